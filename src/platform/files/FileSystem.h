@@ -1,0 +1,90 @@
+#pragma once
+// The file services the engine needs. Paths are code page 932 byte strings;
+// the win32 backend converts them with code page 932 and calls the W
+// functions, the fake backend keeps an in-memory tree and records calls.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/text/AnsiText.h"
+
+namespace fileattr {
+constexpr std::uint32_t ReadOnly = 0x1;
+constexpr std::uint32_t Hidden = 0x2;
+constexpr std::uint32_t System = 0x4;
+constexpr std::uint32_t Directory = 0x10;
+constexpr std::uint32_t Archive = 0x20;
+constexpr std::uint32_t Normal = 0x80;
+constexpr std::uint32_t Compressed = 0x800;
+constexpr std::uint32_t Encrypted = 0x4000;
+constexpr std::uint32_t Invalid = 0xFFFFFFFF;
+}  // namespace fileattr
+
+// One directory entry as a search delivers it.
+struct DirEntry {
+    AnsiString Name;               // long name
+    std::uint32_t Attributes = 0;  // attribute word, directory bit included
+    std::uint64_t LastWriteTime = 0;  // UTC, 100 ns units since 1601 (FILETIME)
+};
+
+// Local calendar fields of a file time.
+struct CalendarTime {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+// An open directory search; closing it ends the search.
+class DirSearch {
+public:
+    virtual ~DirSearch() = default;
+    // Next entry; false when there is none.
+    virtual bool Next(DirEntry& entry) = 0;
+};
+
+enum class CryptOutcome {
+    Unavailable,  // advapi32 or the function could not be found
+    Succeeded,
+    Failed,       // the call failed; the error code is returned beside it
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Whole content; other writers are denied while it is read.
+    // Throws EFOpenError ("ファイル %s は開けません") when it cannot be opened.
+    virtual AnsiString ReadWholeFile(const AnsiString& path) = 0;
+
+    // Replaces (or creates) `path` with `bytes`, writing beside it first so
+    // that a failure leaves an existing file untouched. Throws EFCreateError
+    // when the file cannot be created, EWriteError when writing fails.
+    virtual void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) = 0;
+
+    // GetFileAttributes: the word, or fileattr::Invalid.
+    virtual std::uint32_t GetAttributes(const AnsiString& path) = 0;
+    // SetFileAttributes: true on success.
+    virtual bool SetAttributes(const AnsiString& path, std::uint32_t word) = 0;
+
+    // Open `longPath` (read/write, share write only, backup semantics),
+    // FSCTL_SET_COMPRESSION with `format` (1 compress, 0 uncompress), close.
+    // False when the object could not be opened; the control result is not
+    // reported, as nobody looks at it.
+    virtual bool SetCompression(const AnsiString& longPath, std::uint16_t format) = 0;
+
+    // EncryptFile / DecryptFile looked up in advapi32 at each call. On
+    // Failed, `error` holds the last error code of the call.
+    virtual CryptOutcome Encrypt(const AnsiString& path, std::uint32_t& error) = 0;
+    virtual CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) = 0;
+
+    // FindFirstFile(pattern): the first entry and the open search, or
+    // nullptr when nothing can be found or the folder cannot be read.
+    virtual std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) = 0;
+
+    // UTC file time to local calendar fields with the offset in force now.
+    // False when the time cannot be converted.
+    virtual bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) = 0;
+};
+
+// The file services of the running program (win32 in kovira.exe, the fake
+// in unit tests).
+FileSystem& Files();
+void SetFiles(FileSystem* files);

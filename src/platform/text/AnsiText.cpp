@@ -1,0 +1,142 @@
+#include "AnsiText.h"
+
+#include <cctype>
+#include <climits>
+
+#include "Errors.h"
+
+ByteKind ByteType(const AnsiString& s, std::size_t index) {
+    std::size_t i = 0;
+    while (i < index) {
+        if (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
+            if (i + 1 == index) return ByteKind::Trail;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return IsLeadByte932(static_cast<unsigned char>(s[index])) ? ByteKind::Lead : ByteKind::Single;
+}
+
+namespace {
+// Length in bytes of the character that starts at `i`.
+inline std::size_t CharLen(const AnsiString& s, std::size_t i) {
+    return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+}
+}  // namespace
+
+std::size_t AnsiPos(const AnsiString& sub, const AnsiString& s) {
+    if (sub.empty() || sub.size() > s.size()) return 0;
+    const std::size_t last = s.size() - sub.size();
+    for (std::size_t i = 0; i <= last; i += CharLen(s, i)) {
+        if (s.compare(i, sub.size(), sub) == 0) return i + 1;
+    }
+    return 0;
+}
+
+std::size_t FindChar(const AnsiString& s, char ch, std::size_t from) {
+    // Walk from the start so that `from` itself need not be a boundary we trust.
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (i >= from && s[i] == ch) return i;
+        i += CharLen(s, i);
+    }
+    return AnsiString::npos;
+}
+
+std::size_t LastDelimiter(const AnsiString& delimiters, const AnsiString& s) {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < s.size(); i += CharLen(s, i)) {
+        if (CharLen(s, i) == 1 && delimiters.find(s[i]) != AnsiString::npos) found = i + 1;
+    }
+    return found;
+}
+
+bool EndsWithChar(const AnsiString& s, char ch) {
+    if (s.empty() || s.back() != ch) return false;
+    return ByteType(s, s.size() - 1) == ByteKind::Single;
+}
+
+AnsiString AnsiUpperCase(const AnsiString& s) {
+    AnsiString out = s;
+    for (std::size_t i = 0; i < out.size(); i += CharLen(out, i)) {
+        if (CharLen(out, i) == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    }
+    return out;
+}
+
+bool SameText(const AnsiString& a, const AnsiString& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool TryStrToInt(const AnsiString& s, std::int32_t& value) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    unsigned long long magnitude = 0;
+    for (; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > 0xFFFFFFFFull) return false;
+    }
+    if (base == 10) {
+        const unsigned long long limit = negative ? 2147483648ull : 2147483647ull;
+        if (magnitude > limit) return false;
+        value = negative ? static_cast<std::int32_t>(-static_cast<long long>(magnitude))
+                         : static_cast<std::int32_t>(magnitude);
+    } else {
+        // Hex literals cover the whole 32-bit pattern, as the platform's does.
+        const auto bits = static_cast<std::uint32_t>(magnitude);
+        const auto v = static_cast<std::int32_t>(bits);
+        value = negative ? static_cast<std::int32_t>(0u - bits) : v;
+    }
+    return true;
+}
+
+std::int32_t StrToInt(const AnsiString& s) {
+    std::int32_t value = 0;
+    if (!TryStrToInt(s, value)) throw MakeConvertError(s);
+    return value;
+}
+
+AnsiString IntToStr(long long value) { return std::to_string(value); }
+
+AnsiString CutToBytes(const AnsiString& s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    std::size_t end = maxBytes;
+    if (end > 0 && ByteType(s, end - 1) == ByteKind::Lead) --end;
+    return s.substr(0, end);
+}
+
+AnsiString FormatOne(const AnsiString& pattern, const AnsiString& arg) {
+    for (std::size_t i = 0; i + 1 < pattern.size(); i += CharLen(pattern, i)) {
+        if (pattern[i] == '%' && (pattern[i + 1] == 's' || pattern[i + 1] == 'd'))
+            return pattern.substr(0, i) + arg + pattern.substr(i + 2);
+    }
+    return pattern;
+}

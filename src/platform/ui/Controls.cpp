@@ -1,0 +1,108 @@
+#include "Controls.h"
+
+#include "Forms.h"
+
+AnsiString TControl::Text() const { return peer_ ? peer_->GetText() : text_; }
+
+void TControl::SetText(const AnsiString& text) {
+    text_ = text;
+    if (peer_) peer_->SetText(text);
+}
+
+void TControl::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (peer_) peer_->SetEnabled(enabled);
+}
+
+void TControl::SetVisible(bool visible) {
+    visible_ = visible;
+    if (peer_) peer_->SetVisible(visible);
+}
+
+void TButton::Click() {
+    if (OnClick) OnClick();
+    if (ModalResult != mrNone && Owner) Owner->ModalResult = ModalResult;
+}
+
+bool TCheckBox::Checked() const { return peer_ ? peer_->GetChecked() : checked_; }
+
+void TCheckBox::SetChecked(bool checked) {
+    const bool before = Checked();
+    checked_ = checked;
+    if (peer_) peer_->SetChecked(checked);
+    if (before != checked && OnClick) OnClick();
+}
+
+void TCheckBox::UserClicked() {
+    if (peer_) checked_ = peer_->GetChecked();
+    else checked_ = !checked_;
+    if (OnClick) OnClick();
+}
+
+int TRadioGroup::ItemIndex() const { return peer_ ? peer_->GetItemIndex() : itemIndex_; }
+
+void TRadioGroup::SetItemIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(Items.size())) index = -1;
+    const int before = ItemIndex();
+    itemIndex_ = index;
+    if (peer_) peer_->SetItemIndex(index);
+    if (before != index && OnClick) OnClick();
+}
+
+void TRadioGroup::UserSelected(int index) {
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    if (OnClick) OnClick();
+}
+
+int TUpDown::Position() const { return peer_ ? peer_->GetPosition() : position_; }
+
+void TUpDown::SetPosition(int position) {
+    if (position < Min) position = Min;
+    if (position > Max) position = Max;
+    position_ = position;
+    if (peer_) peer_->SetPosition(position);
+}
+
+void TMemo::Clear() {
+    text_.clear();
+    if (peer_) peer_->Clear();
+}
+
+void TMemo::AddLine(const AnsiString& line) {
+    if (!text_.empty() && !(text_.size() >= 2 && text_.compare(text_.size() - 2, 2, "\r\n") == 0)) text_ += "\r\n";
+    text_ += line;
+    if (peer_) peer_->AppendLine(line);
+}
+
+void TMemo::SetMemoText(const AnsiString& text) {
+    if (!peer_ && text.size() > MaxLength) return;  // refused, as a full control would
+    SetText(text);
+}
+
+std::vector<AnsiString> TMemo::Lines() const {
+    const AnsiString all = Text();
+    std::vector<AnsiString> lines;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = all.find("\r\n", start);
+        if (end == AnsiString::npos) {
+            lines.push_back(all.substr(start));
+            break;
+        }
+        lines.push_back(all.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+int TPageControl::ActivePage() const { return peer_ ? peer_->GetItemIndex() : active_; }
+
+void TPageControl::SetActivePage(int index) {
+    active_ = index;
+    if (peer_) peer_->SetItemIndex(index);
+}
+
+bool TOpenDialog::Execute(TForm* owner) { return Ui().ExecuteFileDialog(*this, false, owner); }
+
+bool TSaveDialog::Execute(TForm* owner) { return Ui().ExecuteFileDialog(*this, true, owner); }

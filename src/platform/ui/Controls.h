@@ -1,0 +1,180 @@
+#pragma once
+// Our small user-interface layer: forms, controls and common dialogs whose
+// state lives in these objects. A backend (headless for tests, win32 in
+// kovira.exe) binds them to real windows through a peer per object; the
+// form logic only ever touches these classes.
+//
+// State rules: a setter stores the value and pushes it to the peer; a getter
+// asks the peer when there is one (the user may have changed the window),
+// else returns the stored value. Check boxes and radio groups fire OnClick
+// when their value really changes, whether the user or the program set it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/text/AnsiText.h"
+
+class TForm;
+
+// The backend's binding of one control to a real window.
+class ControlPeer {
+public:
+    virtual ~ControlPeer() = default;
+    virtual AnsiString GetText() = 0;
+    virtual void SetText(const AnsiString& text) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual bool GetChecked() { return false; }
+    virtual void SetChecked(bool) {}
+    virtual int GetItemIndex() { return -1; }
+    virtual void SetItemIndex(int) {}
+    virtual int GetPosition() { return 0; }
+    virtual void SetPosition(int) {}
+    virtual void AppendLine(const AnsiString&) {}
+    virtual void Clear() { SetText(AnsiString()); }
+};
+
+class TControl {
+public:
+    explicit TControl(int id = 0) : Id(id) {}
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+    virtual ~TControl() = default;
+
+    AnsiString Text() const;
+    void SetText(const AnsiString& text);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    // Resource id of the control in its window (dialog item or menu id).
+    const int Id;
+
+    void Bind(ControlPeer* peer) { peer_ = peer; }
+    ControlPeer* Peer() const { return peer_; }
+
+protected:
+    AnsiString text_;
+    bool enabled_ = true;
+    bool visible_ = true;
+    ControlPeer* peer_ = nullptr;
+};
+
+// A button, label, static text or one-line edit.
+class TButton : public TControl {
+public:
+    using TControl::TControl;
+    std::function<void()> OnClick;
+    int ModalResult = 0;  // set on the owner form after OnClick, when not 0
+    TForm* Owner = nullptr;
+    // What a click does: OnClick, then the modal result (skipped when
+    // OnClick throws, so a failed OK leaves the dialog open).
+    void Click();
+};
+
+using TLabel = TControl;
+using TEdit = TControl;
+
+class TCheckBox : public TControl {
+public:
+    using TControl::TControl;
+    bool Checked() const;
+    void SetChecked(bool checked);
+    std::function<void()> OnClick;
+    // The user toggled the box in the window: fire the handler.
+    void UserClicked();
+
+private:
+    bool checked_ = false;
+};
+
+// A group of radio items; ItemIndex -1 means no item is selected.
+class TRadioGroup : public TControl {
+public:
+    TRadioGroup(int id, int firstItemId, std::vector<AnsiString> items)
+        : TControl(id), FirstItemId(firstItemId), Items(std::move(items)) {}
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    std::function<void()> OnClick;
+    void UserSelected(int index);
+
+    const int FirstItemId;  // items have consecutive ids from here
+    const std::vector<AnsiString> Items;
+
+private:
+    int itemIndex_ = -1;
+};
+
+// Arrow pair attached to an edit.
+class TUpDown : public TControl {
+public:
+    TUpDown(int id, int min, int max) : TControl(id), Min(min), Max(max) {}
+    int Position() const;
+    void SetPosition(int position);
+    const int Min, Max;
+
+private:
+    int position_ = 0;
+};
+
+// Multi-line text. Lines are separated by CR LF; AddLine appends one.
+class TMemo : public TControl {
+public:
+    using TControl::TControl;
+    void Clear();
+    void AddLine(const AnsiString& line);
+    // Lines of the current text (a final CR LF ends the last line).
+    std::vector<AnsiString> Lines() const;
+    // Headless only: the most text the control takes (the win32 edit
+    // control decides for itself); a larger text is refused unchanged.
+    std::size_t MaxLength = static_cast<std::size_t>(-1);
+    void SetMemoText(const AnsiString& text);
+};
+
+// A page control: tabs, each showing its own controls.
+class TPageControl : public TControl {
+public:
+    struct Page {
+        AnsiString Caption;
+        std::vector<TControl*> Controls;
+    };
+    using TControl::TControl;
+    std::vector<Page> Pages;
+    int ActivePage() const;
+    void SetActivePage(int index);
+
+private:
+    int active_ = 0;
+};
+
+class TMenuItem : public TControl {
+public:
+    TMenuItem(int id, const AnsiString& caption, std::function<void()> onClick = {})
+        : TControl(id), OnClick(std::move(onClick)) { text_ = caption; }
+    std::function<void()> OnClick;
+};
+
+enum class TWindowState { Normal, Minimized, Maximized };
+
+// File-open and file-save dialogs. Filter: "caption|pattern|caption|pattern".
+struct TOpenDialog {
+    AnsiString Filter;
+    int FilterIndex = 1;  // one-based
+    AnsiString FileName;
+    AnsiString InitialDir;
+    AnsiString DefaultExt;
+    AnsiString Title;
+    bool OverwritePrompt = false;
+    bool HideReadOnly = false;
+    bool EnableSizing = false;
+    // Shows the dialog over `owner`; on OK, FileName (full path) and
+    // FilterIndex hold the user's choice.
+    bool Execute(TForm* owner);
+};
+
+struct TSaveDialog : TOpenDialog {
+    bool Execute(TForm* owner);
+};

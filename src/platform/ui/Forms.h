@@ -1,0 +1,155 @@
+#pragma once
+// Forms and the application object of our user-interface layer.
+
+#include <vector>
+
+#include "Controls.h"
+#include "platform/text/Errors.h"
+
+namespace mb {
+constexpr unsigned Ok = 0x0;
+constexpr unsigned OkCancel = 0x1;
+constexpr unsigned IconError = 0x10;
+constexpr unsigned IconQuestion = 0x20;
+constexpr unsigned IconWarning = 0x30;
+constexpr unsigned IconInformation = 0x40;
+constexpr unsigned DefButton1 = 0x0;
+constexpr int IdOk = 1;
+constexpr int IdCancel = 2;
+}  // namespace mb
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+// The backend's binding of one form to a real window.
+class FormPeer {
+public:
+    virtual ~FormPeer() = default;
+    virtual void SetCaption(const AnsiString& caption) = 0;
+    virtual void Show() = 0;
+    virtual void Close() = 0;  // main window: destroy; modal dialog: end the dialog
+    virtual void SetWindowState(TWindowState state) = 0;
+    virtual void AcceptFiles(bool accept) = 0;
+};
+
+class TForm {
+public:
+    // `templateId`: the dialog template or window resource of this form.
+    explicit TForm(int templateId) : TemplateId(templateId) {}
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+    virtual ~TForm();
+
+    const int TemplateId;
+    AnsiString Caption;
+    int ModalResult = mrNone;
+
+    // Controls the backend binds by id when the window is made; radio groups,
+    // up-downs and the like are bound as a whole by the backend.
+    std::vector<TControl*> Controls;
+    std::vector<TMenuItem*> MenuItems;
+    // The button that Enter presses and the one that Esc presses (may be null).
+    TButton* DefaultButton = nullptr;
+    TButton* CancelButton = nullptr;
+
+    // Modal display; returns ModalResult (mrCancel for Esc or the close box).
+    int ShowModal();
+    // Main window: closes it, which ends the application. Modal: mrCancel.
+    void Close();
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState state);
+    // Registers the window as a target for files dragged from the shell.
+    void DragAcceptFiles();
+    bool AcceptsFiles() const { return acceptFiles_; }
+
+    // --- called by the backend ---
+    // The creation handler of the form (main window: FormCreate).
+    virtual void FormCreate() {}
+    // A menu command, button or check box with this id was used.
+    virtual void HandleCommand(int id);
+    // A top-level menu (zero-based index) is about to open, or a shortcut of
+    // one of its items was pressed.
+    virtual void MenuOpening(int menuIndex) { (void)menuIndex; }
+    // Items dropped from the shell, as full paths in code page 932.
+    virtual void DropFiles(const std::vector<AnsiString>& paths) { (void)paths; }
+    void Bind(FormPeer* peer) { peer_ = peer; }
+    FormPeer* Peer() const { return peer_; }
+    bool IsModal() const { return modal_; }
+    void SetModal(bool modal) { modal_ = modal; }
+
+protected:
+    void Register(TControl& control) { Controls.push_back(&control); }
+
+private:
+    FormPeer* peer_ = nullptr;
+    bool visible_ = false;
+    bool acceptFiles_ = false;
+    bool modal_ = false;
+    TWindowState windowState_ = TWindowState::Normal;
+};
+
+// What a backend provides besides the bindings of forms and controls.
+class UiBackend {
+public:
+    virtual ~UiBackend() = default;
+    // A modal message box; returns the pressed button (mb::IdOk ...).
+    virtual int ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) = 0;
+    virtual bool ExecuteFileDialog(TOpenDialog& dialog, bool save, TForm* owner) = 0;
+    // The shell's folder browser with this title, preselecting
+    // `initialFolder` (cut to the 259-byte path buffer); only file-system
+    // folders can be confirmed. Empty on cancel.
+    virtual AnsiString BrowseForFolder(const AnsiString& title, const AnsiString& initialFolder, TForm* owner) = 0;
+    // Makes the (hidden) window of a modeless form and binds it.
+    virtual void CreateFormWindow(TForm& form) = 0;
+    virtual void DestroyFormWindow(TForm& form) = 0;
+    virtual int ShowModal(TForm& form) = 0;
+    // Runs until the application is told to end.
+    virtual void RunMessageLoop() = 0;
+    virtual void PostQuit() = 0;
+    virtual void Minimize() = 0;
+    // Dispatches every pending window message, then returns.
+    virtual void ProcessMessages() = 0;
+    // ShellExecute with the default verb, no owner, no parameters, SW_SHOW.
+    virtual void ShellOpen(const AnsiString& file) = 0;
+    // Arguments as the platform splits them; [0] is the program path.
+    virtual std::vector<AnsiString> CommandLine() = 0;
+    // A string of the program's own version information (string table
+    // 041103A4), or empty.
+    virtual AnsiString OwnVersionString(const AnsiString& name) = 0;
+};
+
+UiBackend& Ui();
+void SetUi(UiBackend* backend);
+
+class TApplication {
+public:
+    AnsiString Title;
+    bool Terminated = false;
+
+    void Initialize() { Terminated = false; }
+    // Makes `form` the main window: its window, then its creation handler;
+    // an exception from the handler is shown and the rest of it skipped.
+    void CreateForm(TForm& form);
+    // Message loop; first shows the main window (or minimises when its
+    // state is minimised). Returns at once when the end was requested.
+    void Run();
+    void Terminate();
+    void Minimize() { Ui().Minimize(); }
+    void ProcessMessages() { Ui().ProcessMessages(); }
+    int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
+    // The standard error box: the message (with a full stop appended when
+    // its last character sorts after "."), the title, error icon, OK.
+    void ShowException(const Exception& e);
+    void ShowException(const std::exception& e);
+    int ParamCount();
+    AnsiString ParamStr(int index);
+    TForm* MainForm = nullptr;
+};
+
+extern TApplication* Application;
+
+// Text of the standard error box for `message`.
+AnsiString ErrorBoxText(const AnsiString& message);

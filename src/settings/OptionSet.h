@@ -1,0 +1,50 @@
+#pragma once
+// The settings of one restore run, and the six per-attribute policies.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/text/AnsiText.h"
+
+enum AttributePolicy : std::int32_t {
+    RestoreFromList = 0,  // on when the row's attribute text has the letter
+    Unchanged = 1,        // as the object has it now
+    AllOn = 2,
+    AllOff = 3,
+};
+
+class AttributesSet {
+public:
+    AttributesSet() { SetDefaults(); }
+    void SetDefaults();
+
+    AttributePolicy ReadOnly;
+    AttributePolicy Hidden;
+    AttributePolicy System;
+    AttributePolicy Archive;
+    AttributePolicy Compressed;
+    AttributePolicy Encrypted;
+};
+
+class OptionSet {
+public:
+    OptionSet();
+    OptionSet(const OptionSet&) = delete;
+    OptionSet& operator=(const OptionSet&) = delete;
+
+    // Back to the defaults; ListFile and ListFolder are emptied too.
+    void SetDefaults();
+
+    std::int32_t ListType;    // 0 automatic, 1 absolute, 2 relative
+    std::int32_t FileColumn;  // zero-based, -1 not set
+    std::int32_t AtbColumn;   // zero-based, -1 not set
+    bool AutoQuit;
+    bool HasHeader;
+    AnsiString BasePath;
+    AnsiString SrcPath;
+    AnsiString ConvPath;
+    AnsiString ListFile;
+    AnsiString ListFolder;
+    // Owned: created and destroyed with this record, never replaced.
+    const std::unique_ptr<AttributesSet> Attributes;
+};

@@ -1,0 +1,90 @@
+#include "Switches.h"
+
+#include "platform/text/Errors.h"
+
+namespace {
+// Shared first steps of the value parsers: the argument starts with "/" and
+// the name, compared ignoring case; `value` is what follows.
+bool MatchValueSwitch(const AnsiString& arg, const AnsiString& name, AnsiString& value) {
+    if (arg.empty() || arg[0] != '/') return false;
+    if (arg.size() < 1 + name.size()) return false;
+    if (!SameText(arg.substr(1, name.size()), name)) return false;
+    value = arg.substr(1 + name.size());
+    return true;
+}
+
+bool HasLetter(const AnsiString& value, char upper) {
+    const char lower = static_cast<char>(upper - 'A' + 'a');
+    return AnsiPos(AnsiString(1, upper), value) != 0 || AnsiPos(AnsiString(1, lower), value) != 0;
+}
+}  // namespace
+
+bool MatchFlagSwitch(const AnsiString& arg, const AnsiString& name) {
+    const std::size_t p = AnsiPos("/", arg);
+    if (p == 0) return false;
+    if (p + name.size() > arg.size()) return false;
+    return SameText(arg.substr(p, name.size()), name);
+}
+
+bool ParseTextSwitch(const AnsiString& arg, const AnsiString& name, AnsiString& target) {
+    AnsiString value;
+    if (!MatchValueSwitch(arg, name, value)) return false;
+    target = value;
+    return true;
+}
+
+bool ParseConversionSwitch(const AnsiString& arg, const AnsiString& name, AnsiString& source,
+                           AnsiString& replacement) {
+    AnsiString value;
+    if (!MatchValueSwitch(arg, name, value)) return false;
+    // A separator in the last place is not seen, so the text after it is never empty.
+    const AnsiString search = value.size() <= 1 ? AnsiString() : CutToBytes(value, value.size() - 1);
+    if (AnsiPos(">", search) != 0) {
+        const std::size_t k = AnsiPos(">", value);
+        source = value.substr(0, k - 1);
+        replacement = value.substr(k);
+        return true;
+    }
+    if (AnsiPos("<", search) != 0) {
+        const std::size_t k = AnsiPos("<", value);
+        replacement = value.substr(0, k - 1);
+        source = value.substr(k);
+        return true;
+    }
+    return false;
+}
+
+bool ParsePolicySwitch(const AnsiString& arg, const AnsiString& name, AttributesSet& attributes,
+                       AttributePolicy policy) {
+    AnsiString value;
+    if (!MatchValueSwitch(arg, name, value)) return false;
+    if (HasLetter(value, 'R')) attributes.ReadOnly = policy;
+    if (HasLetter(value, 'S')) attributes.System = policy;
+    if (HasLetter(value, 'H')) attributes.Hidden = policy;
+    if (HasLetter(value, 'A')) attributes.Archive = policy;
+    if (HasLetter(value, 'C')) attributes.Compressed = policy;
+    if (HasLetter(value, 'E')) attributes.Encrypted = policy;
+    return true;
+}
+
+bool ParseColumnSwitch(const AnsiString& arg, const AnsiString& name, std::int32_t& target, std::int32_t offset) {
+    AnsiString value;
+    if (!MatchValueSwitch(arg, name, value)) return false;
+    const std::int32_t number = StrToInt(value);
+    target = static_cast<std::int32_t>(static_cast<std::int64_t>(number) - offset);
+    return true;
+}
+
+void ApplySwitch(const AnsiString& arg, OptionSet& options) {
+    if (MatchFlagSwitch(arg, "q")) options.AutoQuit = true;
+    if (MatchFlagSwitch(arg, "h")) options.HasHeader = false;
+    if (MatchFlagSwitch(arg, "m:A")) options.ListType = 1;
+    if (MatchFlagSwitch(arg, "m:R")) options.ListType = 2;
+    ParseTextSwitch(arg, "b:", options.BasePath);
+    ParseConversionSwitch(arg, "c:", options.SrcPath, options.ConvPath);
+    ParsePolicySwitch(arg, "i:", *options.Attributes, Unchanged);
+    ParsePolicySwitch(arg, "s:", *options.Attributes, AllOn);
+    ParsePolicySwitch(arg, "r:", *options.Attributes, AllOff);
+    ParseColumnSwitch(arg, "f:", options.FileColumn, 1);
+    ParseColumnSwitch(arg, "a:", options.AtbColumn, 1);
+}

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+#include "settings/OptionSet.h"
+#include "settings/Switches.h"
+
+namespace {
+
+void ExpectDefaults(const OptionSet& o) {
+    EXPECT_EQ(o.ListType, 0);
+    EXPECT_EQ(o.FileColumn, -1);
+    EXPECT_EQ(o.AtbColumn, -1);
+    EXPECT_FALSE(o.AutoQuit);
+    EXPECT_TRUE(o.HasHeader);
+    EXPECT_EQ(o.BasePath, "");
+    EXPECT_EQ(o.SrcPath, "");
+    EXPECT_EQ(o.ConvPath, "");
+    EXPECT_EQ(o.ListFile, "");
+    EXPECT_EQ(o.ListFolder, "");
+    const AttributesSet& a = *o.Attributes;
+    for (AttributePolicy p : {a.ReadOnly, a.Hidden, a.System, a.Archive, a.Compressed, a.Encrypted})
+        EXPECT_EQ(p, RestoreFromList);
+}
+
+TEST(OptionSetTest, NewRecordAndResetRecordHoldTheDefaults) {
+    OptionSet fresh;
+    ExpectDefaults(fresh);
+
+    OptionSet used;
+    const AttributesSet* owned = used.Attributes.get();
+    used.ListType = 2;
+    used.FileColumn = 4;
+    used.AtbColumn = 7;
+    used.AutoQuit = true;
+    used.HasHeader = false;
+    used.BasePath = "D:\\b";
+    used.SrcPath = "C:\\s";
+    used.ConvPath = "D:\\c";
+    used.ListFile = "x.csv";
+    used.ListFolder = "D:\\work";
+    used.Attributes->ReadOnly = AllOn;
+    used.Attributes->Encrypted = AllOff;
+    used.SetDefaults();
+    ExpectDefaults(used);
+    EXPECT_EQ(used.Attributes.get(), owned) << "the policies record is reset in place, never replaced";
+}
+
+// The state a case expects after its arguments; unset members keep defaults.
+struct SwitchCase {
+    const char* name;
+    std::vector<const char*> args;
+    void (*expect)(const OptionSet&);
+};
+
+class SwitchTable : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(SwitchTable, AppliesArgumentsLeftToRight) {
+    OptionSet o;
+    for (const char* a : GetParam().args) ApplySwitch(a, o);
+    GetParam().expect(o);
+}
+
+const SwitchCase kSwitchCases[] = {
+    {"UpperAndLowerQuit", {"/Q"}, [](const OptionSet& o) { EXPECT_TRUE(o.AutoQuit); }},
+    {"FlagWithTrailingText", {"/quiet", "/hdr"}, [](const OptionSet& o) { EXPECT_TRUE(o.AutoQuit); EXPECT_FALSE(o.HasHeader); }},
+    {"FlagAfterOtherText", {"x/q"}, [](const OptionSet& o) { EXPECT_TRUE(o.AutoQuit); }},
+    {"ListTypeAbsoluteAnyCase", {"/M:a"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 1); }},
+    {"ListTypeRelativeAnyCase", {"/m:r"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 2); }},
+    {"ListTypeLongerWord", {"/m:Abs"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 1); }},
+    {"FlagNameCutShort", {"/m:"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 0); }},
+    {"ValueSwitchMustStartWithSlash", {"x/b:D:\\base"}, [](const OptionSet& o) { EXPECT_EQ(o.BasePath, ""); }},
+    {"BasePath", {"/b:D:\\backup"}, [](const OptionSet& o) { EXPECT_EQ(o.BasePath, "D:\\backup"); }},
+    {"BasePathEmptied", {"/b:X", "/B:"}, [](const OptionSet& o) { EXPECT_EQ(o.BasePath, ""); }},
+    {"ConversionGreater", {"/c:C:\\old>D:\\new"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, "C:\\old"); EXPECT_EQ(o.ConvPath, "D:\\new"); }},
+    {"ConversionLess", {"/c:D:\\new<C:\\old"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, "C:\\old"); EXPECT_EQ(o.ConvPath, "D:\\new"); }},
+    {"ConversionSeparatorLastIgnored", {"/c:C:\\old>"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, ""); EXPECT_EQ(o.ConvPath, ""); }},
+    {"ConversionEmptySource", {"/c:>D:\\new"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, ""); EXPECT_EQ(o.ConvPath, "D:\\new"); }},
+    {"ConversionGreaterWinsOverEarlierLess", {"/c:A<B>C"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, "A<B"); EXPECT_EQ(o.ConvPath, "C"); }},
+    {"ConversionWithoutSeparator", {"/c:abc"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, ""); }},
+    {"PolicyUpper", {"/s:RH"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AllOn); EXPECT_EQ(o.Attributes->Hidden, AllOn); EXPECT_EQ(o.Attributes->System, RestoreFromList); }},
+    {"PolicyLowerWithComma", {"/S:r,h"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AllOn); EXPECT_EQ(o.Attributes->Hidden, AllOn); }},
+    {"PolicyNoLetters", {"/s:xyz"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, RestoreFromList); EXPECT_EQ(o.Attributes->Encrypted, RestoreFromList); }},
+    {"PolicyAllSix", {"/i:rhsace"}, [](const OptionSet& o) { const auto& a = *o.Attributes; for (auto p : {a.ReadOnly, a.Hidden, a.System, a.Archive, a.Compressed, a.Encrypted}) EXPECT_EQ(p, Unchanged); }},
+    {"LaterPolicyWins", {"/s:R", "/r:R"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AllOff); }},
+    {"ColumnOffsetOne", {"/f:3", "/a:4"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, 2); EXPECT_EQ(o.AtbColumn, 3); }},
+    {"ColumnZeroMeansNotSet", {"/f:0"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, -1); }},
+    {"ColumnNegativeStoredUnchecked", {"/f:-5"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, -6); }},
+    {"ColumnHexAndBlanks", {"/f:$10", "/a:  0x2"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, 15); EXPECT_EQ(o.AtbColumn, 1); }},
+    {"UnknownIgnored", {"/z", "extra", "", "\"", "/"}, [](const OptionSet& o) { ExpectDefaults(o); }},
+    {"WorkedExample", {"/m:R", "/b:D:\\backup", "/i:A", "/s:R", "/f:2", "/a:4", "/q"}, [](const OptionSet& o) {
+         EXPECT_EQ(o.ListType, 2); EXPECT_EQ(o.BasePath, "D:\\backup"); EXPECT_EQ(o.Attributes->Archive, Unchanged);
+         EXPECT_EQ(o.Attributes->ReadOnly, AllOn); EXPECT_EQ(o.FileColumn, 1); EXPECT_EQ(o.AtbColumn, 3); EXPECT_TRUE(o.AutoQuit);
+         EXPECT_TRUE(o.HasHeader); EXPECT_EQ(o.Attributes->Hidden, RestoreFromList); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Switches, SwitchTable, ::testing::ValuesIn(kSwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ColumnSwitchTest, NonIntegerValueRaisesConversionErrorAndKeepsTarget) {
+    for (const char* bad : {"/a:abc", "/a:", "/a:1x", "/a: ", "/a:99999999999", "/a:\x81"}) {
+        OptionSet o;
+        o.AtbColumn = 5;
+        try {
+            ApplySwitch(bad, o);
+            ADD_FAILURE() << bad << " was accepted";
+        } catch (const EConvertError& e) {
+            const AnsiString value = AnsiString(bad).substr(3);
+            EXPECT_EQ(e.Message, "'" + value + "'" + Sjis(" は整数ではありません")) << bad;
+        }
+        EXPECT_EQ(o.AtbColumn, 5) << bad;
+    }
+}
+
+TEST(FlagSwitchTest, NameComparedOnlyAfterFirstSlash) {
+    EXPECT_FALSE(MatchFlagSwitch("q", "q"));
+    EXPECT_FALSE(MatchFlagSwitch("/", "q"));
+    EXPECT_TRUE(MatchFlagSwitch("a/b/q", "b"));
+    EXPECT_FALSE(MatchFlagSwitch("a/b/q", "q"));
+    EXPECT_FALSE(MatchFlagSwitch("/m", "m:A"));
+}
+
+TEST(ConversionSwitchTest, SeparatorIsNeverATrailByte) {
+    // 0x83 0x3E is one double-byte character whose second byte is ">".
+    OptionSet o;
+    ApplySwitch("/c:\x83>x", o);
+    EXPECT_EQ(o.SrcPath, "");
+    ApplySwitch("/c:\x83>a>b", o);
+    EXPECT_EQ(o.SrcPath, "\x83>a");
+    EXPECT_EQ(o.ConvPath, "b");
+}
+
+}  // namespace
