@@ -106,3 +106,11 @@ void TPageControl::SetActivePage(int index) {
 bool TOpenDialog::Execute(TForm* owner) { return Ui().ExecuteFileDialog(*this, false, owner); }
 
 bool TSaveDialog::Execute(TForm* owner) { return Ui().ExecuteFileDialog(*this, true, owner); }
+
+void THTLabel::Click() {
+    const AnsiString target = Text();
+    if (target.compare(0, 7, "http://") == 0) Ui().ShellOpen(target);
+    // The shell's handler for "mailto:" starts the user's mail program with
+    // the address as data, never as part of a command line.
+    else Ui().ShellOpen("mailto:" + target);
+}

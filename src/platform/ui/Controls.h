@@ -150,6 +150,15 @@ private:
     int active_ = 0;
 };
 
+// A label that opens its own text when clicked: a text starting with
+// "http://" as a web page, anything else as an e-mail address ("mailto:").
+// Navy, hand cursor, no underline, sized to its text (win32 backend).
+class THTLabel : public TControl {
+public:
+    using TControl::TControl;
+    void Click();
+};
+
 class TMenuItem : public TControl {
 public:
     TMenuItem(int id, const AnsiString& caption, std::function<void()> onClick = {})
