@@ -32,6 +32,7 @@ int TForm::ShowModal() {
 }
 
 void TForm::Close() {
+    if (!CloseQuery()) return;
     if (modal_) {
         ModalResult = mrCancel;
         if (peer_) peer_->Close();

@@ -56,7 +56,10 @@ public:
     // Modal display; returns ModalResult (mrCancel for Esc or the close box).
     int ShowModal();
     // Main window: closes it, which ends the application. Modal: mrCancel.
+    // Nothing happens while CloseQuery refuses (the backend calls Close for
+    // the close box and Alt+F4 too).
     void Close();
+    virtual bool CloseQuery() { return true; }
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
     TWindowState WindowState() const { return windowState_; }
