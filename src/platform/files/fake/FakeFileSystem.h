@@ -1,0 +1,128 @@
+#pragma once
+// In-memory file services for tests and benchmarks. Paths are Windows paths
+// in code page 932: drive ("C:\dir\file"), UNC ("\\srv\share\x") and long
+// forms ("\\?\C:\...", "\\?\UNC\srv\share\..."); letters compare without
+// case (ASCII only), "\" and "/" separate, "." and ".." are folded, and a
+// relative path is taken from the current folder (C:\ unless changed).
+//
+// Behaviour follows NTFS on Windows where tests depend on it:
+// - an object with no attribute reads back as 0x80 (file) or 0x10 (folder);
+// - SetAttributes never touches the directory, compressed and encrypted
+//   bits, and 0x80 alone clears R, H, S and A;
+// - SetCompression opens the object for writing, so it fails on a missing
+//   or locked object and on a read-only file (not on a read-only folder);
+//   compressing an encrypted object opens fine but leaves it unchanged;
+// - Encrypt on a compressed object succeeds and leaves it encrypted and
+//   uncompressed (NTFS never holds both); it fails with 6009 on a read-only
+//   file and with 32 on a locked one;
+// - a folder search lists "." and ".." first except at a drive or share
+//   root; "folder\." yields the folder's own entry, named ".".
+// Every call through the FileSystem interface is recorded in order.
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/files/FileSystem.h"
+
+// One recorded call: operation name, the path as given, its number
+// (SetAttributes: the word; SetCompression: the format; WriteWholeFile: the
+// byte count; otherwise 0).
+struct FileCall {
+    std::string Operation;
+    AnsiString Path;
+    std::uint64_t Argument = 0;
+};
+
+class FakeFileSystem : public FileSystem {
+public:
+    FakeFileSystem();
+    ~FakeFileSystem() override;
+    FakeFileSystem(const FakeFileSystem&) = delete;
+    FakeFileSystem& operator=(const FakeFileSystem&) = delete;
+
+    // Building the tree. Missing parent folders are created (no attribute,
+    // time 0). Adding an existing path replaces its attributes and time
+    // (and a file's content) but keeps its place in the enumeration order.
+    void AddFolder(const AnsiString& path, std::uint32_t attrs = 0, std::uint64_t lastWrite = 0);
+    void AddFile(const AnsiString& path, std::uint32_t attrs = 0, std::uint64_t lastWrite = 0,
+                 const AnsiString& content = {});
+    void SetFileContent(const AnsiString& path, const AnsiString& content);
+    // Removes the object and everything below it.
+    void Remove(const AnsiString& path);
+    // Folder for relative paths.
+    void SetCurrentFolder(const AnsiString& path);
+
+    // Inspection without recording.
+    bool Exists(const AnsiString& path) const;
+    // The word GetAttributes would return (fileattr::Invalid when missing).
+    std::uint32_t Attributes(const AnsiString& path) const;
+    // A file's content; empty when missing.
+    AnsiString Content(const AnsiString& path) const;
+    // Searches opened and not yet closed.
+    int OpenSearches() const { return openSearches_; }
+
+    // Faults.
+    void MakeUnreadable(const AnsiString& folder, bool unreadable = true);  // FindFirst inside fails
+    void Lock(const AnsiString& path, bool locked = true);  // opened elsewhere, sharing nothing
+    void FailWrites(bool fail = true);                      // WriteWholeFile: EWriteError mid-write
+    void DenySetAttributes(const AnsiString& path, bool deny = true);  // access denied
+    void SetCompressionUnsupported(bool unsupported = true);  // the volume cannot compress: open fails
+    // Encrypt/Decrypt outcome for every path (Succeeded = behave normally).
+    void SetEncryptResult(CryptOutcome outcome, std::uint32_t error = 0);
+    void SetDecryptResult(CryptOutcome outcome, std::uint32_t error = 0);
+
+    // Time: local = UTC + offset. Times with the top bit set never convert,
+    // as with FileTimeToSystemTime; more can be made unconvertible.
+    void SetTimeZoneOffsetMinutes(int minutes) { offsetMinutes_ = minutes; }
+    void MakeTimeUnconvertible(std::uint64_t utcFileTime) { badTimes_.insert(utcFileTime); }
+    // Last-write time given to files that WriteWholeFile creates.
+    void SetNow(std::uint64_t utcFileTime) { now_ = utcFileTime; }
+
+    // Recorded calls.
+    void SetRecording(bool on) { recording_ = on; }
+    void ClearCalls() { calls_.clear(); }
+    const std::vector<FileCall>& AllCalls() const { return calls_; }
+    // The calls of the named operations (all when none is named), each as
+    // "Operation(path)" or "Operation(path,argument)": SetAttributes with a
+    // hex word ("SetAttributes(C:\a,0x21)"), SetCompression with the format.
+    std::vector<std::string> Calls(std::initializer_list<const char*> operations = {}) const;
+
+    // FileSystem
+    AnsiString ReadWholeFile(const AnsiString& path) override;
+    void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) override;
+    std::uint32_t GetAttributes(const AnsiString& path) override;
+    bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
+    bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
+    CryptOutcome Encrypt(const AnsiString& path, std::uint32_t& error) override;
+    CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
+    std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
+    bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+
+private:
+    struct Node;
+    class Search;
+
+    Node* Find(const AnsiString& path) const;
+    Node& Existing(const AnsiString& path) const;  // throws for a missing object
+    Node* Make(const AnsiString& path, bool folder);
+    void Record(const char* operation, const AnsiString& path, std::uint64_t argument = 0);
+    static DirEntry EntryOf(const Node& node, const AnsiString& name);
+
+    std::unordered_map<std::string, std::unique_ptr<Node>> nodes_;  // by upper-cased full path
+    AnsiString current_;
+    std::vector<FileCall> calls_;
+    bool recording_ = true;
+    bool failWrites_ = false;
+    bool compressionUnsupported_ = false;
+    CryptOutcome encryptResult_ = CryptOutcome::Succeeded;
+    CryptOutcome decryptResult_ = CryptOutcome::Succeeded;
+    std::uint32_t encryptError_ = 0, decryptError_ = 0;
+    int offsetMinutes_ = 0;
+    std::unordered_set<std::uint64_t> badTimes_;
+    std::uint64_t now_ = 0;
+    int openSearches_ = 0;
+};

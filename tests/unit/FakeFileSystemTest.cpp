@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "platform/files/fake/FakeFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct SpellingCase {
+    const char* name;
+    AnsiString added;
+    AnsiString asked;
+};
+
+// Every spelling a caller may use for one object reaches the same node, and
+// a 0x5C trail byte (表 is 0x95 0x5C) never splits a name.
+TEST(FakeFileSystemTest, PathSpellingsNameTheSameObject) {
+    const SpellingCase cases[] = {
+        {"letter case", "C:\\Data\\a.txt", "c:\\DATA\\A.TXT"},
+        {"long drive form", "C:\\Data\\a.txt", "\\\\?\\C:\\Data\\a.txt"},
+        {"long UNC form", "\\\\srv\\share\\d\\f.txt", "\\\\?\\UNC\\srv\\share\\d\\f.txt"},
+        {"dot folds away", "C:\\Data", "C:\\Data\\."},
+        {"dot dot", "C:\\Data\\a.txt", "C:\\Data\\sub\\..\\a.txt"},
+        {"slashes", "C:\\Data\\a.txt", "C:/Data/a.txt"},
+        {"relative to current", "C:\\a.txt", "a.txt"},
+        {"trail byte 0x5C", "C:\\" + Sjis("表") + "\\x", "C:\\" + Sjis("表") + "\\x"},
+    };
+    for (const SpellingCase& c : cases) {
+        FakeFileSystem fs;
+        fs.AddFile(c.added, fileattr::Hidden);
+        EXPECT_EQ(fs.Attributes(c.asked) & ~fileattr::Directory, fileattr::Hidden) << c.name;
+    }
+    FakeFileSystem fs;
+    fs.AddFile("C:\\" + Sjis("表") + "\\x");
+    EXPECT_EQ(fs.Attributes("C:\\" + Sjis("表")), fileattr::Directory) << "the trail byte did not end the folder name";
+    EXPECT_EQ(fs.Attributes("C:\\\x95"), fileattr::Invalid);
+}
+
+TEST(FakeFileSystemTest, AttributeWordBehavesLikeWindows) {
+    FakeFileSystem fs;
+    fs.AddFile("C:\\d\\plain.txt");
+    fs.AddFile("C:\\d\\c.txt", fileattr::Compressed | fileattr::ReadOnly | fileattr::Hidden);
+    EXPECT_EQ(fs.Attributes("C:\\d"), fileattr::Directory);
+    EXPECT_EQ(fs.Attributes("C:\\d\\plain.txt"), fileattr::Normal);
+
+    EXPECT_TRUE(fs.SetAttributes("C:\\d\\c.txt", fileattr::Normal));
+    EXPECT_EQ(fs.Attributes("C:\\d\\c.txt"), fileattr::Compressed) << "0x80 clears R,H,S,A only";
+    EXPECT_TRUE(fs.SetAttributes("C:\\d\\plain.txt", fileattr::Encrypted | fileattr::Directory | fileattr::System));
+    EXPECT_EQ(fs.Attributes("C:\\d\\plain.txt"), fileattr::System) << "directory and encrypted bits are not written";
+    EXPECT_TRUE(fs.SetAttributes("C:\\d", fileattr::Hidden));
+    EXPECT_EQ(fs.Attributes("C:\\d"), fileattr::Directory | fileattr::Hidden);
+
+    fs.DenySetAttributes("C:\\d\\plain.txt");
+    EXPECT_FALSE(fs.SetAttributes("C:\\d\\plain.txt", fileattr::Normal));
+    EXPECT_EQ(fs.Attributes("C:\\d\\plain.txt"), fileattr::System);
+    EXPECT_FALSE(fs.SetAttributes("C:\\d\\gone.txt", fileattr::Normal));
+}
+
+TEST(FakeFileSystemTest, CompressionAndEncryptionExcludeEachOther) {
+    FakeFileSystem fs;
+    fs.AddFile("C:\\f.txt");
+    std::uint32_t error = 0;
+
+    EXPECT_TRUE(fs.SetCompression("\\\\?\\C:\\f.txt", 1));
+    EXPECT_EQ(fs.Attributes("C:\\f.txt"), fileattr::Compressed);
+    EXPECT_EQ(fs.Encrypt("C:\\f.txt", error), CryptOutcome::Succeeded);
+    EXPECT_EQ(fs.Attributes("C:\\f.txt"), fileattr::Encrypted) << "encrypting leaves the file uncompressed";
+    EXPECT_TRUE(fs.SetCompression("\\\\?\\C:\\f.txt", 1));
+    EXPECT_EQ(fs.Attributes("C:\\f.txt"), fileattr::Encrypted) << "an encrypted file does not compress";
+    EXPECT_EQ(fs.Decrypt("C:\\f.txt", error), CryptOutcome::Succeeded);
+    EXPECT_EQ(fs.Attributes("C:\\f.txt"), fileattr::Normal);
+
+    fs.SetAttributes("C:\\f.txt", fileattr::ReadOnly);
+    EXPECT_FALSE(fs.SetCompression("\\\\?\\C:\\f.txt", 1)) << "a read-only file cannot be opened for writing";
+    EXPECT_EQ(fs.Encrypt("C:\\f.txt", error), CryptOutcome::Failed);
+    EXPECT_EQ(error, 6009u);
+
+    fs.SetEncryptResult(CryptOutcome::Failed, 5);
+    fs.SetAttributes("C:\\f.txt", fileattr::Normal);
+    EXPECT_EQ(fs.Encrypt("C:\\f.txt", error), CryptOutcome::Failed);
+    EXPECT_EQ(error, 5u);
+    fs.SetDecryptResult(CryptOutcome::Unavailable);
+    EXPECT_EQ(fs.Decrypt("C:\\f.txt", error), CryptOutcome::Unavailable);
+    fs.SetCompressionUnsupported();
+    EXPECT_FALSE(fs.SetCompression("\\\\?\\C:\\f.txt", 1));
+    EXPECT_EQ(fs.Attributes("C:\\f.txt"), fileattr::Normal);
+
+    EXPECT_EQ(fs.Calls({"SetCompression", "Encrypt", "Decrypt"}),
+              (Strings{"SetCompression(\\\\?\\C:\\f.txt,1)", "Encrypt(C:\\f.txt)", "SetCompression(\\\\?\\C:\\f.txt,1)",
+                       "Decrypt(C:\\f.txt)", "SetCompression(\\\\?\\C:\\f.txt,1)", "Encrypt(C:\\f.txt)",
+                       "Encrypt(C:\\f.txt)", "Decrypt(C:\\f.txt)", "SetCompression(\\\\?\\C:\\f.txt,1)"}));
+    EXPECT_EQ(fs.Calls({"SetAttributes"}).front(), "SetAttributes(C:\\f.txt,0x1)");
+}
+
+Strings Names(FakeFileSystem& fs, const AnsiString& pattern) {
+    Strings names;
+    DirEntry e;
+    auto search = fs.FindFirst(pattern, e);
+    if (!search) return names;
+    do names.push_back(e.Name);
+    while (search->Next(e));
+    return names;
+}
+
+TEST(FakeFileSystemTest, SearchesListInInsertionOrderWithDotEntries) {
+    FakeFileSystem fs;
+    fs.AddFolder("C:\\w", fileattr::Hidden, 42);
+    fs.AddFile("C:\\w\\z.txt");
+    fs.AddFolder("C:\\w\\B");
+    fs.AddFile("C:\\w\\a.txt");
+    fs.AddFile("C:\\w\\z.txt", fileattr::ReadOnly);  // replaced in place
+
+    EXPECT_EQ(Names(fs, "C:\\w\\*"), (Strings{".", "..", "z.txt", "B", "a.txt"}));
+    EXPECT_EQ(Names(fs, "C:\\w\\*.txt"), (Strings{"z.txt", "a.txt"}));
+    EXPECT_EQ(Names(fs, "C:\\*"), (Strings{"w"})) << "a drive root has no dot entries";
+    EXPECT_EQ(Names(fs, "C:\\."), Strings{});
+
+    DirEntry own;
+    auto search = fs.FindFirst("C:\\w\\.", own);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(own.Name, ".");
+    EXPECT_EQ(own.Attributes, fileattr::Directory | fileattr::Hidden);
+    EXPECT_EQ(own.LastWriteTime, 42u);
+    EXPECT_FALSE(search->Next(own));
+    search.reset();
+    EXPECT_EQ(fs.OpenSearches(), 0);
+
+    fs.MakeUnreadable("C:\\w\\B");
+    EXPECT_FALSE(fs.FindFirst("C:\\w\\B\\*", own));
+    EXPECT_EQ(Names(fs, "C:\\w\\*").size(), 5u) << "an unreadable folder is still listed by its parent";
+    fs.Remove("C:\\w\\B");
+    EXPECT_EQ(Names(fs, "C:\\w\\*"), (Strings{".", "..", "z.txt", "a.txt"}));
+}
+
+TEST(FakeFileSystemTest, FailedWritesKeepTheOldFile) {
+    FakeFileSystem fs;
+    fs.AddFile("C:\\l\\list.csv", fileattr::Archive, 0, "old");
+    fs.FailWrites();
+    EXPECT_THROW(fs.WriteWholeFile("C:\\l\\list.csv", "new"), EWriteError);
+    EXPECT_THROW(fs.WriteWholeFile("C:\\l\\fresh.csv", "new"), EWriteError);
+    EXPECT_EQ(fs.Content("C:\\l\\list.csv"), "old");
+    EXPECT_FALSE(fs.Exists("C:\\l\\fresh.csv"));
+
+    fs.FailWrites(false);
+    fs.Lock("C:\\l\\list.csv");
+    try {
+        fs.WriteWholeFile("C:\\l\\list.csv", "new");
+        ADD_FAILURE() << "a locked file was replaced";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, Sjis("ファイル C:\\l\\list.csv を作成できません"));
+    }
+    EXPECT_THROW(fs.ReadWholeFile("C:\\l\\list.csv"), EFOpenError);
+    EXPECT_THROW(fs.ReadWholeFile("C:\\l"), EFOpenError);
+    EXPECT_THROW(fs.WriteWholeFile("C:\\nowhere\\x.csv", "x"), EFCreateError);
+
+    fs.WriteWholeFile("C:\\l\\fresh.csv", "new");
+    EXPECT_EQ(fs.ReadWholeFile("C:\\l\\fresh.csv"), "new");
+}
+
+TEST(FakeFileSystemTest, LocalCalendarUsesTheOffset) {
+    FakeFileSystem fs;
+    fs.SetTimeZoneOffsetMinutes(9 * 60);
+    CalendarTime t;
+    ASSERT_TRUE(fs.ToLocalCalendar(126571857841234567ull, t));  // 2002-02-03 04:56:24.12 UTC
+    EXPECT_EQ((std::vector<int>{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second}),
+              (std::vector<int>{2002, 2, 3, 13, 56, 24}));
+    ASSERT_TRUE(fs.ToLocalCalendar(125963406000000000ull, t));  // 2000-02-29 23:30 UTC
+    EXPECT_EQ((std::vector<int>{t.Year, t.Month, t.Day, t.Hour}), (std::vector<int>{2000, 3, 1, 8}));
+    EXPECT_FALSE(fs.ToLocalCalendar(0x8000000000000000ull, t));
+    fs.MakeTimeUnconvertible(42);
+    EXPECT_FALSE(fs.ToLocalCalendar(42, t));
+}
+
+}  // namespace
