@@ -1,0 +1,119 @@
+#include "FolderWalk.h"
+
+#include "platform/text/Cp932.h"
+#include "platform/ui/Forms.h"
+
+namespace filelist {
+
+const AnsiString& ListHeader(std::int32_t listType) {
+    if (listType == RelativeList) return Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性");
+    return Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性");
+}
+
+AnsiString MakeRootPath(const AnsiString& folder) {
+    if (!folder.empty() && folder.back() == '\\' && ByteType(folder, folder.size() - 1) == ByteKind::Single)
+        return folder;
+    return folder + '\\';
+}
+
+namespace {
+// Writes `value` as exactly `digits` decimal digits (more when it needs them).
+void AppendPadded(AnsiString& out, int value, int digits) {
+    char buffer[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+    do {
+        buffer[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < digits) buffer[n++] = '0';
+    while (n > 0) out += buffer[--n];
+}
+}  // namespace
+
+void AppendListTime(AnsiString& out, const CalendarTime& t) {
+    AppendPadded(out, t.Year, 4);
+    out += '/';
+    AppendPadded(out, t.Month, 2);
+    out += '/';
+    AppendPadded(out, t.Day, 2);
+    out += ' ';
+    AppendPadded(out, t.Hour, 2);
+    out += ':';
+    AppendPadded(out, t.Minute, 2);
+    out += ':';
+    AppendPadded(out, t.Second, 2);
+}
+
+void AppendAttributeLetters(AnsiString& out, std::uint32_t word) {
+    if (word & fileattr::ReadOnly) out += 'R';
+    if (word & fileattr::Hidden) out += 'H';
+    if (word & fileattr::System) out += 'S';
+    if (word & fileattr::Archive) out += 'A';
+    if (word & fileattr::Compressed) out += 'C';
+    if (word & fileattr::Encrypted) out += 'E';
+}
+
+void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
+    const AnsiString pattern = rootPath + '.';
+    if (pattern.size() <= MaxPatternBytes) {
+        DirEntry own;
+        if (auto search = Files().FindFirst(pattern, own)) AddEntryRow(rootPath, own, ".");
+    }
+    AddFolderEntries(rootPath);
+}
+
+void FolderWalk::AddFolderEntries(const AnsiString& folder) {
+    const AnsiString pattern = folder + '*';
+    std::unique_ptr<DirSearch> search;
+    DirEntry entry;
+    if (pattern.size() <= MaxPatternBytes) search = Files().FindFirst(pattern, entry);
+    if (!search) {
+        Application->ProcessMessages();
+        return;
+    }
+    do {
+        if (entry.Name != "." && entry.Name != "..") {
+            AddEntryRow(folder, entry);
+            if ((entry.Attributes & fileattr::Directory) && !(entry.Attributes & ReparsePointAttribute))
+                AddFolderEntries(folder + entry.Name + '\\');
+        }
+        Application->ProcessMessages();
+    } while (search->Next(entry));
+    search.reset();
+    Application->ProcessMessages();
+}
+
+void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry) {
+    AddEntryRow(folder, entry, entry.Name);
+}
+
+void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry, const AnsiString& name) {
+    list_ += '"';
+    list_ += name;
+    list_ += "\",\"";
+    if (listType_ == RelativeList) {
+        // The path below the root: the full path folder + name without its
+        // first rootPathLength bytes.
+        const std::size_t cut = rootPathLength_ < 0 ? 0 : static_cast<std::size_t>(rootPathLength_);
+        if (cut < folder.size()) {
+            list_.append(folder, cut, AnsiString::npos);
+            list_ += name;
+        } else if (cut - folder.size() < name.size()) {
+            list_.append(name, cut - folder.size(), AnsiString::npos);
+        }
+    } else {
+        list_ += folder;
+        list_ += name;
+    }
+    list_ += "\",";
+    CalendarTime local;
+    if (Files().ToLocalCalendar(entry.LastWriteTime, local)) AppendListTime(list_, local);
+    list_ += ',';
+    AppendAttributeLetters(list_, entry.Attributes);
+    list_ += "\r\n";
+    ++rows_;
+    if (OnProgress && ProgressEvery != 0 && rows_ % ProgressEvery == 0) OnProgress(rows_);
+}
+
+}  // namespace filelist

@@ -1,0 +1,65 @@
+#pragma once
+// Shared fixture of the list-creation tests: fake file services, the
+// headless UI, and the main window's pieces that MakeFileList works on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "filelist/FileListMaker.h"
+#include "filelist/FolderWalk.h"
+#include "platform/files/fake/FakeFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "settings/OptionSet.h"
+
+namespace filelisttest {
+
+// FILETIME (100 ns units since 1601-01-01) of a UTC calendar time.
+inline std::uint64_t FileTimeOf(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+    // Days since 1970-01-01 of a proleptic Gregorian date.
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153LL * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = era * 146097 + doe - 719468;
+    const long long seconds = (days + 134774) * 86400LL + hh * 3600LL + mm * 60LL + ss;
+    return static_cast<std::uint64_t>(seconds) * 10000000ULL;
+}
+
+inline AnsiString RelativeHeader() { return Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性") + "\r\n"; }
+inline AnsiString AbsoluteHeader() { return Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性") + "\r\n"; }
+inline AnsiString ProgressText() { return Sjis("ファイリストを作成中です。しばらくお待ちください。"); }
+inline AnsiString TooLargeText() { return Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"); }
+
+class FileListFixture : public testing::Test {
+protected:
+    FileListFixture() {
+        SetFiles(&fs);
+        fs.AddFolder("E:\\out");
+        InitFileListSaveDialog(dialog);
+    }
+    ~FileListFixture() override { SetFiles(nullptr); }
+
+    // Answers the save dialog with `listFile` and filter entry `filterIndex`,
+    // then makes the list of `folder`.
+    void Make(const AnsiString& folder, const AnsiString& listFile, int filterIndex = 1) {
+        ui.FileDialogAnswers.push_back(FileDialogAnswer{listFile, filterIndex});
+        MakeFileList(options, log, dialog, rootPathLength, owner, folder);
+    }
+    AnsiString MakeAndRead(const AnsiString& folder, int filterIndex = 1) {
+        Make(folder, "E:\\out\\list.csv", filterIndex);
+        return fs.Content("E:\\out\\list.csv");
+    }
+
+    HeadlessUi ui;
+    FakeFileSystem fs;
+    OptionSet options;
+    TMemo log;
+    TSaveDialog dialog;
+    std::int32_t rootPathLength = 0;
+    TForm owner{0};
+};
+
+}  // namespace filelisttest
