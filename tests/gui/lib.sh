@@ -1,0 +1,81 @@
+# Helpers for the gui scenarios (sourced). run-scenario.sh gives every
+# scenario its own Wine prefix and X display and sets:
+#   KV_EXE      kovira.exe (Unix path)
+#   KV_DRIVER   KvDriver.exe (Unix path), our driver running in the same prefix
+#   KV_CWD      an empty folder, the program's current folder
+#   KV_NAME     the scenario's name, for messages and artifacts
+#   KV_ARTIFACTS  where a failing scenario leaves a screenshot
+#   KV_RESOURCE_H src/resources/resource.h, for kv_id
+# A scenario starts the program with kv_start, drives and inspects it with
+# kv_drv (see KvDriver.exe's usage for the commands) and checks with
+# kv_expect; every wait has a timeout.
+
+KV_PID=
+
+kv_fail() {
+  echo "FAIL [$KV_NAME]: $*" >&2
+  if [ -n "${KV_ARTIFACTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
+    mkdir -p "$KV_ARTIFACTS"
+    import -window root "$KV_ARTIFACTS/$KV_NAME.png" 2>/dev/null &&
+      echo "screen at the failure: $KV_ARTIFACTS/$KV_NAME.png" >&2
+    echo "windows shown:" >&2
+    wine "$KV_DRIVER" windows >&2 2>/dev/null || true
+  fi
+  exit 1
+}
+
+# Starts kovira.exe in $KV_CWD with these arguments.
+kv_start() {
+  (cd "$KV_CWD" && exec wine "$KV_EXE" "$@") &
+  KV_PID=$!
+}
+
+# Runs one driver command and prints its output. Arguments travel hex-encoded
+# so that Japanese survives whatever LANG Wine runs under.
+kv_drv() {
+  local cmd=$1 out rc
+  shift
+  local args=() a
+  for a in "$@"; do
+    args+=("hex:$(printf '%s' "$a" | od -An -v -tx1 | tr -d ' \n')")
+  done
+  rc=0
+  out=$(wine "$KV_DRIVER" "$cmd" "${args[@]}" | tr -d '\r') || rc=$?
+  [ "$rc" -eq 0 ] || kv_fail "driver command '$cmd $*' failed ($rc)"
+  [ -z "$out" ] || printf '%s\n' "$out"
+}
+
+# kv_expect WHAT EXPECTED ACTUAL
+kv_expect() {
+  if [ "$2" != "$3" ]; then
+    kv_fail "$1 differs:
+$(diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /')"
+  fi
+  echo "ok: $1"
+}
+
+# Waits (seconds, default 30) for the program to end and checks its exit code.
+kv_expect_exit() {
+  local want=$1 limit=${2:-30} rc=0 waited=0
+  while kill -0 "$KV_PID" 2>/dev/null; do
+    [ "$waited" -lt $((limit * 10)) ] || kv_fail "the program still runs after ${limit} s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wait "$KV_PID" || rc=$?
+  KV_PID=
+  kv_expect "exit code" "$want" "$rc"
+}
+
+# The main menu's captions, without shortcut texts or states.
+kv_menu_captions() {
+  kv_drv menu-items | sed -e 's/\\t.*//' -e 's/ \[disabled\]$//'
+}
+
+# The number of a resource id by its name in resource.h.
+kv_id() {
+  local v
+  v=$(awk -v n="$1" '$1 == "#define" && $2 == n { print $3 }' "$KV_RESOURCE_H")
+  [ -n "$v" ] || kv_fail "no id $1 in resource.h"
+  echo "$v"
+}
