@@ -1,0 +1,56 @@
+#include "uAbout.h"
+
+#include "Global.h"
+#include "platform/text/Cp932.h"
+#include "resources/resource.h"
+
+namespace {
+const char* const VersionDesignText = "Version ";
+}
+
+TAboutBox::TAboutBox(TForm* owner)
+    : TForm(IDD_ABOUTBOX),
+      OwnerForm(owner),
+      Panel1(IDC_PANEL1),
+      ProgramIcon(IDC_PROGRAMICON),
+      ProductName(IDC_PRODUCTNAME),
+      Version(IDC_VERSION),
+      Copyright(IDC_COPYRIGHT),
+      Label1(IDC_ABOUT_LABEL1),
+      HTLabel1(IDC_HTLABEL1),
+      Label2(IDC_ABOUT_LABEL2),
+      HTLabel2(IDC_HTLABEL2),
+      OKButton(mb::IdOk) {
+    Caption = Sjis("バージョン情報");
+    ProductName.SetText("Kovira");
+    Version.SetText(VersionDesignText);
+    Label1.SetText("Support Page :");
+    Label2.SetText("E-Mail :");
+    OKButton.SetText("OK");
+    OKButton.Owner = this;
+    OKButton.ModalResult = mrOk;
+    DefaultButton = &OKButton;  // no cancel button: Esc does not close the box
+
+    for (TControl* c : {&Panel1, &ProgramIcon, &ProductName, &Version, &Copyright, &Label1,
+                        static_cast<TControl*>(&HTLabel1), &Label2, static_cast<TControl*>(&HTLabel2),
+                        static_cast<TControl*>(&OKButton)})
+        Register(*c);
+    FormCreate();
+}
+
+void TAboutBox::FormCreate() {
+    HTLabel1.SetText(Global->SupportUrl);
+    HTLabel2.SetText(Global->MailAddress);
+    Version.SetText(AnsiString(VersionDesignText) + GetProductVersion());
+    Copyright.SetText(GetLegalCopyright());
+}
+
+void TAboutBox::HandleCommand(int id) {
+    if (id == HTLabel1.Id) HTLabel1.Click();
+    else if (id == HTLabel2.Id) HTLabel2.Click();
+    else TForm::HandleCommand(id);
+}
+
+AnsiString TAboutBox::GetProductVersion() { return Ui().OwnVersionString("ProductVersion"); }
+
+AnsiString TAboutBox::GetLegalCopyright() { return Ui().OwnVersionString("LegalCopyright"); }

@@ -1,0 +1,364 @@
+#include "uDlgOpenParam.h"
+
+#include <cstdint>
+
+#include "filelist/FileListMaker.h"
+#include "platform/files/FileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::vector<AnsiString> PolicyItems() {
+    return {Sjis("リスト通りに復元"), Sjis("変更しない"), Sjis("全てON"), Sjis("全てOFF")};
+}
+
+// The radio items are ordered automatic, relative, absolute; ListType
+// counts automatic, absolute, relative.
+int ListTypeToItem(std::int32_t listType) {
+    switch (listType) {
+        case 2: return 1;
+        case 1: return 2;
+        default: return 0;
+    }
+}
+
+std::int32_t ItemToListType(int item) {
+    switch (item) {
+        case 1: return 2;
+        case 2: return 1;
+        default: return 0;
+    }
+}
+
+int PolicyToItem(AttributePolicy policy) {
+    return policy >= RestoreFromList && policy <= AllOff ? static_cast<int>(policy) : 0;
+}
+
+AttributePolicy ItemToPolicy(int item) {
+    return item >= 0 && item <= 3 ? static_cast<AttributePolicy>(item) : RestoreFromList;
+}
+
+// The setting of one column: zero-based from the typed one-based number,
+// -1 when its box is unchecked. The text counts, not the arrows, so a
+// number beyond their range is kept. Numbers below 1 are refused: 0 would
+// silently turn into "not set" and a negative one names no column.
+std::int32_t ColumnSetting(const TCheckBox& box, const TEdit& edit) {
+    if (!box.Checked()) return -1;
+    const AnsiString text = edit.Text();
+    const std::int32_t number = StrToInt(text);
+    if (number < 1) throw Exception(FormatOne(Sjis("'%s' は 1 以上の整数ではありません"), text));
+    return number - 1;
+}
+
+void LoadColumn(std::int32_t column, TUpDown& upDown, TEdit& edit, TCheckBox& box) {
+    if (column != -1) {
+        upDown.SetPosition(column + 1);  // the arrows stop at their range...
+        // ...but the edit shows the setting itself, so that reopening the
+        // dialog after a typed 150 does not quietly turn it into 100.
+        edit.SetText(IntToStr(static_cast<long long>(column) + 1));
+    }
+    box.SetChecked(column != -1);
+}
+
+// A list file shown in an edit control needs CR LF between lines; a list
+// made elsewhere may end its lines with LF or CR alone.
+AnsiString WithCrLf(const AnsiString& text) {
+    AnsiString out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TDlg_OpenWithParam::TDlg_OpenWithParam(TForm* owner, OptionSet* options)
+    : TForm(IDD_OPENWITHPARAM),
+      OwnerForm(owner),
+      Options(options),
+      OKBtn(mb::IdOk),
+      CancelBtn(mb::IdCancel),
+      Button_SetDefault(IDC_BUTTON_SETDEFAULT),
+      PageControl1(IDC_PAGECONTROL),
+      Label1(IDC_LABEL1),
+      Edit_FileList(IDC_EDIT_FILELIST),
+      Button_FileList(IDC_BUTTON_FILELIST),
+      Button_GetInfo(IDC_BUTTON_GETINFO),
+      Label2(IDC_LABEL2),
+      Memo_FileInfo(IDC_MEMO_FILEINFO),
+      RadioGroup_ListType(IDC_RADIOGROUP_LISTTYPE, IDC_RADIOGROUP_LISTTYPE + 1,
+                          {Sjis("自動"), Sjis("相対パス"), Sjis("絶対パス（フルパス）")}),
+      GroupBox_Conv(IDC_GROUPBOX_CONV),
+      CheckBox_BasePath(IDC_CHECKBOX_BASEPATH),
+      Edit_BasePath(IDC_EDIT_BASEPATH),
+      Button_BasePath(IDC_BUTTON_BASEPATH),
+      CheckBox_ConvPath(IDC_CHECKBOX_CONVPATH),
+      Edit_SrcPath(IDC_EDIT_SRCPATH),
+      Label3(IDC_LABEL3),
+      Edit_ConvPath(IDC_EDIT_CONVPATH),
+      Button_ConvDest(IDC_BUTTON_CONVDEST),
+      CheckBox_Header(IDC_CHECKBOX_HEADER),
+      CheckBox_FileColManSet(IDC_CHECKBOX_FILECOLMANSET),
+      Edit_FileColManSet(IDC_EDIT_FILECOLMANSET),
+      UpDown_File(IDC_UPDOWN_FILE, 1, 100),
+      Label4(IDC_LABEL4),
+      CheckBox_AtbColManSet(IDC_CHECKBOX_ATBCOLMANSET),
+      Edit_AtbColManSet(IDC_EDIT_ATBCOLMANSET),
+      UpDown_Attribute(IDC_UPDOWN_ATTRIBUTE, 1, 100),
+      Label5(IDC_LABEL5),
+      CheckBox_AutoQuit(IDC_CHECKBOX_AUTOQUIT),
+      RadioGroup_R(IDC_RADIOGROUP_R, IDC_RADIOGROUP_R + 1, PolicyItems()),
+      RadioGroup_S(IDC_RADIOGROUP_S, IDC_RADIOGROUP_S + 1, PolicyItems()),
+      RadioGroup_H(IDC_RADIOGROUP_H, IDC_RADIOGROUP_H + 1, PolicyItems()),
+      RadioGroup_A(IDC_RADIOGROUP_A, IDC_RADIOGROUP_A + 1, PolicyItems()),
+      RadioGroup_C(IDC_RADIOGROUP_C, IDC_RADIOGROUP_C + 1, PolicyItems()),
+      RadioGroup_E(IDC_RADIOGROUP_E, IDC_RADIOGROUP_E + 1, PolicyItems()),
+      StaticText1(IDC_STATICTEXT1) {
+    Caption = Sjis("ファイルリストをパラメータを指定して開く");
+
+    // Design state, before any handler is attached.
+    OKBtn.SetText(Sjis("復元開始(&O)"));
+    OKBtn.Owner = this;
+    OKBtn.ModalResult = mrOk;
+    CancelBtn.SetText(Sjis("キャンセル(&L)"));
+    CancelBtn.Owner = this;
+    CancelBtn.ModalResult = mrCancel;
+    DefaultButton = &OKBtn;
+    CancelButton = &CancelBtn;
+    Button_SetDefault.SetText(Sjis("デフォルトに戻す(&D)"));
+
+    Label1.SetText(Sjis("ファイル名(&F)"));
+    Button_FileList.SetText(Sjis("･･･"));
+    Button_GetInfo.SetText(Sjis("ファイル情報の取得(&G)"));
+    Label2.SetText(Sjis("対象ファイルの情報"));
+
+    RadioGroup_ListType.SetText(Sjis("リストの種類(&M)"));
+    RadioGroup_ListType.SetItemIndex(0);
+    GroupBox_Conv.SetText(Sjis("パスの変換（通常は設定しません）"));
+    CheckBox_BasePath.SetText(Sjis("ベースパス指定（相対パス時のみ）(&B)"));
+    Edit_BasePath.SetEnabled(false);
+    Button_BasePath.SetText(Sjis("･･･"));
+    Button_BasePath.SetEnabled(false);
+    CheckBox_ConvPath.SetText(Sjis("パス変換（絶対パス時のみ）(&C)"));
+    Edit_SrcPath.SetEnabled(false);
+    Label3.SetText(Sjis("↓"));
+    Edit_ConvPath.SetEnabled(false);
+    Button_ConvDest.SetText(Sjis("･･･"));
+    Button_ConvDest.SetEnabled(false);
+
+    CheckBox_Header.SetText(Sjis("ヘッダ行がない（１行目からリスト）(&N)"));
+    CheckBox_FileColManSet.SetText(Sjis("パスを含むファイル名の列を手動設定(&F)"));
+    Edit_FileColManSet.SetText("1");
+    Edit_FileColManSet.SetEnabled(false);
+    UpDown_File.SetPosition(1);
+    UpDown_File.SetEnabled(false);
+    Label4.SetText(Sjis("列目"));
+    CheckBox_AtbColManSet.SetText(Sjis("属性の列を手動設定(&A)"));
+    Edit_AtbColManSet.SetText("1");
+    Edit_AtbColManSet.SetEnabled(false);
+    UpDown_Attribute.SetPosition(1);
+    UpDown_Attribute.SetEnabled(false);
+    Label5.SetText(Sjis("列目"));
+    CheckBox_AutoQuit.SetText(Sjis("変換終了後に自動的にアプリケーションを終了する(&Q)"));
+
+    RadioGroup_R.SetText(Sjis("書込み禁止(&R)"));
+    RadioGroup_S.SetText(Sjis("システム(&S)"));
+    RadioGroup_H.SetText(Sjis("隠し(&H)"));
+    RadioGroup_A.SetText(Sjis("アーカイブ(&A)"));
+    RadioGroup_C.SetText(Sjis("圧縮(&C)"));
+    RadioGroup_E.SetText(Sjis("暗号化(&E)"));
+    for (TRadioGroup* group : {&RadioGroup_R, &RadioGroup_S, &RadioGroup_H, &RadioGroup_A, &RadioGroup_C,
+                               &RadioGroup_E})
+        group->SetItemIndex(0);
+    StaticText1.SetText(Sjis("リストに含まれるファイル以外の属性は変更されません"));
+
+    OpenDialog_ListFile.Filter = Sjis("全てのファイル(*.*)|*.*");
+
+    OKBtn.OnClick = [this] { OKBtnClick(); };
+    Button_SetDefault.OnClick = [this] { Button_SetDefaultClick(); };
+    Button_FileList.OnClick = [this] { Button_FileListClick(); };
+    Button_GetInfo.OnClick = [this] { Button_GetInfoClick(); };
+    Button_BasePath.OnClick = [this] { Button_BasePathClick(); };
+    Button_ConvDest.OnClick = [this] { Button_ConvDestClick(); };
+    RadioGroup_ListType.OnClick = [this] { RadioGroup_ListTypeClick(); };
+    CheckBox_BasePath.OnClick = [this] { CheckBox_BasePathClick(); };
+    CheckBox_ConvPath.OnClick = [this] { CheckBox_ConvPathClick(); };
+    CheckBox_FileColManSet.OnClick = [this] { CheckBox_FileColManSetClick(); };
+    CheckBox_AtbColManSet.OnClick = [this] { CheckBox_AtbColManSetClick(); };
+
+    // Tabs in display order; the first one shows on opening.
+    PageControl1.Pages = {
+        {Sjis("ファイルリスト"), {&Label1, &Edit_FileList, &Button_FileList, &Button_GetInfo, &Label2, &Memo_FileInfo}},
+        {Sjis("リストの種類"),
+         {&RadioGroup_ListType, &GroupBox_Conv, &CheckBox_BasePath, &Edit_BasePath, &Button_BasePath,
+          &CheckBox_ConvPath, &Edit_SrcPath, &Label3, &Edit_ConvPath, &Button_ConvDest}},
+        {Sjis("リストの詳細"),
+         {&CheckBox_Header, &CheckBox_FileColManSet, &Edit_FileColManSet, &UpDown_File, &Label4,
+          &CheckBox_AtbColManSet, &Edit_AtbColManSet, &UpDown_Attribute, &Label5, &CheckBox_AutoQuit}},
+        {Sjis("属性の詳細"),
+         {&RadioGroup_R, &RadioGroup_S, &RadioGroup_H, &RadioGroup_A, &RadioGroup_C, &RadioGroup_E, &StaticText1}},
+    };
+    PageControl1.SetActivePage(0);
+
+    // Each up-down comes before its edit here: the native arrow pair writes
+    // its position into the edit when it is set, and the edit's own text
+    // (possibly beyond the arrows' range) must be the one that stays.
+    for (TControl* c : std::initializer_list<TControl*>{
+             &PageControl1, &Label1, &Edit_FileList, &Button_FileList, &Button_GetInfo, &Label2, &Memo_FileInfo,
+             &RadioGroup_ListType, &GroupBox_Conv, &CheckBox_BasePath, &Edit_BasePath, &Button_BasePath,
+             &CheckBox_ConvPath, &Edit_SrcPath, &Label3, &Edit_ConvPath, &Button_ConvDest, &CheckBox_Header,
+             &CheckBox_FileColManSet, &UpDown_File, &Edit_FileColManSet, &Label4, &CheckBox_AtbColManSet,
+             &UpDown_Attribute, &Edit_AtbColManSet, &Label5, &CheckBox_AutoQuit, &RadioGroup_R, &RadioGroup_H,
+             &RadioGroup_S, &RadioGroup_A, &RadioGroup_C, &RadioGroup_E, &StaticText1, &Button_SetDefault, &OKBtn,
+             &CancelBtn})
+        Register(*c);
+
+    FormCreate();
+    LoadControls();
+}
+
+void TDlg_OpenWithParam::FormCreate() { DragAcceptFiles(); }
+
+void TDlg_OpenWithParam::LoadControls() {
+    const OptionSet& o = *Options;
+    Edit_FileList.SetText(o.ListFile);
+    RadioGroup_ListType.SetItemIndex(ListTypeToItem(o.ListType));
+    CheckBox_BasePath.SetChecked(!o.BasePath.empty());
+    Edit_BasePath.SetText(o.BasePath);
+    CheckBox_ConvPath.SetChecked(!o.SrcPath.empty());
+    Edit_SrcPath.SetText(o.SrcPath);
+    Edit_ConvPath.SetText(o.ConvPath);
+    CheckBox_Header.SetChecked(!o.HasHeader);
+    LoadColumn(o.FileColumn, UpDown_File, Edit_FileColManSet, CheckBox_FileColManSet);
+    LoadColumn(o.AtbColumn, UpDown_Attribute, Edit_AtbColManSet, CheckBox_AtbColManSet);
+    CheckBox_AutoQuit.SetChecked(o.AutoQuit);
+    const AttributesSet& a = *o.Attributes;
+    RadioGroup_R.SetItemIndex(PolicyToItem(a.ReadOnly));
+    RadioGroup_H.SetItemIndex(PolicyToItem(a.Hidden));
+    RadioGroup_S.SetItemIndex(PolicyToItem(a.System));
+    RadioGroup_A.SetItemIndex(PolicyToItem(a.Archive));
+    RadioGroup_C.SetItemIndex(PolicyToItem(a.Compressed));
+    RadioGroup_E.SetItemIndex(PolicyToItem(a.Encrypted));
+}
+
+void TDlg_OpenWithParam::ResetControls() {
+    RadioGroup_ListType.SetItemIndex(0);
+    for (TCheckBox* box : {&CheckBox_BasePath, &CheckBox_ConvPath, &CheckBox_Header, &CheckBox_FileColManSet,
+                           &CheckBox_AtbColManSet, &CheckBox_AutoQuit})
+        box->SetChecked(false);
+    for (TRadioGroup* group : {&RadioGroup_R, &RadioGroup_H, &RadioGroup_S, &RadioGroup_A, &RadioGroup_C,
+                               &RadioGroup_E})
+        group->SetItemIndex(0);
+}
+
+void TDlg_OpenWithParam::OKBtnClick() {
+    // Both column texts are converted before anything is written, so a
+    // refused number leaves Options as it was and the dialog open.
+    const std::int32_t fileColumn = ColumnSetting(CheckBox_FileColManSet, Edit_FileColManSet);
+    const std::int32_t atbColumn = ColumnSetting(CheckBox_AtbColManSet, Edit_AtbColManSet);
+
+    OptionSet& o = *Options;
+    o.SetDefaults();
+    o.ListFile = Edit_FileList.Text();
+    o.ListType = ItemToListType(RadioGroup_ListType.ItemIndex());
+    o.BasePath = CheckBox_BasePath.Checked() ? Edit_BasePath.Text() : AnsiString();
+    if (CheckBox_ConvPath.Checked()) {
+        o.SrcPath = Edit_SrcPath.Text();
+        o.ConvPath = Edit_ConvPath.Text();
+    }
+    o.HasHeader = !CheckBox_Header.Checked();
+    o.FileColumn = fileColumn;
+    o.AtbColumn = atbColumn;
+    o.AutoQuit = CheckBox_AutoQuit.Checked();
+    AttributesSet& a = *o.Attributes;
+    a.ReadOnly = ItemToPolicy(RadioGroup_R.ItemIndex());
+    a.Hidden = ItemToPolicy(RadioGroup_H.ItemIndex());
+    a.System = ItemToPolicy(RadioGroup_S.ItemIndex());
+    a.Archive = ItemToPolicy(RadioGroup_A.ItemIndex());
+    a.Compressed = ItemToPolicy(RadioGroup_C.ItemIndex());
+    a.Encrypted = ItemToPolicy(RadioGroup_E.ItemIndex());
+}
+
+void TDlg_OpenWithParam::Button_SetDefaultClick() { ResetControls(); }
+
+void TDlg_OpenWithParam::Button_FileListClick() {
+    if (OpenDialog_ListFile.Execute(this)) Edit_FileList.SetText(OpenDialog_ListFile.FileName);
+}
+
+void TDlg_OpenWithParam::Button_BasePathClick() {
+    const AnsiString folder = SelectFolder(Options->ListFolder, this);
+    if (!folder.empty()) Edit_BasePath.SetText(folder);
+}
+
+void TDlg_OpenWithParam::Button_ConvDestClick() {
+    const AnsiString folder = SelectFolder(Options->ListFolder, this);
+    if (!folder.empty()) Edit_ConvPath.SetText(folder);
+}
+
+void TDlg_OpenWithParam::Button_GetInfoClick() {
+    // The whole file, however long: the edit control holds what it can
+    // and the user scrolls. A file that cannot be opened throws before the
+    // view is touched, so it keeps its text.
+    Memo_FileInfo.SetMemoText(WithCrLf(Files().ReadWholeFile(Edit_FileList.Text())));
+}
+
+void TDlg_OpenWithParam::RadioGroup_ListTypeClick() {
+    switch (RadioGroup_ListType.ItemIndex()) {
+        case 0:
+            CheckBox_BasePath.SetEnabled(true);
+            CheckBox_ConvPath.SetEnabled(true);
+            break;
+        case 1:
+            CheckBox_BasePath.SetEnabled(true);
+            CheckBox_ConvPath.SetEnabled(false);
+            break;
+        case 2:
+            CheckBox_BasePath.SetEnabled(false);
+            CheckBox_ConvPath.SetEnabled(true);
+            break;
+        default:
+            break;
+    }
+}
+
+void TDlg_OpenWithParam::CheckBox_BasePathClick() {
+    const bool on = CheckBox_BasePath.Checked();
+    Edit_BasePath.SetEnabled(on);
+    Button_BasePath.SetEnabled(on);
+}
+
+void TDlg_OpenWithParam::CheckBox_ConvPathClick() {
+    const bool on = CheckBox_ConvPath.Checked();
+    Edit_SrcPath.SetEnabled(on);
+    Edit_ConvPath.SetEnabled(on);
+    Button_ConvDest.SetEnabled(on);
+}
+
+void TDlg_OpenWithParam::CheckBox_FileColManSetClick() {
+    const bool on = CheckBox_FileColManSet.Checked();
+    Edit_FileColManSet.SetEnabled(on);
+    UpDown_File.SetEnabled(on);
+}
+
+void TDlg_OpenWithParam::CheckBox_AtbColManSetClick() {
+    const bool on = CheckBox_AtbColManSet.Checked();
+    Edit_AtbColManSet.SetEnabled(on);
+    UpDown_Attribute.SetEnabled(on);
+}
+
+void TDlg_OpenWithParam::WMDropFiles(const std::vector<AnsiString>& paths) {
+    if (paths.empty()) return;
+    // The platform hands the first item over in a 260-byte buffer.
+    Edit_FileList.SetText(CutToBytes(paths.front(), 259));
+}
