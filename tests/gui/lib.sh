@@ -79,3 +79,17 @@ kv_id() {
   [ -n "$v" ] || kv_fail "no id $1 in resource.h"
   echo "$v"
 }
+
+# kv_expect_soon WHAT EXPECTED COMMAND...: runs COMMAND until it prints
+# EXPECTED, for up to KV_SOON seconds (default 20); for results that the
+# program produces after a posted command.
+kv_expect_soon() {
+  local what=$1 want=$2 got deadline=$((SECONDS + ${KV_SOON:-20}))
+  shift 2
+  while :; do
+    got=$("$@")
+    if [ "$got" = "$want" ] || [ "$SECONDS" -ge "$deadline" ]; then break; fi
+    sleep 0.2
+  done
+  kv_expect "$what" "$want" "$got"
+}

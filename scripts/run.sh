@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Starts dist/kovira/kovira.exe under Wine with these arguments.
+# With an X display the program opens there and this waits until it ends.
+# Without one it runs in Xvfb: once the main window is up, a screenshot goes
+# to out/kovira-run.png (message boxes met on the way to out/kovira-run-boxN.png,
+# then answered with OK), the result log is printed, and the program is closed.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+exe=$repo/dist/kovira/kovira.exe
+driver=$repo/build-win/tests/gui/KvDriver.exe
+[ -f "$exe" ] || { echo "run: $exe is missing (make dist)" >&2; exit 1; }
+export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+
+# Paths that exist here are handed over as full Windows paths, since the
+# program runs in its own folder (where it finds its help page).
+args=()
+for a in "$@"; do
+  if [ -e "$a" ]; then
+    a="Z:$(realpath "$a" | tr / '\\')"
+  fi
+  args+=("$a")
+done
+
+cache=${KOVIRA_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kovira}
+prefix=$cache/run-prefix
+[ -f "$prefix/system.reg" ] || bash "$repo/scripts/wine-prefix.sh" copy "$prefix"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  echo "run: starting Kovira on $DISPLAY"
+  rc=0
+  (cd "$repo/dist/kovira" && bash "$repo/scripts/wine-prefix.sh" exec "$prefix" wine kovira.exe "${args[@]}") || rc=$?
+  echo "run: Kovira ended with exit code $rc"
+  exit "$rc"
+fi
+
+[ -f "$driver" ] || { echo "run: $driver is missing (make build)" >&2; exit 1; }
+out=$repo/out
+mkdir -p "$out"
+rm -f "$out"/kovira-run*.png
+echo "run: no X display; running Kovira in Xvfb"
+export KV_RUN_EXE=$exe KV_RUN_DRIVER=$driver KV_RUN_OUT=$out
+export KV_RUN_EXIT_ID
+KV_RUN_EXIT_ID=$(awk '$1 == "#define" && $2 == "IDM_N1" { print $3 }' "$repo/src/resources/resource.h")
+bash "$repo/scripts/wine-prefix.sh" kill "$prefix"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$repo/scripts/wine-prefix.sh" exec "$prefix" bash -c '
+  set -uo pipefail
+  trap "wineserver -k 2>/dev/null || true" EXIT
+  wineserver -p
+  drv() { wine "$KV_RUN_DRIVER" "$@" 2>/dev/null | tr -d "\r"; }
+  (cd "$(dirname "$KV_RUN_EXE")" && exec wine kovira.exe "$@") &
+  pid=$!
+  boxes=0 shown=0
+  for _ in $(seq 120); do
+    kill -0 "$pid" 2>/dev/null || break
+    if box=$(drv wait-box 250) && [ -n "$box" ]; then
+      boxes=$((boxes + 1))
+      import -window root "$KV_RUN_OUT/kovira-run-box$boxes.png"
+      echo "run: message box \"$(head -n1 <<<"$box")\": $(tail -n +2 <<<"$box" | tr "\n" " ")"
+      echo "run: screenshot $KV_RUN_OUT/kovira-run-box$boxes.png; pressing OK"
+      drv press 1 >/dev/null
+      drv wait-no-box 5000 >/dev/null
+      continue
+    fi
+    if drv wait-main 250 >/dev/null; then shown=1; break; fi
+  done
+  if [ "$shown" = 1 ]; then
+    import -window root "$KV_RUN_OUT/kovira-run.png"
+    echo "run: main window is up; screenshot $KV_RUN_OUT/kovira-run.png"
+    log=$(drv memo)
+    [ -z "$log" ] || printf "run: result log:\n%s\n" "$log"
+    drv menu "$KV_RUN_EXIT_ID" >/dev/null
+  fi
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "run: Kovira did not end; stopping it" >&2
+    exit 1
+  fi
+  rc=0; wait "$pid" || rc=$?
+  echo "run: Kovira ended with exit code $rc"
+  [ "$shown" = 1 ] || [ "$boxes" -gt 0 ] || { echo "run: no window was seen" >&2; exit 1; }
+' kovira-run "${args[@]}"

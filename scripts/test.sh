@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs every test tier of Kovira and ends with the line "N passed, M failed".
+#   unit   native GoogleTest                         (build/)
+#   win32  the Windows platform layer under Wine, once under LANG=C and once
+#          under LANG=ja_JP.UTF-8: Wine's ANSI code page follows LANG
+#   gui    the real kovira.exe under Wine and Xvfb (a prefix and display each)
+#   fuzz   scripts/fuzz.sh, a bounded fuzzing run, when present
+# Expects `make build` to have run. Exits non-zero when anything failed.
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+logs=$repo/out/test-logs
+mkdir -p "$logs"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+total_pass=0
+total_fail=0
+report=()
+
+tally() {  # tier passed failed
+  total_pass=$((total_pass + $2))
+  total_fail=$((total_fail + $3))
+  report+=("$(printf '%-22s %s passed, %s failed' "$1:" "$2" "$3")")
+}
+
+# Counts from ctest's summary; a run that ended without one (a timeout, a
+# crash of ctest itself) counts as one failure.
+tally_ctest() {  # tier log rc
+  local line total failed
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$2" | tail -n1)
+  if [ -n "$line" ]; then
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    tally "$1" $((total - failed)) "$failed"
+  elif grep -q 'No tests were found' "$2" && [ "$3" -eq 0 ]; then
+    tally "$1" 0 0
+  else
+    echo "$1: no result from ctest (exit $3), see $2" >&2
+    tally "$1" 0 1
+  fi
+}
+
+banner() { printf '\n===== %s =====\n' "$1"; }
+
+banner "unit"
+rc=0
+timeout --kill-after=30 900 ctest --test-dir build -L unit -j2 --timeout 300 --output-on-failure 2>&1 |
+  tee "$logs/unit.log" || rc=$?
+tally_ctest unit "$logs/unit.log" "$rc"
+
+for lang in C ja_JP.UTF-8; do
+  tier="win32 LANG=$lang"
+  banner "$tier"
+  prefix=$work/win32-$lang
+  rc=0
+  if bash scripts/wine-prefix.sh copy "$prefix" null; then
+    # The server started once keeps every test's Wine start short.
+    LANG=$lang LC_ALL='' timeout --kill-after=30 1200 bash scripts/wine-prefix.sh exec "$prefix" bash -c '
+      unset DISPLAY
+      wineserver -p
+      ctest --test-dir build-win -L win32 -j1 --timeout 300 --output-on-failure; rc=$?
+      wineserver -k
+      exit $rc' 2>&1 | tee "$logs/win32-$lang.log" || rc=$?
+  else
+    echo "no Wine prefix" >"$logs/win32-$lang.log"
+    rc=1
+  fi
+  bash scripts/wine-prefix.sh kill "$prefix"
+  tally_ctest "$tier" "$logs/win32-$lang.log" "$rc"
+done
+
+banner "gui"
+rc=0
+timeout --kill-after=30 2400 ctest --test-dir build-win -L gui -j1 --timeout 240 --output-on-failure 2>&1 |
+  tee "$logs/gui.log" || rc=$?
+tally_ctest gui "$logs/gui.log" "$rc"
+
+if [ -f scripts/fuzz.sh ]; then
+  banner "fuzz"
+  rc=0
+  timeout --kill-after=30 1200 bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log" || rc=$?
+  if [ "$rc" -eq 0 ]; then tally fuzz 1 0; else tally fuzz 0 1; fi
+fi
+
+banner "summary"
+printf '%s\n' "${report[@]}"
+echo "$total_pass passed, $total_fail failed"
+[ "$total_fail" -eq 0 ]
