@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/files/win32/Win32FileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+
+namespace {
+
+using Names = std::vector<AnsiString>;
+constexpr std::uint32_t RHS = fileattr::ReadOnly | fileattr::Hidden | fileattr::System;
+
+std::wstring W(const AnsiString& cp932) {
+    const std::u16string u = Cp932ToUtf16(cp932);
+    return std::wstring(u.begin(), u.end());
+}
+
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = d.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring p = dir + L"\\" + name;
+            SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
+            else DeleteFileW(p.c_str());
+        } while (FindNextFileW(h, &d));
+        FindClose(h);
+    }
+    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(dir.c_str());
+}
+
+// A fresh folder under the temporary folder for each test.
+class Win32FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        static int serial = 0;
+        const std::wstring dir =
+            std::wstring(temp) + L"kovira-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+        root = Utf16ToCp932(std::u16string(dir.begin(), dir.end()));
+    }
+    void TearDown() override { RemoveTree(W(root)); }
+
+    AnsiString Path(const AnsiString& relative) const { return root + "\\" + relative; }
+    void MakeFolder(const AnsiString& relative) const { ASSERT_TRUE(CreateDirectoryW(W(Path(relative)).c_str(), nullptr)); }
+
+    Names List(const AnsiString& pattern) {
+        Names names;
+        DirEntry e;
+        auto search = files.FindFirst(pattern, e);
+        if (!search) return names;
+        do {
+            names.push_back(e.Name);
+        } while (search->Next(e));
+        std::sort(names.begin(), names.end());  // the platform's order is its own
+        return names;
+    }
+
+    // Wine keeps names in the Unix locale's charset: under LANG=C it cannot
+    // store any name outside ASCII, whatever the program does.
+    bool VolumeHolds(const std::wstring& name) const {
+        const std::wstring probe = W(root) + L"\\" + name;
+        HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        DeleteFileW(probe.c_str());
+        return true;
+    }
+
+    Win32FileSystem files;
+    AnsiString root;
+};
+
+struct AttributeCase {
+    const char* name;
+    std::uint32_t word;
+    std::uint32_t rhs;  // R, H and S as read back (Wine reports A on every file)
+};
+
+TEST_F(Win32FilesTest, AttributesReadBackAsWritten) {
+    files.WriteWholeFile(Path("a.txt"), "x");
+    const AttributeCase cases[] = {
+        {"hidden", fileattr::Hidden, fileattr::Hidden},
+        {"system", fileattr::System, fileattr::System},
+        {"read-only", fileattr::ReadOnly, fileattr::ReadOnly},
+        {"all three", RHS | fileattr::Archive, RHS},
+        {"normal clears", fileattr::Normal, 0},
+    };
+    for (const AttributeCase& c : cases) {
+        EXPECT_TRUE(files.SetAttributes(Path("a.txt"), c.word)) << c.name;
+        const std::uint32_t read = files.GetAttributes(Path("a.txt"));
+        EXPECT_EQ(read & (RHS | fileattr::Directory), c.rhs) << c.name;
+    }
+
+    MakeFolder("sub");
+    EXPECT_TRUE(files.SetAttributes(Path("sub"), fileattr::Hidden));
+    EXPECT_EQ(files.GetAttributes(Path("sub")) & (RHS | fileattr::Directory), fileattr::Directory | fileattr::Hidden);
+    EXPECT_EQ(files.GetAttributes(Path("sub\\.")), files.GetAttributes(Path("sub")));
+
+    EXPECT_EQ(files.GetAttributes(Path("gone.txt")), fileattr::Invalid);
+    EXPECT_EQ(files.GetAttributes(""), fileattr::Invalid);
+    EXPECT_FALSE(files.SetAttributes(Path("gone.txt"), fileattr::Normal));
+}
+
+TEST_F(Win32FilesTest, ReadingWhatIsNoFileGivesTheOpenMessage) {
+    MakeFolder("folder.csv");
+    for (const AnsiString& path : {Path("missing.csv"), Path("folder.csv"), Path("no\\such\\dir.csv")}) {
+        try {
+            files.ReadWholeFile(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message, Sjis("ファイル ") + path + Sjis(" は開けません"));
+        }
+    }
+}
+
+TEST_F(Win32FilesTest, ReadingIsRefusedWhileAnotherProgramWrites) {
+    files.WriteWholeFile(Path("list.csv"), "a\r\n");
+    HANDLE writer = CreateFileW(W(Path("list.csv")).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(files.ReadWholeFile(Path("list.csv")), EFOpenError);
+    CloseHandle(writer);
+    EXPECT_EQ(files.ReadWholeFile(Path("list.csv")), "a\r\n");
+}
+
+TEST_F(Win32FilesTest, WritingReplacesTheFileAndLeavesNothingBeside) {
+    const AnsiString bytes = Sjis("ファイル名") + AnsiString("\0,\"x\"\r\n", 7);
+    files.WriteWholeFile(Path("list.csv"), "old content that is longer");
+    files.WriteWholeFile(Path("list.csv"), bytes);
+    EXPECT_EQ(files.ReadWholeFile(Path("list.csv")), bytes);
+    EXPECT_EQ(List(Path("*")), (Names{".", "..", "list.csv"}));
+}
+
+TEST_F(Win32FilesTest, FailedReplaceKeepsTheOldFile) {
+    files.WriteWholeFile(Path("list.csv"), "old");
+    HANDLE holder = CreateFileW(W(Path("list.csv")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    MakeFolder("dir.csv");
+    for (const AnsiString& path : {Path("list.csv"), Path("dir.csv"), Path("no\\such.csv")}) {
+        try {
+            files.WriteWholeFile(path, "new");
+            ADD_FAILURE() << path << " was written";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message, Sjis("ファイル ") + path + Sjis(" を作成できません"));
+        }
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(files.ReadWholeFile(Path("list.csv")), "old");
+    EXPECT_EQ(List(Path("*")), (Names{".", "..", "dir.csv", "list.csv"}));
+}
+
+TEST_F(Win32FilesTest, JapaneseNamesComeBackByteForByte) {
+    if (!VolumeHolds(L"\u8868")) GTEST_SKIP() << "this Wine locale cannot store Japanese file names";
+    const AnsiString file = Sjis("日本語のファイル.txt");
+    const AnsiString folder = Sjis("表");  // its second byte is 0x5C
+    const AnsiString inner = Sjis("ソース.csv");
+    files.WriteWholeFile(Path(file), "1");
+    MakeFolder(folder);
+    files.WriteWholeFile(Path(folder + "\\" + inner), "2");
+
+    Names expected{".", "..", file, folder};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(List(Path("*")), expected);
+    EXPECT_EQ(List(Path(folder + "\\*")), (Names{".", "..", inner}));
+
+    // On disk the names are the real characters, not what the system code page made of them.
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((W(root) + L"\\\u8868\\\u30BD*").c_str(), &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::wstring(d.cFileName), L"\u30BD\u30FC\u30B9.csv");
+    FindClose(h);
+}
+
+TEST_F(Win32FilesTest, NameOutsideCodePage932NeverReachesAnotherFile) {
+    if (!VolumeHolds(L"\u00E9")) GTEST_SKIP() << "this Wine locale cannot store non-ASCII file names";
+    // "cafe.txt" is what a best-fit conversion would make of the other name.
+    files.WriteWholeFile(Path("cafe.txt"), "plain");
+    HANDLE h = CreateFileW((W(root) + L"\\caf\u00E9.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+
+    DirEntry e;
+    auto search = files.FindFirst(Path("*"), e);
+    ASSERT_TRUE(search);
+    int seen = 0;
+    do {
+        if (e.Name == "." || e.Name == "..") continue;
+        ++seen;
+        const std::uint32_t word = files.GetAttributes(Path(e.Name));
+        if (word != fileattr::Invalid) {
+            EXPECT_EQ(word & fileattr::Hidden, e.Attributes & fileattr::Hidden) << e.Name << " names another file";
+        }
+    } while (search->Next(e));
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(EntryNameTest, ShortNameStandsInForANameCodePage932CannotHold) {
+    struct Case {
+        const char* name;
+        std::u16string longName, shortName;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"Japanese long name kept", u"\u65E5\u672C.txt", u"", Sjis("日本.txt")},
+        {"short name for an accented letter", u"caf\u00E9.txt", u"CAFE~1.TXT", "CAFE~1.TXT"},
+        {"no short name: a question mark, never best fit", u"caf\u00E9.txt", u"", "caf?.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EntryNameCp932(c.longName, c.shortName), c.expected) << c.name;
+}
+
+TEST_F(Win32FilesTest, FolderDotPatternGivesTheFolderOwnEntry) {
+    MakeFolder("sub");
+    files.SetAttributes(Path("sub"), fileattr::Hidden);
+
+    // Windows names this entry ".", Wine the folder's own name; callers name the row themselves.
+    DirEntry own;
+    auto search = files.FindFirst(Path("sub\\."), own);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(own.Attributes & (fileattr::Directory | fileattr::Hidden), fileattr::Directory | fileattr::Hidden);
+    EXPECT_FALSE(search->Next(own));
+
+    DirEntry listed;
+    auto parent = files.FindFirst(Path("sub"), listed);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(listed.Name, "sub");
+    EXPECT_EQ(own.LastWriteTime, listed.LastWriteTime);
+
+    EXPECT_EQ(List(Path("sub\\*")), (Names{".", ".."}));
+    EXPECT_EQ(List(Path("missing\\*")), Names{});
+    EXPECT_EQ(List(root.substr(0, 3) + "."), Names{}) << "a drive root has no entry of its own";
+}
+
+TEST_F(Win32FilesTest, CompressionRequestFailsQuietlyAndReleasesTheObject) {
+    files.WriteWholeFile(Path("a.txt"), "content");
+    MakeFolder("sub");
+    EXPECT_TRUE(files.SetCompression("\\\\?\\" + Path("a.txt"), 1));
+    EXPECT_TRUE(files.SetCompression("\\\\?\\" + Path("sub"), 1)) << "folders open with backup semantics";
+    EXPECT_TRUE(files.SetCompression("\\\\?\\" + Path("a.txt"), 0));
+    EXPECT_FALSE(files.SetCompression("\\\\?\\" + Path("gone.txt"), 1));
+    // A handle left open (sharing write only) would refuse this read.
+    EXPECT_EQ(files.ReadWholeFile(Path("a.txt")), "content");
+}
+
+TEST_F(Win32FilesTest, EncryptionFunctionsAreFound) {
+    files.WriteWholeFile(Path("a.txt"), "content");
+    std::uint32_t error = 0;
+    EXPECT_NE(files.Encrypt(Path("a.txt"), error), CryptOutcome::Unavailable);
+    EXPECT_NE(files.Decrypt(Path("a.txt"), error), CryptOutcome::Unavailable);
+    EXPECT_EQ(files.ReadWholeFile(Path("a.txt")), "content");
+}
+
+TEST(LocalCalendarTest, OneOffsetForEveryDateAndSecondsCut) {
+    Win32FileSystem files;
+    const std::uint64_t january = 126571857849999999ull;  // 2002-02-03 04:56:24.9999999 UTC
+    const std::uint64_t july = january + 150ull * 86400 * 10000000;
+    CalendarTime a, b;
+    ASSERT_TRUE(files.ToLocalCalendar(january, a));
+    ASSERT_TRUE(files.ToLocalCalendar(july, b));
+    EXPECT_EQ(a.Second, 24) << "fractions are dropped, not rounded";
+    EXPECT_EQ((std::vector<int>{a.Hour, a.Minute, a.Second}), (std::vector<int>{b.Hour, b.Minute, b.Second}))
+        << "the offset in force now applies to summer and winter times alike";
+    EXPECT_FALSE(files.ToLocalCalendar(0x8000000000000000ull, a));
+}
+
+}  // namespace
