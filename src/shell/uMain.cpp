@@ -1,0 +1,137 @@
+#include "uMain.h"
+
+#include "dialogs/Global.h"
+#include "dialogs/uAbout.h"
+#include "dialogs/uDlgOpenParam.h"
+#include "filelist/FileListMaker.h"
+#include "platform/files/FileSystem.h"
+#include "platform/text/Cp932.h"
+#include "resources/resource.h"
+#include "restore/RestoreRun.h"
+#include "settings/Switches.h"
+
+TMainForm::TMainForm()
+    : TForm(IDR_MAINMENU),
+      Memo_Result(IDC_MEMO_RESULT),
+      File1(IDM_FILE1, Sjis("ファイル(&F)")),
+      M1(IDM_M1, Sjis("ファイルリスト作成...(&M)"), [this] { Guarded(&TMainForm::M1Click); }),
+      O1(IDM_O1, Sjis("ファイルリストを開いて属性復元...(&O)"), [this] { Guarded(&TMainForm::O1Click); }),
+      P1(IDM_P1, Sjis("ファイルリストをパラメータ指定して開く...(&P)"), [this] { Guarded(&TMainForm::P1Click); }),
+      R1(IDM_R1, Sjis("属性復元の再実行(&R)"), [this] { Guarded(&TMainForm::R1Click); }),
+      N1(IDM_N1, Sjis("終了(&X)"), [this] { Guarded(&TMainForm::N1Click); }),
+      Help2(IDM_HELP2, Sjis("HTMLヘルプ(&H)"), [this] { Help2Click(); }),
+      About1(IDM_ABOUT1, Sjis("バージョン情報(&A)"), [this] { Guarded(&TMainForm::About1Click); }) {
+    Caption = "Kovira";
+    Register(Memo_Result);
+    MenuItems = {&File1, &M1, &O1, &P1, &R1, &N1, &Help2, &About1};
+    OpenDialog_Default.Filter = Sjis("全てのファイル(*.*)|*.*");
+    InitFileListSaveDialog(SaveDialog_FileList);
+    CanRerun = false;
+    CreateOptions();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateOptions() { Options = std::make_unique<OptionSet>(); }
+
+void TMainForm::FormCreate() {
+    LoadSupportInfo(Global);
+    DragAcceptFiles();
+    const int count = Application->ParamCount();
+    StartedWithParams = count >= 1 ? 1 : 0;
+    // Argument 1 is the list file; only the later ones are switches. A column
+    // switch that is not a number throws out of here and ends the start-up.
+    for (int i = 2; i <= count; ++i) ApplySwitch(Application->ParamStr(i), *Options);
+    if (Options->AutoQuit) {
+        SetWindowState(TWindowState::Minimized);
+        Application->Terminate();
+    } else {
+        SetVisible(true);
+    }
+    if (StartedWithParams != 0) RunFromCommandLine();
+}
+
+void TMainForm::RunFromCommandLine() {
+    if (StartedWithParams == 1) {
+        Options->ListFile = Application->ParamStr(1);
+        RunRestore(Options->ListFile);
+    }
+    if (Options->AutoQuit) Application->Terminate();
+}
+
+void TMainForm::RunRestore(const AnsiString& listFile) {
+    const AnsiString path = listFile;  // the run may rewrite Options while it reads its list
+    ::RunRestore(*Options, Memo_Result, CanRerun, *this, path);
+}
+
+void TMainForm::MakeFileList(const AnsiString& folder) {
+    busy_ = true;
+    try {
+        ::MakeFileList(*Options, Memo_Result, SaveDialog_FileList, RootPathLength, *this, folder);
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+    busy_ = false;
+}
+
+void TMainForm::Guarded(void (TMainForm::*command)()) {
+    if (busy_) return;
+    (this->*command)();
+}
+
+void TMainForm::MenuOpening(int menuIndex) {
+    if (menuIndex == 0) File1Click();
+}
+
+void TMainForm::File1Click() { R1.SetEnabled(CanRerun); }
+
+void TMainForm::M1Click() { MakeFileList(SelectFolder(Options->ListFolder, this)); }
+
+void TMainForm::O1Click() {
+    if (!OpenDialog_Default.Execute(this)) return;
+    CreateOptions();
+    Options->ListFile = OpenDialog_Default.FileName;
+    RunRestore(Options->ListFile);
+}
+
+void TMainForm::P1Click() {
+    TDlg_OpenWithParam dialog(this, Options.get());
+    if (dialog.ShowModal() == mrOk) RunRestore(Options->ListFile);
+}
+
+void TMainForm::R1Click() { RunRestore(Options->ListFile); }
+
+void TMainForm::N1Click() { Close(); }
+
+void TMainForm::Help2Click() { Ui().ShellOpen("manual\\kvhelp00.html"); }
+
+void TMainForm::About1Click() {
+    TAboutBox box(this);
+    box.ShowModal();
+}
+
+void TMainForm::DropFiles(const std::vector<AnsiString>& paths) {
+    if (busy_) return;
+    WMDropFiles(paths);
+}
+
+void TMainForm::WMDropFiles(const std::vector<AnsiString>& paths) {
+    if (paths.empty()) return;
+    // The platform hands the first item over in a 260-byte buffer.
+    const AnsiString path = CutToBytes(paths.front(), 259);
+    const std::uint32_t attributes = Files().GetAttributes(path);
+    const bool isFolder = attributes == fileattr::Invalid || (attributes & fileattr::Directory) != 0;
+    const AnsiString& caption = Sjis("ドロップ内容の確認");
+    const unsigned flags = mb::OkCancel | mb::IconQuestion | mb::DefButton1;
+    if (isFolder) {
+        const AnsiString text = Sjis("ドロップされたフォルダ ") + path + Sjis(" 内の全ファイルをリストにします");
+        if (Application->MessageBox(text, caption, flags) == mb::IdOk) MakeFileList(path);
+        return;
+    }
+    const AnsiString text = Sjis("ドロップされたファイル ") + path + Sjis(" を元に属性を復元します");
+    if (Application->MessageBox(text, caption, flags) != mb::IdOk) return;
+    Options->SetDefaults();
+    Options->ListFile = path;
+    RunRestore(Options->ListFile);
+}

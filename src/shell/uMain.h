@@ -1,0 +1,55 @@
+#pragma once
+// The main window: its result log, menu commands, drops and start-up.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/ui/Forms.h"
+#include "settings/OptionSet.h"
+
+class TMainForm : public TForm {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // Replaces Options by a fresh record with the defaults.
+    void CreateOptions();
+
+    void FormCreate() override;
+    void MenuOpening(int menuIndex) override;
+    void DropFiles(const std::vector<AnsiString>& paths) override;
+    // The window stays while a list is being made.
+    bool CloseQuery() override { return !busy_; }
+
+    // Menu commands.
+    void File1Click();
+    void M1Click();
+    void O1Click();
+    void P1Click();
+    void R1Click();
+    void N1Click();
+    void Help2Click();
+    void About1Click();
+    // Dropped items (full paths); only the first counts.
+    void WMDropFiles(const std::vector<AnsiString>& paths);
+
+    void RunRestore(const AnsiString& listFile);
+    void RunFromCommandLine();
+    void MakeFileList(const AnsiString& folder);
+
+    std::int32_t StartedWithParams = 0;
+    std::int32_t RootPathLength = 0;
+    bool CanRerun = false;
+    std::unique_ptr<OptionSet> Options;
+
+    TMemo Memo_Result;
+    TMenuItem File1, M1, O1, P1, R1, N1, Help2, About1;
+    TOpenDialog OpenDialog_Default;
+    TSaveDialog SaveDialog_FileList;
+
+private:
+    // Runs a command unless a list is being made: the walk dispatches window
+    // messages, and a nested command must not disturb it.
+    void Guarded(void (TMainForm::*command)());
+    bool busy_ = false;
+};

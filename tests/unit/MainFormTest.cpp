@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dialogs/uAbout.h"
+#include "dialogs/uDlgOpenParam.h"
+#include "platform/files/fake/FakeFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "resources/resource.h"
+#include "shell/Program.h"
+#include "shell/uMain.h"
+
+namespace {
+
+const char* const kListPath = "C:\\lists\\a.csv";
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetFiles(&fs);
+        fs.AddFolder("C:\\lists");
+        fs.AddFile("C:\\lists\\a.txt", fileattr::Archive);
+        fs.AddFile("C:\\lists\\b.txt", fileattr::Archive);
+    }
+    void TearDown() override {
+        form.reset();
+        SetFiles(nullptr);
+    }
+
+    // A relative list of the two files: a.txt wants R and A, b.txt H and A.
+    void WriteList() {
+        fs.AddFile(kListPath, fileattr::Archive, 0,
+                   Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性") + "\r\n" +
+                       "\"a.txt\",\"a.txt\",2002/02/03 04:56:24,RA\r\n" +
+                       "\"b.txt\",\"b.txt\",2002/02/03 04:56:24,HA\r\n");
+    }
+
+    // Makes the main window as the process entry does, with these arguments.
+    void Start(std::vector<AnsiString> args) {
+        ui.Arguments = {"kovira.exe"};
+        ui.Arguments.insert(ui.Arguments.end(), args.begin(), args.end());
+        Application->Title = "Kovira";
+        Application->Terminated = false;
+        Application->MainForm = nullptr;
+        form.reset();
+        form = std::make_unique<TMainForm>();
+        Application->CreateForm(*form);
+    }
+
+    std::vector<AnsiString> Captions() const {
+        std::vector<AnsiString> out;
+        for (const auto& box : ui.MessageBoxes) out.push_back(box.Caption);
+        return out;
+    }
+
+    FakeFileSystem fs;
+    HeadlessUi ui;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, NoArgumentsShowsTheEmptyWindowAndRunsNothing) {
+    Start({});
+    EXPECT_EQ(form->StartedWithParams, 0);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(form->AcceptsFiles());
+    EXPECT_FALSE(Application->Terminated);
+    EXPECT_TRUE(ui.MessageBoxes.empty());
+    EXPECT_TRUE(form->Memo_Result.Lines().empty());
+    EXPECT_EQ(form->Caption, "Kovira");
+}
+
+TEST_F(MainFormTest, ListArgumentIsRestoredAfterTheWindowIsShown) {
+    WriteList();
+    Start({kListPath});
+    EXPECT_EQ(form->StartedWithParams, 1);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Options->ListFile, kListPath);
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
+    EXPECT_EQ(form->Memo_Result.Lines().size(), 2u);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::ReadOnly | fileattr::Archive);
+    EXPECT_TRUE(form->CanRerun);
+    EXPECT_FALSE(Application->Terminated);
+}
+
+TEST_F(MainFormTest, AutoQuitRunsTheListWithoutBoxAndEndsMinimised) {
+    WriteList();
+    Start({kListPath, "/q"});
+    EXPECT_TRUE(ui.MessageBoxes.empty());
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(form->WindowState(), TWindowState::Minimized);
+    EXPECT_TRUE(Application->Terminated);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Hidden | fileattr::Archive);
+    EXPECT_EQ(form->Memo_Result.Lines().size(), 2u);
+}
+
+TEST_F(MainFormTest, SwitchAsFirstArgumentIsTheListFile) {
+    Start({"/q", kListPath});
+    EXPECT_FALSE(form->Options->AutoQuit);
+    EXPECT_EQ(form->Options->ListFile, "/q");
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("エラー"));
+    EXPECT_NE(ui.MessageBoxes[0].Text.find("StrLoadFromFile"), AnsiString::npos);
+    EXPECT_FALSE(Application->Terminated);
+    EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(MainFormTest, NonIntegerColumnStopsStartUpWithTheStandardErrorBox) {
+    WriteList();
+    Start({kListPath, "/q", "/b:D:\\base", "/f:x", "/m:A"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, Sjis("'x' は整数ではありません."));
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, "Kovira");
+    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok | mb::IconError);
+    // Gathered up to the bad argument, nothing after it, and no run or quit.
+    EXPECT_TRUE(form->Options->AutoQuit);
+    EXPECT_EQ(form->Options->BasePath, "D:\\base");
+    EXPECT_EQ(form->Options->ListType, 0);
+    EXPECT_EQ(form->Options->FileColumn, -1);
+    EXPECT_FALSE(Application->Terminated);
+    EXPECT_TRUE(form->Memo_Result.Lines().empty());
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive);
+    // The message loop then shows the window normally.
+    Application->Run();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(ui.LoopRan);
+}
+
+TEST_F(MainFormTest, UnknownArgumentsAreIgnoredSilently) {
+    WriteList();
+    Start({kListPath, "/z", "extra", ""});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
+}
+
+TEST_F(MainFormTest, EmptyListAtStartUpShowsIndexErrorAndStillQuits) {
+    fs.AddFile(kListPath, 0, 0, "");
+    Start({kListPath, "/q"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, "Kovira");
+    EXPECT_EQ(ui.MessageBoxes[0].Text, Sjis("リストのインデックスが範囲を超えています (0)"));  // ")" sorts before "."
+    EXPECT_TRUE(Application->Terminated);
+    EXPECT_FALSE(form->CanRerun);
+}
+
+TEST_F(MainFormTest, ProcessEntryReturnsZeroAndRunsTheLoop) {
+    ui.Arguments = {"kovira.exe"};
+    EXPECT_EQ(RunKovira(), 0);
+    EXPECT_TRUE(ui.LoopRan);
+    EXPECT_EQ(Application->Title, "Kovira");
+}
+
+TEST_F(MainFormTest, RerunIsEnabledOnlyAfterARunWentThroughItsList) {
+    Start({});
+    form->MenuOpening(0);
+    EXPECT_FALSE(form->R1.Enabled());
+    form->HandleCommand(IDM_R1);  // Ctrl+R: the menu handler ran first, so nothing happens
+    EXPECT_TRUE(ui.MessageBoxes.empty());
+
+    // A run whose list cannot be read leaves it disabled.
+    form->Options->ListFile = "C:\\missing.csv";
+    form->RunRestore(form->Options->ListFile);
+    form->MenuOpening(0);
+    EXPECT_FALSE(form->R1.Enabled());
+
+    WriteList();
+    form->Options->ListFile = kListPath;
+    form->RunRestore(form->Options->ListFile);
+    form->MenuOpening(0);
+    EXPECT_TRUE(form->R1.Enabled());
+
+    // The rerun keeps what the first run detected.
+    fs.SetAttributes("C:\\lists\\a.txt", fileattr::Archive);
+    ui.MessageBoxes.clear();
+    form->HandleCommand(IDM_R1);
+    EXPECT_EQ(form->Options->ListType, 2);
+    EXPECT_EQ(form->Options->FileColumn, 1);
+    EXPECT_EQ(form->Options->AtbColumn, 3);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::ReadOnly | fileattr::Archive);
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+}
+
+TEST_F(MainFormTest, OpenCommandStartsFromFreshSettings) {
+    WriteList();
+    Start({});
+    OptionSet* before = form->Options.get();
+    before->HasHeader = false;
+    before->ListFolder = "C:\\work";
+
+    ui.FileDialogAnswers.push_back(std::nullopt);
+    form->HandleCommand(IDM_O1);
+    EXPECT_EQ(form->Options.get(), before) << "cancel changes nothing";
+    EXPECT_FALSE(form->Options->HasHeader);
+    ASSERT_EQ(ui.FileDialogs.size(), 1u);
+    EXPECT_EQ(ui.FileDialogs[0].Filter, Sjis("全てのファイル(*.*)|*.*"));
+    EXPECT_FALSE(ui.FileDialogs[0].Save);
+
+    ui.FileDialogAnswers.push_back(FileDialogAnswer{kListPath, 1});
+    form->HandleCommand(IDM_O1);
+    EXPECT_TRUE(form->Options->HasHeader);
+    EXPECT_EQ(form->Options->ListFolder, "");
+    EXPECT_EQ(form->Options->ListFile, kListPath);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Hidden | fileattr::Archive);
+}
+
+TEST_F(MainFormTest, ParametersDialogRunsOnlyOnOk) {
+    WriteList();
+    Start({});
+    ui.OnShowModal = [](TForm& f) {
+        EXPECT_NE(dynamic_cast<TDlg_OpenWithParam*>(&f), nullptr);
+        return mrCancel;
+    };
+    form->HandleCommand(IDM_P1);
+    EXPECT_TRUE(ui.MessageBoxes.empty());
+
+    ui.OnShowModal = [](TForm& f) {
+        auto& dialog = dynamic_cast<TDlg_OpenWithParam&>(f);
+        dialog.Edit_FileList.SetText(kListPath);
+        dialog.RadioGroup_R.SetItemIndex(AllOff);
+        dialog.OKBtn.Click();
+        return dialog.ModalResult;
+    };
+    form->HandleCommand(IDM_P1);
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
+    EXPECT_EQ(form->Options->Attributes->ReadOnly, AllOff);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive);
+}
+
+TEST_F(MainFormTest, HelpOpensTheManualAndAboutShowsTheBox) {
+    Start({});
+    form->HandleCommand(IDM_HELP2);
+    ASSERT_EQ(ui.ShellOpened.size(), 1u);
+    EXPECT_EQ(ui.ShellOpened[0], "manual\\kvhelp00.html");
+
+    form->HandleCommand(IDM_ABOUT1);
+    ASSERT_EQ(ui.ModalForms.size(), 1u);
+    EXPECT_EQ(ui.ModalForms[0]->TemplateId, IDD_ABOUTBOX);
+}
+
+TEST_F(MainFormTest, ExitClosesTheMainWindowAndEndsTheApplication) {
+    Start({});
+    form->HandleCommand(IDM_N1);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(Application->Terminated);
+}
+
+struct DropCase {
+    const char* name;
+    bool folder;
+    int answer;
+};
+
+TEST_F(MainFormTest, DropsAskFirstAndOnlyTheFirstItemCounts) {
+    const DropCase cases[] = {
+        {"FolderCancelled", true, mb::IdCancel},
+        {"FolderConfirmed", true, mb::IdOk},
+        {"FileCancelled", false, mb::IdCancel},
+        {"FileConfirmed", false, mb::IdOk},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteList();
+        fs.SetAttributes("C:\\lists\\a.txt", fileattr::Archive);
+        ui.MessageBoxes.clear();
+        ui.FileDialogs.clear();
+        Start({});
+        form->Options->HasHeader = false;  // a confirmed file drop resets this
+        ui.MessageBoxAnswers = {c.answer};
+        ui.FileDialogAnswers.clear();
+        ui.FileDialogAnswers.push_back(std::nullopt);  // the list's save dialog, if asked
+        const AnsiString first = c.folder ? "C:\\lists" : kListPath;
+        form->DropFiles({first, "C:\\lists\\b.txt", "C:\\other"});
+
+        ASSERT_GE(ui.MessageBoxes.size(), 1u);
+        const auto& box = ui.MessageBoxes[0];
+        EXPECT_EQ(box.Caption, Sjis("ドロップ内容の確認"));
+        EXPECT_EQ(box.Flags, mb::OkCancel | mb::IconQuestion);
+        if (c.folder)
+            EXPECT_EQ(box.Text, Sjis("ドロップされたフォルダ ") + first + Sjis(" 内の全ファイルをリストにします"));
+        else
+            EXPECT_EQ(box.Text, Sjis("ドロップされたファイル ") + first + Sjis(" を元に属性を復元します"));
+
+        const bool confirmed = c.answer == mb::IdOk;
+        // A confirmed folder goes to list creation, which asks for the list's name.
+        EXPECT_EQ(ui.FileDialogs.size(), c.folder && confirmed ? 1u : 0u);
+        if (c.folder && confirmed) EXPECT_EQ(ui.FileDialogs[0].InitialDir, first);
+        // A confirmed file is restored with default settings.
+        const bool restored = !c.folder && confirmed;
+        EXPECT_EQ(form->Options->HasHeader, restored);
+        EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"),
+                  restored ? (fileattr::ReadOnly | fileattr::Archive) : fileattr::Archive);
+        if (restored) EXPECT_EQ(form->Options->ListFile, first);
+    }
+}
+
+TEST_F(MainFormTest, DroppedItemThatCannotBeReadCountsAsFolder) {
+    Start({});
+    ui.MessageBoxAnswers = {mb::IdCancel};
+    form->DropFiles({"C:\\nowhere\\x.csv"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text,
+              Sjis("ドロップされたフォルダ ") + "C:\\nowhere\\x.csv" + Sjis(" 内の全ファイルをリストにします"));
+}
+
+TEST_F(MainFormTest, LongDroppedPathIsCutTo259Bytes) {
+    Start({});
+    ui.MessageBoxAnswers = {mb::IdCancel};
+    const AnsiString longPath = "C:\\" + AnsiString(300, 'x');
+    form->DropFiles({longPath});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    const AnsiString expected = longPath.substr(0, 259);
+    EXPECT_NE(ui.MessageBoxes[0].Text.find(expected + Sjis(" 内の")), AnsiString::npos);
+}
+
+TEST_F(MainFormTest, CommandsDuringAListWalkAreRefused) {
+    fs.AddFolder("C:\\work");
+    fs.AddFile("C:\\work\\x.txt", fileattr::Archive);
+    WriteList();
+    Start({});
+    int nested = 0;
+    ui.OnProcessMessages = [&] {
+        if (nested++ > 0) return;
+        form->HandleCommand(IDM_O1);      // would open a dialog
+        form->DropFiles({kListPath});     // would ask to restore
+        form->HandleCommand(IDM_N1);      // would close the window
+    };
+    ui.FileDialogAnswers.push_back(FileDialogAnswer{"C:\\out.csv", 1});
+    ui.FileDialogAnswers.push_back(FileDialogAnswer{kListPath, 1});
+    form->MakeFileList("C:\\work");
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(ui.FileDialogs.size(), 1u);
+    EXPECT_TRUE(ui.MessageBoxes.empty());
+    EXPECT_FALSE(Application->Terminated);
+    EXPECT_EQ(fs.Content("C:\\out.csv").substr(0, 4), Sjis("ファイル名").substr(0, 4));
+    // Once the walk is over, commands work again.
+    ui.OnProcessMessages = nullptr;
+    form->HandleCommand(IDM_N1);
+    EXPECT_TRUE(Application->Terminated);
+}
+
+TEST_F(MainFormTest, MakeListCommandPicksAFolderAtTheLastListedOne) {
+    fs.AddFolder("C:\\work");
+    Start({});
+    ui.FolderAnswers = {""};
+    form->HandleCommand(IDM_M1);
+    ASSERT_EQ(ui.FolderBrowses.size(), 1u);
+    EXPECT_EQ(ui.FolderBrowses[0].InitialFolder, "");
+    EXPECT_TRUE(ui.FileDialogs.empty()) << "a cancelled picker asks for nothing more";
+
+    ui.FolderAnswers = {"C:\\work"};
+    ui.FileDialogAnswers.push_back(FileDialogAnswer{"C:\\work.csv", 2});
+    form->HandleCommand(IDM_M1);
+    EXPECT_EQ(form->Options->ListFolder, "C:\\work");
+    EXPECT_EQ(form->Options->ListType, 1);
+
+    ui.FolderAnswers = {""};
+    form->HandleCommand(IDM_M1);
+    ASSERT_EQ(ui.FolderBrowses.size(), 3u);
+    EXPECT_EQ(ui.FolderBrowses[2].InitialFolder, "C:\\work");
+    EXPECT_EQ(ui.FolderBrowses[2].Owner, form.get());
+}
+
+}  // namespace
