@@ -1,4 +1,5 @@
 # Kovira on Debian: `make run` and `make test` set up everything they need.
+MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 JOBS ?= 2
 ARGS ?=
