@@ -13,7 +13,9 @@
 # substitutes and no crash dialog, so a crash fails a test instead of hanging it.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Wine needs a home folder; CI may start us without HOME.
+: "${HOME:=$(getent passwd "$(id -u)" | cut -d: -f6)}"
+export HOME
 cache=${KOVIRA_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kovira}
 
 wine_env() {
