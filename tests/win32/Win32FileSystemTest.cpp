@@ -146,8 +146,10 @@ TEST_F(Win32FilesTest, FailedReplaceKeepsTheOldFile) {
     files.WriteWholeFile(Path("list.csv"), "old");
     HANDLE holder = CreateFileW(W(Path("list.csv")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    files.WriteWholeFile(Path("readonly.csv"), "old");
+    files.SetAttributes(Path("readonly.csv"), fileattr::ReadOnly);
     MakeFolder("dir.csv");
-    for (const AnsiString& path : {Path("list.csv"), Path("dir.csv"), Path("no\\such.csv")}) {
+    for (const AnsiString& path : {Path("list.csv"), Path("readonly.csv"), Path("dir.csv"), Path("no\\such.csv")}) {
         try {
             files.WriteWholeFile(path, "new");
             ADD_FAILURE() << path << " was written";
@@ -157,7 +159,8 @@ TEST_F(Win32FilesTest, FailedReplaceKeepsTheOldFile) {
     }
     CloseHandle(holder);
     EXPECT_EQ(files.ReadWholeFile(Path("list.csv")), "old");
-    EXPECT_EQ(List(Path("*")), (Names{".", "..", "dir.csv", "list.csv"}));
+    EXPECT_EQ(files.ReadWholeFile(Path("readonly.csv")), "old");
+    EXPECT_EQ(List(Path("*")), (Names{".", "..", "dir.csv", "list.csv", "readonly.csv"}));
 }
 
 TEST_F(Win32FilesTest, JapaneseNamesComeBackByteForByte) {

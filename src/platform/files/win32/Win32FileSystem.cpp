@@ -120,6 +120,11 @@ AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
 void Win32FileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
     const std::wstring target = Wide(path);
     if (target.empty()) throw MakeCreateError(path);
+    // Windows refuses to replace a read-only file but Wine's move does not:
+    // refuse it here so that both keep such a file.
+    const DWORD existing = GetFileAttributesW(target.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        throw MakeCreateError(path);
     // The temporary file sits beside the target so that the final move stays
     // on one volume and cannot degrade into a copy.
     std::wstring temp;
