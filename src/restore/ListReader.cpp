@@ -1,0 +1,180 @@
+#include "ListReader.h"
+
+#include <cstring>
+#include <limits>
+
+#include "platform/files/FileSystem.h"
+#include "platform/text/Cp932.h"
+
+ListLines::ListLines(AnsiString text) : text_(std::move(text)) {
+    const std::size_t nul = text_.find('\0');
+    if (nul != AnsiString::npos) {
+        text_.resize(nul);
+        text_.shrink_to_fit();
+    }
+}
+
+bool ListLines::Cursor::Next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    // CR and LF are never trail bytes in code page 932: a byte search is safe.
+    std::size_t end = text_.find_first_of("\r\n", pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(pos_, end - pos_);
+    if (end < text_.size()) end += (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1;
+    pos_ = end;
+    return true;
+}
+
+std::vector<AnsiString> ListLines::All() const {
+    std::vector<AnsiString> lines;
+    Cursor cursor = Lines();
+    std::string_view line;
+    while (cursor.Next(line)) lines.emplace_back(line);
+    return lines;
+}
+
+ListLines LoadList(const AnsiString& listFile) { return ListLines(Files().ReadWholeFile(listFile)); }
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+inline std::size_t CharLen(std::string_view s, std::size_t i) {
+    return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+}
+
+// Searches of one line. Every search starts on a character boundary and
+// steps character by character, so a comma or double quote that is the
+// second byte of a double-byte character is never matched. Each search
+// remembers where it got to: the rest of the line only moves forward, so a
+// line is scanned a bounded number of times however many fields it has.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view line) : line_(line) {}
+
+    // First comma at or after `from`, or npos.
+    std::size_t Comma(std::size_t from) { return Find(from, comma_, false); }
+    // First double quote directly followed by a comma at or after `from`.
+    std::size_t QuoteComma(std::size_t from) { return Find(from, pair_, true); }
+
+private:
+    struct Memo {
+        std::size_t from = npos;   // where the last search started
+        std::size_t found = npos;  // what it found (npos: nothing up to the end)
+    };
+
+    std::size_t Find(std::size_t from, Memo& memo, bool pair) {
+        if (memo.from != npos && memo.from <= from && (memo.found == npos || from <= memo.found)) return memo.found;
+        std::size_t i = from;
+        while (i < line_.size()) {
+            if (pair ? (line_[i] == '"' && i + 1 < line_.size() && line_[i + 1] == ',') : line_[i] == ',') break;
+            i += CharLen(line_, i);
+        }
+        memo.from = from;
+        memo.found = i < line_.size() ? i : npos;
+        return memo.found;
+    }
+
+    std::string_view line_;
+    Memo comma_, pair_;
+};
+
+// The last field when it begins with a double quote: without its first and
+// its last character, whatever that last character is (a double-byte last
+// character goes whole, so no lone lead byte is left behind).
+std::string_view UnquoteLast(std::string_view rest) {
+    std::string_view body = rest.substr(1);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < body.size(); i += CharLen(body, i)) last = i;
+    return body.substr(0, last);
+}
+
+template <class Take>
+std::size_t Split(std::string_view line, std::size_t limit, Take&& take) {
+    LineScanner scan(line);
+    std::size_t start = 0;  // the rest is line[start..]
+    std::size_t taken = 0;
+    while (taken < limit) {
+        const std::size_t comma = scan.Comma(start);
+        if (comma == npos) break;
+        if (line[start] == '"') {
+            ++start;
+            const std::size_t pair = scan.QuoteComma(start);
+            if (pair != npos) {
+                take(taken, line.substr(start, pair - start));
+                start = pair + 2;
+            } else {
+                // The opening quote is not a comma, so the comma found above is still ahead.
+                take(taken, line.substr(start, comma - start));
+                start = comma + 1;
+            }
+        } else {
+            take(taken, line.substr(start, comma - start));
+            start = comma + 1;
+        }
+        ++taken;
+    }
+    if (taken < limit) {
+        const std::string_view rest = line.substr(start);
+        take(taken, !rest.empty() && rest[0] == '"' ? UnquoteLast(rest) : rest);
+        ++taken;
+    }
+    return taken;
+}
+
+}  // namespace
+
+std::vector<AnsiString> SplitListLine(std::string_view line) {
+    std::vector<AnsiString> fields;
+    Split(line, std::numeric_limits<std::size_t>::max(),
+          [&](std::size_t, std::string_view field) { fields.emplace_back(field); });
+    return fields;
+}
+
+std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<AnsiString>& fields) {
+    if (fields.size() < limit) fields.resize(limit);
+    const std::size_t taken =
+        Split(line, limit, [&](std::size_t index, std::string_view field) { fields[index].assign(field); });
+    for (std::size_t i = taken; i < fields.size(); ++i) fields[i].clear();
+    return taken;
+}
+
+void RecognizeHeaderField(const AnsiString& text, int index, OptionSet& options) {
+    if (options.FileColumn == -1) {
+        if (text == Sjis("ファイル名（フルパス）") || text == Sjis("ファイル名（絶対パス）")) {
+            if (options.ListType != 2) {
+                options.FileColumn = index;
+                options.ListType = 1;
+            }
+        } else if (text == Sjis("ファイル名（相対パス）")) {
+            if (options.ListType != 1) {
+                options.FileColumn = index;
+                options.ListType = 2;
+            }
+        }
+        return;
+    }
+    if (text == Sjis("属性")) options.AtbColumn = index;
+}
+
+void ApplyNoHeaderDefaults(OptionSet& options) {
+    if (options.HasHeader) return;
+    if (options.ListType == 0) options.ListType = 1;
+    if (options.FileColumn == -1) options.FileColumn = 0;
+    if (options.AtbColumn == -1) options.AtbColumn = 1;
+}
+
+void ApplyColumnDefaults(OptionSet& options) {
+    if (options.FileColumn == -1) options.FileColumn = 0;
+    if (options.AtbColumn == -1) options.AtbColumn = 1;
+}
+
+int ExamineFirstLine(std::string_view firstLine, OptionSet& options) {
+    int count = 0;
+    Split(firstLine, std::numeric_limits<std::size_t>::max(), [&](std::size_t, std::string_view field) {
+        RecognizeHeaderField(AnsiString(field), count, options);
+        ++count;
+    });
+    ApplyColumnDefaults(options);
+    return count;
+}

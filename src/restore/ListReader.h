@@ -1,0 +1,66 @@
+#pragma once
+// Reading a file list: its lines, the fields of a line, and the detection of
+// the path and attribute columns from the first line.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/AnsiText.h"
+#include "settings/OptionSet.h"
+
+// The lines of a list. The text is kept whole and cut on demand, so a large
+// list costs its own bytes once and no copy per line.
+class ListLines {
+public:
+    ListLines() = default;
+    // `text` is cut at its first zero byte.
+    explicit ListLines(AnsiString text);
+
+    bool Empty() const { return text_.empty(); }
+    const AnsiString& Text() const { return text_; }
+
+    // Walks the lines in order: CR LF, a lone CR or a lone LF ends a line; a
+    // break at the very end of the text starts no further line.
+    class Cursor {
+    public:
+        explicit Cursor(std::string_view text) : text_(text) {}
+        bool Next(std::string_view& line);
+
+    private:
+        std::string_view text_;
+        std::size_t pos_ = 0;
+    };
+    Cursor Lines() const { return Cursor(text_); }
+
+    // Every line as its own text (tests and previews; the run walks a Cursor).
+    std::vector<AnsiString> All() const;
+
+private:
+    AnsiString text_;
+};
+
+// The whole list file through the file services. Throws what they throw
+// (EFOpenError "ファイル %s は開けません" when it cannot be opened).
+ListLines LoadList(const AnsiString& listFile);
+
+// All fields of a line (the first line of a list).
+std::vector<AnsiString> SplitListLine(std::string_view line);
+
+// At most `limit` fields of a data row, stored into `fields` from index 0
+// upward. Entries the row does not supply are emptied, so a short row never
+// shows the texts of the row before it. Returns the number of fields taken.
+std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<AnsiString>& fields);
+
+// One field of the first line, with its zero-based index: may set
+// options.ListType, FileColumn and AtbColumn.
+void RecognizeHeaderField(const AnsiString& text, int index, OptionSet& options);
+
+// Before the first line, for lists without a header only.
+void ApplyNoHeaderDefaults(OptionSet& options);
+// After the first line: columns still unset get 0 (path) and 1 (attributes).
+void ApplyColumnDefaults(OptionSet& options);
+
+// Splits the first line, lets every field through RecognizeHeaderField,
+// applies the defaults after it and returns FieldCount (at least 1).
+int ExamineFirstLine(std::string_view firstLine, OptionSet& options);

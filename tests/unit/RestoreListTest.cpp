@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RestoreTestSupport.h"
+#include "restore/ListReader.h"
+
+using restoretest::RestoreFixture;
+
+namespace {
+
+using Lines = std::vector<AnsiString>;
+
+struct LoadCase {
+    const char* name;
+    AnsiString bytes;
+    Lines lines;
+};
+
+class ListLoadTest : public RestoreFixture {};
+
+TEST_F(ListLoadTest, CutsLinesAtEveryKindOfBreakAndStopsAtZeroByte) {
+    const LoadCase cases[] = {
+        {"empty file", "", {}},
+        {"one line without break", "a", {"a"}},
+        {"CR LF, final break adds no line", "a\r\nb\r\n", {"a", "b"}},
+        {"lone CR and lone LF", "a\rb\nc", {"a", "b", "c"}},
+        {"blank line in the middle", "a\n\nb", {"a", "", "b"}},
+        {"only a break", "\n", {""}},
+        {"blank line before the final break", "a\r\n\r\n", {"a", ""}},
+        {"LF CR is two breaks", "a\n\r", {"a", ""}},
+        {"final lone CR", "a\r", {"a"}},
+        {"zero byte ends the text", AnsiString("a\0b\nc", 5), {"a"}},
+        {"zero byte first", AnsiString("\0abc\n", 5), {}},
+        {"double-byte text kept as bytes", Sjis("表,属性") + "\r\n", {Sjis("表,属性")}},
+    };
+    for (const auto& c : cases) {
+        fs.AddFile("C:\\l.csv", 0, 0, c.bytes);
+        const ListLines list = LoadList("C:\\l.csv");
+        EXPECT_EQ(list.All(), c.lines) << c.name;
+        EXPECT_EQ(list.Empty(), c.lines.empty()) << c.name;
+    }
+}
+
+TEST_F(ListLoadTest, MissingOrLockedFileFailsWithTheOpenMessage) {
+    fs.AddFile("C:\\locked.csv", 0, 0, "x");
+    fs.Lock("C:\\locked.csv");
+    for (const char* path : {"C:\\missing.csv", "C:\\locked.csv"}) {
+        try {
+            LoadList(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message, FormatOne(Sjis("ファイル %s は開けません"), path));
+        }
+    }
+}
+
+struct SplitCase {
+    const char* name;
+    AnsiString line;
+    std::size_t limit;  // 0: the first line, every field
+    Lines fields;
+};
+
+TEST(ListSplitTest, QuotingRules) {
+    const SplitCase cases[] = {
+        {"row as written", "\"a.txt\",\"sub\\a.txt\",2024/01/02 03:04:05,RA", 0,
+         {"a.txt", "sub\\a.txt", "2024/01/02 03:04:05", "RA"}},
+        {"comma inside quotes", "\"x,y.txt\",R", 0, {"x,y.txt", "R"}},
+        {"doubled quote stays doubled", "\"a\"\"b\",R", 0, {"a\"\"b", "R"}},
+        {"opening quote without closing pair", "\"abc,def", 0, {"abc", "def"}},
+        {"quote then text before the comma", "\"a\"x,b", 0, {"a\"x", "b"}},
+        {"trailing comma gives empty last field", "a,", 0, {"a", ""}},
+        {"empty line is one empty field", "", 0, {""}},
+        {"only commas", ",,", 0, {"", "", ""}},
+        {"last field quote without closing", "x,\"RA", 0, {"x", "R"}},
+        {"last field quoted", "x,\"R\"", 0, {"x", "R"}},
+        {"last field a lone quote", "x,\"", 0, {"x", ""}},
+        {"quote inside unquoted field is ordinary", "a,b\"c,d", 0, {"a", "b\"c", "d"}},
+        {"spaces are kept", " a , b ", 0, {" a ", " b "}},
+        {"quoted last field with comma is cut", "x,\"a,b\"", 0, {"x", "a", "b\""}},
+        {"double-byte last character goes whole", "x,\"" + Sjis("表"), 0, {"x", ""}},
+        {"double-byte quoted last field", "x,\"" + Sjis("表") + "\"", 0, {"x", Sjis("表")}},
+        {"comma after a lead byte is its second byte", "\x81,a,b", 0, {"\x81,a", "b"}},
+        {"0x5C trail bytes are plain text", Sjis("ソ\\表") + ",R", 0, {Sjis("ソ\\表"), "R"}},
+        {"row limited to field count", "a,b,c,d", 2, {"a", "b"}},
+        {"limit ends the quoted field at its pair", "\"a\",\"b\",c", 2, {"a", "b"}},
+        {"short row empties the rest", "a", 3, {"a", "", ""}},
+        {"empty row", "", 2, {"", ""}},
+        {"row of exactly the limit", "a,\"R\"", 2, {"a", "R"}},
+    };
+    for (const auto& c : cases) {
+        if (c.limit == 0) {
+            EXPECT_EQ(SplitListLine(c.line), c.fields) << c.name;
+        } else {
+            // A previous longer row must not show through a short one.
+            std::vector<AnsiString> fields(c.limit, "previous");
+            SplitListLine(c.line, c.limit, fields);
+            EXPECT_EQ(fields, c.fields) << c.name;
+        }
+    }
+}
+
+TEST(ListSplitTest, LongLineWithManyQuotedFieldsSplitsCompletely) {
+    AnsiString line;
+    for (int i = 0; i < 20000; ++i) line += "\"f" + std::to_string(i) + ",";
+    const Lines fields = SplitListLine(line);
+    ASSERT_EQ(fields.size(), 20001u);
+    EXPECT_EQ(fields[0], "f0");
+    EXPECT_EQ(fields[19999], "f19999");
+    EXPECT_EQ(fields[20000], "");
+}
+
+struct HeaderCase {
+    const char* name;
+    AnsiString firstLine;
+    bool hasHeader;
+    int listType, fileColumn, atbColumn;  // set before the run
+    int fieldCount, wantListType, wantFileColumn, wantAtbColumn;
+};
+
+TEST(ListHeaderTest, DetectsListTypeAndColumns) {
+    const AnsiString relative = Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性");
+    const AnsiString full = Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性");
+    const AnsiString absolute = Sjis("ファイル名,ファイル名（絶対パス）,更新日時,属性");
+    const HeaderCase cases[] = {
+        {"relative header", relative, true, 0, -1, -1, 4, 2, 1, 3},
+        {"full-path header", full, true, 0, -1, -1, 4, 1, 1, 3},
+        {"absolute-path header", absolute, true, 0, -1, -1, 4, 1, 1, 3},
+        {"relative header with absolute type set", relative, true, 1, -1, -1, 4, 1, 0, 1},
+        {"absolute header with relative type set", full, true, 2, -1, -1, 4, 2, 0, 1},
+        {"attribute field before the name is not seen", Sjis("属性,ファイル名（フルパス）"), true, 0, -1, -1, 2, 1, 1, 1},
+        {"first name field wins, last attribute wins",
+         Sjis("ファイル名（相対パス）,属性,ファイル名（フルパス）,属性"), true, 0, -1, -1, 4, 2, 0, 3},
+        {"header attribute overrides a set column", relative, true, 0, -1, 7, 4, 2, 1, 3},
+        {"set file column: header sets no type", relative, true, 0, 2, -1, 4, 0, 2, 3},
+        {"set file column sees an attribute before it", Sjis("属性,x"), true, 0, 1, -1, 2, 0, 1, 0},
+        {"unrecognised header leaves type 0", "Name,Path,Attr", true, 0, -1, -1, 3, 0, 0, 1},
+        {"names compare whole: trailing space", Sjis("ファイル名（相対パス） ,属性"), true, 0, -1, -1, 2, 0, 0, 1},
+        {"quoted header fields are unquoted first", "\"" + Sjis("ファイル名（相対パス）") + "\"," + Sjis("属性"), true,
+         0, -1, -1, 2, 2, 0, 1},
+        {"empty first line", "", true, 0, -1, -1, 1, 0, 0, 1},
+        {"no header: data line", "C:\\a.txt,RA", false, 0, -1, -1, 2, 1, 0, 1},
+        {"no header: attribute title still counts", Sjis("属性,x,y"), false, 0, -1, -1, 3, 1, 0, 0},
+        {"no header: set values are kept", "a,b,c", false, 2, 2, 0, 3, 2, 2, 0},
+    };
+    for (const auto& c : cases) {
+        OptionSet o;
+        o.HasHeader = c.hasHeader;
+        o.ListType = c.listType;
+        o.FileColumn = c.fileColumn;
+        o.AtbColumn = c.atbColumn;
+        ApplyNoHeaderDefaults(o);
+        const int count = ExamineFirstLine(c.firstLine, o);
+        EXPECT_EQ(count, c.fieldCount) << c.name;
+        EXPECT_EQ(o.ListType, c.wantListType) << c.name;
+        EXPECT_EQ(o.FileColumn, c.wantFileColumn) << c.name;
+        EXPECT_EQ(o.AtbColumn, c.wantAtbColumn) << c.name;
+    }
+}
+
+}  // namespace
