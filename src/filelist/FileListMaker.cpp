@@ -59,6 +59,9 @@ void MakeFileList(OptionSet& options, TMemo& log, TSaveDialog& saveDialog, std::
     Files().WriteWholeFile(fileName, list);
 
     log.SetMemoText(list);
+    // Released before the memo's text is read back, so that no more than
+    // two copies of a large list are held at once.
+    AnsiString().swap(list);
     if (log.Text() == progress) log.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
 
     // Set again here: a list made inside this walk must not leave its kind

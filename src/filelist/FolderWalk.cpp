@@ -17,32 +17,27 @@ AnsiString MakeRootPath(const AnsiString& folder) {
 }
 
 namespace {
-// Writes `value` as exactly `digits` decimal digits (more when it needs them).
-void AppendPadded(AnsiString& out, int value, int digits) {
-    char buffer[12];
-    int n = 0;
+// Writes `value` right-aligned into `digits` places, zero-padded.
+void PutPadded(char* at, int value, int digits) {
     unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
-    do {
-        buffer[n++] = static_cast<char>('0' + v % 10);
+    for (int i = digits - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + v % 10);
         v /= 10;
-    } while (v != 0);
-    while (n < digits) buffer[n++] = '0';
-    while (n > 0) out += buffer[--n];
+    }
 }
 }  // namespace
 
 void AppendListTime(AnsiString& out, const CalendarTime& t) {
-    AppendPadded(out, t.Year, 4);
-    out += '/';
-    AppendPadded(out, t.Month, 2);
-    out += '/';
-    AppendPadded(out, t.Day, 2);
-    out += ' ';
-    AppendPadded(out, t.Hour, 2);
-    out += ':';
-    AppendPadded(out, t.Minute, 2);
-    out += ':';
-    AppendPadded(out, t.Second, 2);
+    // Years beyond 9999 (possible in a file time) keep all their digits.
+    if (t.Year > 9999) out += IntToStr(t.Year / 10000);
+    char text[] = "yyyy/MM/dd HH:mm:ss";
+    PutPadded(text, t.Year % 10000, 4);
+    PutPadded(text + 5, t.Month, 2);
+    PutPadded(text + 8, t.Day, 2);
+    PutPadded(text + 11, t.Hour, 2);
+    PutPadded(text + 14, t.Minute, 2);
+    PutPadded(text + 17, t.Second, 2);
+    out.append(text, sizeof text - 1);
 }
 
 void AppendAttributeLetters(AnsiString& out, std::uint32_t word) {

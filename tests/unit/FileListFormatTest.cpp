@@ -27,6 +27,8 @@ struct FormatCase {
     const char* rows;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 const FormatCase formatCases[] = {
     {"RelativeOneFile", MemoTree, "D:\\work", 1, true,
      "\".\",\".\",2002/02/01 09:15:00,\r\n"
@@ -107,6 +109,8 @@ struct TrailCase {
     const char* utf8Folder;  // under D:\ ; ends with a character whose second byte is 0x5C
 };
 
+void PrintTo(const TrailCase& c, std::ostream* os) { *os << c.name; }
+
 const TrailCase trailCases[] = {
     {"Hyo", "表"},
     {"So", "ソ"},
@@ -176,6 +180,25 @@ TEST_F(FileListFormat, TimesAreLocalZeroPaddedAndEmptyWhenUnconvertible) {
                                         "\"padded\",\"padded\",2000/01/01 00:01:02,\r\n"
                                         "\"bad\",\"bad\",,RA\r\n"
                                         "\"top\",\"top\",,H\r\n");
+}
+
+TEST(FileListTime, NineteenCharactersZeroPadded) {
+    struct Case {
+        const char* name;
+        CalendarTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Example", {2002, 2, 1, 9, 15, 0}, "2002/02/01 09:15:00"},
+        {"FirstFileTimeYear", {1601, 1, 1, 0, 0, 0}, "1601/01/01 00:00:00"},
+        {"LastMoment", {9999, 12, 31, 23, 59, 59}, "9999/12/31 23:59:59"},
+        {"YearBeyondFourDigits", {30827, 12, 31, 23, 59, 59}, "30827/12/31 23:59:59"},
+    };
+    for (const Case& c : cases) {
+        AnsiString out = "x";
+        filelist::AppendListTime(out, c.time);
+        EXPECT_EQ(out, AnsiString("x") + c.text) << c.name;
+    }
 }
 
 TEST_F(FileListFormat, EmptyRootGivesHeaderAndDotRow) {

@@ -60,6 +60,8 @@ struct KindCase {
     bool relative;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 const KindCase kindCases[] = {
     {"Entry1Relative", 1, 2, true},
     {"Entry2Absolute", 2, 1, false},
@@ -123,6 +125,8 @@ struct SaveFailCase {
     void (*fault)(FakeFileSystem&);
     bool createError;
 };
+
+void PrintTo(const SaveFailCase& c, std::ostream* os) { *os << c.name; }
 
 const SaveFailCase saveFailCases[] = {
     {"CreateFails", [](FakeFileSystem& fs) { fs.Lock("E:\\out\\l.csv"); }, true},

@@ -17,6 +17,8 @@ struct PickCase {
 
 AnsiString Long(std::size_t asciiBytes, const AnsiString& tail) { return "D:\\" + AnsiString(asciiBytes - 3, 'a') + tail; }
 
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
 const PickCase pickCases[] = {
     {"EmptyInitialCancelled", "", "", ""},
     {"LastListFolderConfirmed", "D:\\work", "D:\\work", "D:\\work\\sub"},
