@@ -22,6 +22,14 @@ inline std::size_t CharLen(const AnsiString& s, std::size_t i) {
     return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// Characters no name may hold (the separators aside).
+bool IsForbidden(char c) {
+    switch (c) {
+    case '*': case '?': case '"': case '<': case '>': case '|': case ':': return true;
+    default: return false;
+    }
+}
+
 bool HasWildcard(const AnsiString& s) {
     for (std::size_t i = 0; i < s.size(); i += CharLen(s, i))
         if (CharLen(s, i) == 1 && (s[i] == '*' || s[i] == '?')) return true;
@@ -52,7 +60,7 @@ bool AppendComponents(const AnsiString& s, std::size_t from, std::vector<AnsiStr
             if (!out.empty()) out.pop_back();
         } else {
             for (std::size_t i = 0; i < piece.size(); i += CharLen(piece, i)) {
-                if (CharLen(piece, i) == 1 && AnsiString("*?\"<>|:").find(piece[i]) != AnsiString::npos) return false;
+                if (CharLen(piece, i) == 1 && IsForbidden(piece[i])) return false;
             }
             out.push_back(piece);
         }
@@ -94,6 +102,28 @@ PathParts Parse(AnsiString p, const AnsiString& current) {
     if (IsSep(p[0])) base.components.clear();  // rooted on the current drive
     base.ok = AppendComponents(p, 0, base.components);
     return base;
+}
+
+// True when `p` is already a canonical drive path ("C:\\a\\b": no ".", "..",
+// doubled or trailing separator, no slash, no forbidden character), so its
+// upper-cased text is the key. Most calls take this path; it skips the split.
+bool IsCanonicalDrivePath(const AnsiString& p) {
+    if (p.size() < 4 || !std::isalpha(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\') return false;
+    std::size_t start = 3;  // first byte of the current component
+    for (std::size_t i = 3; i <= p.size();) {
+        if (i == p.size() || p[i] == '\\') {  // i is always a character boundary
+            const std::size_t len = i - start;
+            if (len == 0 || (len == 1 && p[start] == '.') || (len == 2 && p[start] == '.' && p[start + 1] == '.'))
+                return false;
+            start = i + 1;
+            ++i;
+            continue;
+        }
+        const std::size_t n = CharLen(p, i);
+        if (n == 1 && (p[i] == '/' || IsForbidden(p[i]))) return false;
+        i += n;
+    }
+    return true;
 }
 
 bool Matches(const AnsiString& mask, std::size_t m, const AnsiString& name, std::size_t n) {
@@ -174,6 +204,10 @@ FakeFileSystem::FakeFileSystem() : current_("C:") {}
 FakeFileSystem::~FakeFileSystem() = default;
 
 FakeFileSystem::Node* FakeFileSystem::Find(const AnsiString& path) const {
+    if (IsCanonicalDrivePath(path)) {
+        const auto it = nodes_.find(AnsiUpperCase(path));
+        return it == nodes_.end() ? nullptr : it->second.get();
+    }
     const PathParts parts = Parse(path, current_);
     if (!parts.ok) return nullptr;
     const auto it = nodes_.find(AnsiUpperCase(parts.Full()));
@@ -181,6 +215,21 @@ FakeFileSystem::Node* FakeFileSystem::Find(const AnsiString& path) const {
 }
 
 FakeFileSystem::Node* FakeFileSystem::Make(const AnsiString& path, bool folder) {
+    if (IsCanonicalDrivePath(path)) {
+        // Quick way for the usual case: the parent folder is already there.
+        const std::size_t cut = LastDelimiter("\\", path) - 1;
+        const auto parentIt = nodes_.find(AnsiUpperCase(path.substr(0, cut)));
+        AnsiString key = AnsiUpperCase(path);
+        if (parentIt != nodes_.end() && parentIt->second->folder && !nodes_.count(key)) {
+            auto node = std::make_unique<Node>();
+            node->key = key;
+            node->name = path.substr(cut + 1);
+            node->folder = folder;
+            node->parent = parentIt->second.get();
+            node->parent->children.push_back(node.get());
+            return nodes_.emplace(std::move(key), std::move(node)).first->second.get();
+        }
+    }
     const PathParts parts = Parse(path, current_);
     if (!parts.ok) throw std::invalid_argument("fake files: unusable path " + path);
     Node* parent = nullptr;
