@@ -1,0 +1,103 @@
+// The restore run over 100,000 rows on the in-memory file services, against
+// the bare file-service calls a row needs (get, clear, set, read back) on
+// the same tree. One line per case:
+//   <case> rows/s=<rows per second of the run> ratio=<run time / bare time>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files/fake/FakeFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "restore/RestoreRun.h"
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Repeats = 5;
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double BestSeconds(F&& work) {
+    double best = 1e30;
+    for (int i = 0; i < Repeats; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+struct Case {
+    const char* name;
+    bool relative;
+    const char* srcPath;  // prefix conversion, or empty
+};
+
+void RunCase(const Case& c) {
+    FakeFileSystem fs;
+    HeadlessUi ui;
+    SetFiles(&fs);
+    fs.SetRecording(false);
+
+    // The tree as it stands, and the list as the rows name it.
+    std::vector<AnsiString> paths;
+    paths.reserve(Rows);
+    AnsiString list = Sjis(c.relative ? "ファイル名,ファイル名（相対パス）,更新日時,属性"
+                                      : "ファイル名,ファイル名（フルパス）,更新日時,属性");
+    list += "\r\n";
+    for (int i = 0; i < Rows; ++i) {
+        const std::string rel = "d" + std::to_string(i / 1000) + "\\file" + std::to_string(i) + ".txt";
+        paths.push_back("C:\\data\\" + rel);
+        fs.AddFile(paths.back(), 0x20);
+        const std::string listed = c.relative ? rel : (c.srcPath[0] ? "X:\\old\\" : "C:\\data\\") + rel;
+        list += "\"file" + std::to_string(i) + ".txt\",\"" + listed + "\",2024/01/02 03:04:05,RA\r\n";
+    }
+    fs.AddFile("C:\\data\\list.csv", 0x20, 0, list);
+
+    OptionSet options;
+    TMemo log;
+    TForm window(0);
+    bool canRerun = false;
+    const double run = BestSeconds([&] {
+        options.SetDefaults();
+        options.ListFile = "C:\\data\\list.csv";
+        options.SrcPath = c.srcPath;
+        options.ConvPath = c.srcPath[0] ? "C:\\data" : "";
+        RunRestore(options, log, canRerun, window, options.ListFile);
+    });
+    const std::string expectedBox = Sjis("属性の復元が正常に終了しました。\n\n正常処理ファイル数: ") + std::to_string(Rows);
+    if (ui.MessageBoxes.empty() || ui.MessageBoxes.back().Text != expectedBox) {
+        std::fprintf(stderr, "%s: the run did not restore every row\n", c.name);
+        std::exit(1);
+    }
+
+    const double bare = BestSeconds([&] {
+        FileSystem& files = Files();
+        for (const AnsiString& path : paths) {
+            const std::uint32_t word = files.GetAttributes(path);
+            files.SetAttributes(path, fileattr::Normal);
+            files.SetAttributes(path, (word & ~fileattr::Normal) | 0x21);
+            if (files.GetAttributes(path) == fileattr::Invalid) std::exit(1);
+        }
+    });
+
+    std::printf("%s rows/s=%.0f ratio=%.2f\n", c.name, Rows / run, run / bare);
+    SetFiles(nullptr);
+}
+
+}  // namespace
+
+int main() {
+    const Case cases[] = {
+        {"restore-fake-100k", true, ""},
+        {"restore-fake-100k-absolute-converted", false, "x:\\OLD"},
+    };
+    for (const Case& c : cases) RunCase(c);
+    return 0;
+}
