@@ -28,12 +28,14 @@ tally() {  # tier passed failed
 # Counts from ctest's summary; a run that ended without one (a timeout, a
 # crash of ctest itself) counts as one failure.
 tally_ctest() {  # tier log rc
-  local line total failed
+  local line total failed skipped
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$2" | tail -n1)
   if [ -n "$line" ]; then
     failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
     tally "$1" $((total - failed)) "$failed"
+    skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$2" || true)
+    [ "$skipped" -eq 0 ] || report[-1]+=" ($skipped of them skipped)"
   elif grep -q 'No tests were found' "$2" && [ "$3" -eq 0 ]; then
     tally "$1" 0 0
   else
@@ -50,31 +52,43 @@ timeout --kill-after=30 900 ctest --test-dir build -L unit -j2 --timeout 300 --o
   tee "$logs/unit.log" || rc=$?
 tally_ctest unit "$logs/unit.log" "$rc"
 
-for lang in C ja_JP.UTF-8; do
-  tier="win32 LANG=$lang"
-  banner "$tier"
-  prefix=$work/win32-$lang
-  rc=0
+# Runs ctest inside a fresh windowless Wine prefix. The Wine session is
+# started first with its output going nowhere: services it starts from inside
+# a test would keep ctest's output pipe open and stall it.
+ctest_in_wine() {  # name lang log timeout ctest-args...
+  local name=$1 lang=$2 log=$3 limit=$4 prefix=$work/$1 rc=0
+  shift 4
   if bash scripts/wine-prefix.sh copy "$prefix" null; then
-    # The server started once keeps every test's Wine start short.
-    LANG=$lang LC_ALL='' timeout --kill-after=30 1200 bash scripts/wine-prefix.sh exec "$prefix" bash -c '
+    LANG=$lang LC_ALL='' timeout --kill-after=30 "$limit" bash scripts/wine-prefix.sh exec "$prefix" bash -c '
       unset DISPLAY
       wineserver -p
-      ctest --test-dir build-win -L win32 -j1 --timeout 300 --output-on-failure; rc=$?
+      wine wineboot </dev/null >/dev/null 2>&1
+      ctest "$@"; rc=$?
       wineserver -k
-      exit $rc' 2>&1 | tee "$logs/win32-$lang.log" || rc=$?
+      exit $rc' ctest "$@" 2>&1 | tee "$log" || rc=$?
   else
-    echo "no Wine prefix" >"$logs/win32-$lang.log"
+    echo "no Wine prefix" >"$log"
     rc=1
   fi
   bash scripts/wine-prefix.sh kill "$prefix"
+  return "$rc"
+}
+
+for lang in C ja_JP.UTF-8; do
+  tier="win32 LANG=$lang"
+  banner "$tier"
+  rc=0
+  ctest_in_wine "win32-$lang" "$lang" "$logs/win32-$lang.log" 1200 \
+    --test-dir build-win -L win32 -j1 --timeout 300 --output-on-failure || rc=$?
   tally_ctest "$tier" "$logs/win32-$lang.log" "$rc"
 done
 
+# Every gui scenario makes its own prefix and display; the prefix here only
+# serves ctest's listing of the Windows test executables.
 banner "gui"
 rc=0
-timeout --kill-after=30 2400 ctest --test-dir build-win -L gui -j1 --timeout 240 --output-on-failure 2>&1 |
-  tee "$logs/gui.log" || rc=$?
+ctest_in_wine gui C "$logs/gui.log" 2400 \
+  --test-dir build-win -L gui -j1 --timeout 240 --output-on-failure || rc=$?
 tally_ctest gui "$logs/gui.log" "$rc"
 
 if [ -f scripts/fuzz.sh ]; then

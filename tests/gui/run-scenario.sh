@@ -12,6 +12,8 @@ if [ "${1:-}" = --inside ]; then
   # Whatever happens, nothing of this prefix outlives the scenario.
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wineserver -p
+  # Wine's services started now keep no test output pipe open.
+  wine wineboot </dev/null >/dev/null 2>&1
   source "$here/lib.sh"
   source "$scenario"
   if [ -n "$KV_PID" ] && kill -0 "$KV_PID" 2>/dev/null; then
