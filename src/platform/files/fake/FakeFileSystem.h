@@ -67,7 +67,9 @@ public:
 
     // Faults.
     void MakeUnreadable(const AnsiString& folder, bool unreadable = true);  // FindFirst inside fails
-    void Lock(const AnsiString& path, bool locked = true);  // opened elsewhere, sharing nothing
+    // Opened elsewhere, sharing nothing: reading, replacing, compressing and
+    // encrypting it fail. A locked folder takes no new file (no write access).
+    void Lock(const AnsiString& path, bool locked = true);
     void FailWrites(bool fail = true);                      // WriteWholeFile: EWriteError mid-write
     void DenySetAttributes(const AnsiString& path, bool deny = true);  // access denied
     void SetCompressionUnsupported(bool unsupported = true);  // the volume cannot compress: open fails
@@ -88,7 +90,9 @@ public:
     const std::vector<FileCall>& AllCalls() const { return calls_; }
     // The calls of the named operations (all when none is named), each as
     // "Operation(path)" or "Operation(path,argument)": SetAttributes with a
-    // hex word ("SetAttributes(C:\a,0x21)"), SetCompression with the format.
+    // hex word ("SetAttributes(C:\a,0x21)"), SetCompression with the format,
+    // WriteWholeFile with the byte count. Closing a search records
+    // "FindClose()"; ToLocalCalendar is not recorded.
     std::vector<std::string> Calls(std::initializer_list<const char*> operations = {}) const;
 
     // FileSystem
