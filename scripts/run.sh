@@ -51,22 +51,28 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash "$repo/scripts/wine-prefix.sh" exec 
   (cd "$(dirname "$KV_RUN_EXE")" && exec wine kovira.exe "$@") &
   pid=$!
   boxes=0 shown=0
+  answer_box() {  # prints the box, presses OK
+    boxes=$((boxes + 1))
+    echo "run: message box \"$(head -n1 <<<"$1")\": $(tail -n +2 <<<"$1" | tr "\n" " ")"
+    drv press 1 >/dev/null
+    drv wait-no-box 5000 >/dev/null
+  }
   for _ in $(seq 120); do
     kill -0 "$pid" 2>/dev/null || break
-    if box=$(drv wait-box 250) && [ -n "$box" ]; then
-      boxes=$((boxes + 1))
-      import -window root "$KV_RUN_OUT/kovira-run-box$boxes.png"
-      echo "run: message box \"$(head -n1 <<<"$box")\": $(tail -n +2 <<<"$box" | tr "\n" " ")"
-      echo "run: screenshot $KV_RUN_OUT/kovira-run-box$boxes.png; pressing OK"
-      drv press 1 >/dev/null
-      drv wait-no-box 5000 >/dev/null
-      continue
+    if drv wait-main 500 >/dev/null; then shown=1; break; fi
+    if box=$(drv wait-box 0) && [ -n "$box" ]; then
+      import -window root "$KV_RUN_OUT/kovira-run-box$((boxes + 1)).png"
+      echo "run: screenshot $KV_RUN_OUT/kovira-run-box$((boxes + 1)).png"
+      answer_box "$box"
     fi
-    if drv wait-main 250 >/dev/null; then shown=1; break; fi
   done
   if [ "$shown" = 1 ]; then
     import -window root "$KV_RUN_OUT/kovira-run.png"
     echo "run: main window is up; screenshot $KV_RUN_OUT/kovira-run.png"
+    for _ in $(seq 10); do
+      box=$(drv wait-box 0) && [ -n "$box" ] || break
+      answer_box "$box"
+    done
     log=$(drv memo)
     [ -z "$log" ] || printf "run: result log:\n%s\n" "$log"
     drv menu "$KV_RUN_EXIT_ID" >/dev/null

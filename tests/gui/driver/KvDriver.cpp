@@ -291,9 +291,21 @@ struct Entry {
 
 const std::vector<Entry>& Commands() {
     static const std::vector<Entry> commands = {
-        {"wait-main", "wait-main [ms]: the main window exists and is visible", 0,
+        {"wait-main", "wait-main [ms]: the main window is visible and its program waits for input", 0,
          [](auto& a) {
-             if (!WaitFor(TimeoutArg(a, 0), [] { return FindMain(true); })) Fail("timeout: no visible main window");
+             DWORD limit = TimeoutArg(a, 0), start = GetTickCount();
+             HWND main = WaitFor(limit, [] { return FindMain(true); });
+             if (!main) Fail("timeout: no visible main window");
+             // Whatever the program does right after showing its window (a
+             // start-up run, its boxes) has happened once it waits for input.
+             DWORD pid = 0;
+             GetWindowThreadProcessId(main, &pid);
+             HANDLE proc = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+             if (!proc) return;
+             DWORD spent = GetTickCount() - start;
+             DWORD idle = WaitForInputIdle(proc, spent < limit ? limit - spent : 0);
+             CloseHandle(proc);
+             if (idle == WAIT_TIMEOUT) Fail("timeout: the program does not become idle");
          }},
         {"main-state", "main-state: prints none, hidden, minimized or shown", 0,
          [](auto&) {
