@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Runs every benchmark: build/bench/*Bench natively, then the Windows builds
-# build-win/bench/*Bench.exe under Wine, where present.
+# Runs every benchmark program: those in build/bench natively, then those in
+# build-win/bench under Wine, where present.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
 shopt -s nullglob
 ran=0
-for b in build/bench/*Bench; do
-  [ -x "$b" ] || continue
+for b in build/bench/*; do
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $b"
   "$b"
   ran=$((ran + 1))
 done
-wine_benches=(build-win/bench/*Bench.exe)
+wine_benches=(build-win/bench/*.exe)
 if [ ${#wine_benches[@]} -gt 0 ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-bench.XXXXXX")
   trap 'bash scripts/wine-prefix.sh kill "$work/prefix"; rm -rf "$work"' EXIT
