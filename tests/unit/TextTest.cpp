@@ -72,6 +72,8 @@ TEST(MultiByteSearchTest, NeverMatchesOnATrailByte) {
     EXPECT_EQ(AnsiUpperCase("ab" + hyo + "c"), "AB" + hyo + "C");
     EXPECT_TRUE(SameText("M:a", "m:A"));
     EXPECT_FALSE(SameText("\x82\xA0", "\x82\x80"));
+    // 0x82 0x61 and 0x82 0x41 are two different characters, not a letter pair.
+    EXPECT_FALSE(SameText("\x82\x61", "\x82\x41"));
 }
 
 TEST(CutToBytesTest, NeverLeavesALoneLeadByte) {

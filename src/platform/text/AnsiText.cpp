@@ -66,14 +66,9 @@ AnsiString AnsiUpperCase(const AnsiString& s) {
 }
 
 bool SameText(const AnsiString& a, const AnsiString& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+    // Letters of double-byte characters' second bytes are not letters: compare
+    // the upper-cased texts, which leave those bytes alone.
+    return a.size() == b.size() && AnsiUpperCase(a) == AnsiUpperCase(b);
 }
 
 bool TryStrToInt(const AnsiString& s, std::int32_t& value) {
