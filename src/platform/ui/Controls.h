@@ -36,6 +36,13 @@ public:
     virtual void Clear() { SetText(AnsiString()); }
 };
 
+// How a control's text looks where it differs from its window's font.
+struct TFontLook {
+    int Height = 0;     // pixels; 0: the window's
+    bool Bold = false;
+    long Color = -1;    // 0x00BBGGRR; -1: the system's
+};
+
 class TControl {
 public:
     explicit TControl(int id = 0) : Id(id) {}
@@ -53,10 +60,19 @@ public:
     // Resource id of the control in its window (dialog item or menu id).
     const int Id;
 
+    TFontLook Font;  // applied by the backend when it binds the control
+
     void Bind(ControlPeer* peer) { peer_ = peer; }
     ControlPeer* Peer() const { return peer_; }
+    // The window goes away: keep what it shows, then forget it.
+    void Unbind() {
+        if (peer_) KeepPeerState();
+        peer_ = nullptr;
+    }
 
 protected:
+    virtual void KeepPeerState() { text_ = peer_->GetText(); }
+
     AnsiString text_;
     bool enabled_ = true;
     bool visible_ = true;
@@ -87,6 +103,12 @@ public:
     // The user toggled the box in the window: fire the handler.
     void UserClicked();
 
+protected:
+    void KeepPeerState() override {
+        TControl::KeepPeerState();
+        checked_ = peer_->GetChecked();
+    }
+
 private:
     bool checked_ = false;
 };
@@ -104,6 +126,12 @@ public:
     const int FirstItemId;  // items have consecutive ids from here
     const std::vector<AnsiString> Items;
 
+protected:
+    void KeepPeerState() override {
+        TControl::KeepPeerState();
+        itemIndex_ = peer_->GetItemIndex();
+    }
+
 private:
     int itemIndex_ = -1;
 };
@@ -115,6 +143,12 @@ public:
     int Position() const;
     void SetPosition(int position);
     const int Min, Max;
+
+protected:
+    void KeepPeerState() override {
+        TControl::KeepPeerState();
+        position_ = peer_->GetPosition();
+    }
 
 private:
     int position_ = 0;
@@ -145,6 +179,12 @@ public:
     std::vector<Page> Pages;
     int ActivePage() const;
     void SetActivePage(int index);
+
+protected:
+    void KeepPeerState() override {
+        TControl::KeepPeerState();
+        active_ = peer_->GetItemIndex();
+    }
 
 private:
     int active_ = 0;

@@ -1,0 +1,126 @@
+#include "Win32Dialog.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "WinText.h"
+
+int DialogWindow::Run(HINSTANCE instance, HWND owner) {
+    const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(form_.TemplateId), owner, &DialogWindow::Thunk,
+                                           reinterpret_cast<LPARAM>(this));
+    if (result == -1) throw std::runtime_error("the dialog template cannot be loaded");
+    return static_cast<int>(result);
+}
+
+INT_PTR CALLBACK DialogWindow::Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    DialogWindow* self = nullptr;
+    if (message == WM_INITDIALOG) {
+        self = reinterpret_cast<DialogWindow*>(lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        self->hwnd_ = hwnd;
+    } else {
+        self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    }
+    if (!self) return FALSE;
+    INT_PTR result = FALSE;
+    try {
+        result = self->Proc(message, wParam, lParam);
+    } catch (...) {
+        result = FALSE;
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        self->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+INT_PTR DialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        InitDialog();
+        return TRUE;
+    case WM_COMMAND:
+        WMCommand(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == static_cast<UINT>(TCN_SELCHANGE) && binder_)
+            if (PageControlPeer* pages = binder_->PageControlOf(header->hwndFrom)) pages->ShowSelectedPage();
+        return FALSE;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        if (binder_)
+            if (HBRUSH brush = binder_->ColourFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+                return reinterpret_cast<INT_PTR>(brush);
+        return FALSE;
+    case WM_SETCURSOR:
+        if (binder_ && binder_->IsLink(reinterpret_cast<HWND>(wParam))) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DROPFILES: {
+        const std::vector<AnsiString> paths = TakeDroppedPaths(reinterpret_cast<HDROP>(wParam));
+        RunHandler([&] { form_.DropFiles(paths); });
+        return TRUE;
+    }
+    case WM_CLOSE:
+        // The close box always ends the dialog with Cancel, even where Esc
+        // does nothing (a form without a cancel button).
+        RunHandler([&] { form_.Close(); });
+        return TRUE;
+    case WM_DESTROY:
+        // The items still exist here: the form keeps what they show.
+        if (binder_) binder_->UnbindAll();
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void DialogWindow::InitDialog() {
+    form_.Bind(this);
+    if (!form_.Caption.empty()) SetWindowTextW(hwnd_, Wide(form_.Caption).c_str());
+    binder_ = std::make_unique<ControlBinder>(hwnd_);
+    binder_->BindAll(form_.Controls);
+    if (form_.AcceptsFiles()) DragAcceptFiles(hwnd_, TRUE);
+}
+
+bool DialogWindow::HasControl(int id) const {
+    for (const TControl* control : form_.Controls)
+        if (control->Id == id) return true;
+    return false;
+}
+
+void DialogWindow::WMCommand(int id, int code) {
+    // Clicks only (BN_CLICKED and STN_CLICKED are both 0); edits' change
+    // notifications are not commands.
+    if (code != 0) return;
+    RunHandler([&] {
+        if (id == IDCANCEL && !HasControl(IDCANCEL)) {
+            // Esc: presses the cancel button; a form without one ignores it.
+            if (form_.CancelButton) form_.CancelButton->Click();
+        } else if (id == IDOK && !HasControl(IDOK)) {
+            // Enter with no IDOK item: presses the default button.
+            if (form_.DefaultButton) form_.DefaultButton->Click();
+        } else {
+            form_.HandleCommand(id);
+        }
+    });
+    if (form_.ModalResult != mrNone && hwnd_) EndDialog(hwnd_, form_.ModalResult);
+}
+
+void DialogWindow::SetCaption(const AnsiString& caption) {
+    if (hwnd_) SetWindowTextW(hwnd_, Wide(caption).c_str());
+}
+
+void DialogWindow::Close() {
+    if (hwnd_) EndDialog(hwnd_, form_.ModalResult != mrNone ? form_.ModalResult : mrCancel);
+}
+
+void DialogWindow::AcceptFiles(bool accept) {
+    if (hwnd_) DragAcceptFiles(hwnd_, accept ? TRUE : FALSE);
+}

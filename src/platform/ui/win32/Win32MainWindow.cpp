@@ -1,0 +1,230 @@
+#include "Win32MainWindow.h"
+
+#include <shellapi.h>
+
+#include "WinText.h"
+#include "platform/text/Cp932.h"
+#include "resources/resource.h"
+
+namespace {
+
+const wchar_t* const ClassName = L"TKoviraMainForm";
+
+void RegisterMainClass(HINSTANCE instance, WNDPROC proc) {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_KOVIRA));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KOVIRA), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = ClassName;
+    if (RegisterClassExW(&wc)) registered = true;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TForm& form, HINSTANCE instance, int showCommand)
+    : form_(&form), showCommand_(showCommand == SW_HIDE ? SW_SHOWNORMAL : showCommand) {
+    RegisterMainClass(instance, &MainWindow::Thunk);
+    HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(form.TemplateId));
+    const AnsiString caption = form.Caption.empty() ? Application->Title : form.Caption;
+    // The form's controls are made and bound in WM_CREATE.
+    CreateWindowExW(0, ClassName, Wide(caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance, this);
+    if (!hwnd_) {
+        if (menu) DestroyMenu(menu);
+        throw std::runtime_error("the main window cannot be created");
+    }
+}
+
+MainWindow::~MainWindow() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK MainWindow::Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MainWindow* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->hwnd_ = hwnd;
+    } else {
+        self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = self->Proc(message, wParam, lParam);
+    } catch (...) {
+        result = DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+LRESULT MainWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        CreateControls();
+        return 0;
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_SETFOCUS:
+        if (HWND log = GetWindow(hwnd_, GW_CHILD)) SetFocus(log);
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        // The log is read-only but looks like a normal text box.
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_INITMENUPOPUP:
+        // Also sent by TranslateAccelerator before a shortcut's command, which
+        // it then drops when the item is disabled.
+        if (!HIWORD(lParam) && GetSubMenu(GetMenu(hwnd_), LOWORD(lParam)) == reinterpret_cast<HMENU>(wParam))
+            MenuOpening(LOWORD(lParam));
+        return 0;
+    case WM_COMMAND:
+        WMCommand(wParam, lParam);
+        return 0;
+    case WM_DROPFILES: {
+        const std::vector<AnsiString> paths = TakeDroppedPaths(reinterpret_cast<HDROP>(wParam));
+        if (form_) RunHandler([&] { form_->DropFiles(paths); });
+        return 0;
+    }
+    case WM_ENTERIDLE:
+        MemoPeer::FlushAll();
+        break;
+    case WM_CLOSE:
+        if (form_) RunHandler([&] { form_->Close(); });
+        else DestroyWindow(hwnd_);
+        return 0;
+    case WM_DESTROY:
+        Application->Terminate();
+        return 0;
+    case WM_NCDESTROY:
+        Unbind();
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void MainWindow::CreateControls() {
+    // The form's memo is the log: fixed pitch "ＭＳ ゴシック" 13 px, read-only,
+    // both scroll bars, word wrap (no ES_AUTOHSCROLL).
+    logFont_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                               Wide(Sjis("ＭＳ ゴシック")).c_str()));
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    for (TControl* control : form_->Controls) {
+        if (!dynamic_cast<TMemo*>(control)) continue;
+        HWND log = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                       ES_AUTOVSCROLL | ES_NOHIDESEL,
+                                   0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control->Id)),
+                                   instance, nullptr);
+        if (log && logFont_) SendMessageW(log, WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
+    }
+    binder_ = std::make_unique<ControlBinder>(hwnd_);
+    binder_->BindAll(form_->Controls);
+
+    HMENU menu = GetMenu(hwnd_);
+    for (TMenuItem* item : form_->MenuItems) {
+        if (!menu || GetMenuState(menu, static_cast<UINT>(item->Id), MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+        menuPeers_.push_back(std::make_unique<MenuItemPeer>(hwnd_, item->Id, item->Text()));
+        item->Bind(menuPeers_.back().get());
+        boundItems_.push_back(item);
+    }
+    SyncMenu();
+}
+
+void MainWindow::Layout() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        MoveWindow(child, 0, 0, client.right, client.bottom, TRUE);
+}
+
+void MainWindow::MenuOpening(int index) {
+    if (!form_) return;
+    RunHandler([&] { form_->MenuOpening(index); });
+    SyncMenu();
+}
+
+void MainWindow::SyncMenu() {
+    HMENU menu = GetMenu(hwnd_);
+    for (TMenuItem* item : boundItems_)
+        EnableMenuItem(menu, static_cast<UINT>(item->Id), MF_BYCOMMAND | (item->Enabled() ? MF_ENABLED : MF_GRAYED));
+}
+
+int MainWindow::TopMenuHolding(int id) const {
+    HMENU menu = GetMenu(hwnd_);
+    const int count = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub && GetMenuState(sub, static_cast<UINT>(id), MF_BYCOMMAND) != static_cast<UINT>(-1)) return i;
+    }
+    return -1;
+}
+
+void MainWindow::WMCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0 || !form_) return;  // notifications of the log edit
+    const int id = LOWORD(wParam);
+    // A shortcut runs its menu's handler first, as opening the menu would.
+    if (HIWORD(wParam) == 1) {
+        const int index = TopMenuHolding(id);
+        if (index >= 0) MenuOpening(index);
+    }
+    RunHandler([&] { form_->HandleCommand(id); });
+}
+
+void MainWindow::Unbind() {
+    if (!form_) return;
+    if (binder_) binder_->UnbindAll();
+    for (TMenuItem* item : boundItems_) item->Unbind();
+    boundItems_.clear();
+}
+
+void MainWindow::SetCaption(const AnsiString& caption) {
+    if (hwnd_) SetWindowTextW(hwnd_, Wide(caption).c_str());
+}
+
+void MainWindow::Show() {
+    if (!hwnd_) return;
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        int command = showCommand_;
+        if (state_ == TWindowState::Minimized) command = SW_SHOWMINIMIZED;
+        if (state_ == TWindowState::Maximized) command = SW_SHOWMAXIMIZED;
+        ShowWindow(hwnd_, command);
+    } else {
+        ShowWindow(hwnd_, SW_SHOW);
+    }
+    // Painted now: a start-up run follows at once and dispatches nothing.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void MainWindow::Close() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void MainWindow::SetWindowState(TWindowState state) {
+    state_ = state;
+    if (!hwnd_ || !IsWindowVisible(hwnd_)) return;
+    ShowWindow(hwnd_, state == TWindowState::Minimized   ? SW_MINIMIZE
+                      : state == TWindowState::Maximized ? SW_MAXIMIZE
+                                                         : SW_RESTORE);
+}
+
+void MainWindow::AcceptFiles(bool accept) {
+    if (hwnd_) DragAcceptFiles(hwnd_, accept ? TRUE : FALSE);
+}

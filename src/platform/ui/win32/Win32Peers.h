@@ -1,0 +1,170 @@
+#pragma once
+// Bindings of our controls to real child windows (dialog items, the main
+// window's log, menu items).
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "Unique.h"
+#include "platform/ui/Controls.h"
+
+// A control made of one or more child windows. Its own visibility and the
+// visibility of the tab page it sits on are kept apart, so a control hidden
+// by the program stays hidden when its page comes back.
+class Win32Peer : public ControlPeer {
+public:
+    void SetVisible(bool visible) override;
+    void SetPageShown(bool shown);
+    // Where WM_CTLCOLOR* and WM_SETCURSOR look: does this peer own `hwnd`?
+    virtual bool Owns(HWND hwnd) const = 0;
+
+protected:
+    virtual void ShowWindows(bool show) = 0;
+
+private:
+    bool wanted_ = true;
+    bool pageShown_ = true;
+};
+
+// One child window with a text: label, button, edit, static, group box.
+class WindowPeer : public Win32Peer {
+public:
+    explicit WindowPeer(HWND hwnd) : hwnd_(hwnd) {}
+    AnsiString GetText() override;
+    void SetText(const AnsiString& text) override;
+    void SetEnabled(bool enabled) override;
+    bool Owns(HWND hwnd) const override { return hwnd == hwnd_; }
+    HWND Handle() const { return hwnd_; }
+
+protected:
+    void ShowWindows(bool show) override;
+    HWND hwnd_;
+};
+
+class CheckBoxPeer : public WindowPeer {
+public:
+    using WindowPeer::WindowPeer;
+    bool GetChecked() override;
+    void SetChecked(bool checked) override;
+};
+
+// A group box (the group's id) framing radio buttons with consecutive ids.
+class RadioGroupPeer : public Win32Peer {
+public:
+    RadioGroupPeer(HWND group, std::vector<HWND> items) : group_(group), items_(std::move(items)) {}
+    AnsiString GetText() override;
+    void SetText(const AnsiString& text) override;
+    void SetEnabled(bool enabled) override;
+    int GetItemIndex() override;
+    void SetItemIndex(int index) override;
+    bool Owns(HWND hwnd) const override;
+
+protected:
+    void ShowWindows(bool show) override;
+
+private:
+    HWND group_;
+    std::vector<HWND> items_;
+};
+
+class UpDownPeer : public WindowPeer {
+public:
+    UpDownPeer(HWND hwnd, int min, int max);
+    int GetPosition() override;
+    void SetPosition(int position) override;
+};
+
+// A tab control; each page shows its own controls while it is selected.
+class PageControlPeer : public WindowPeer {
+public:
+    PageControlPeer(HWND hwnd, TPageControl& pages);
+    int GetItemIndex() override;
+    void SetItemIndex(int index) override;
+    // TCN_SELCHANGE: the user picked another tab.
+    void ShowSelectedPage();
+
+private:
+    TPageControl& pages_;
+};
+
+// A static that sizes itself to its text (the hyperlink labels).
+class FitToTextPeer : public WindowPeer {
+public:
+    using WindowPeer::WindowPeer;
+    void SetText(const AnsiString& text) override;
+    void FitToText();
+};
+
+// The main window's log. Appended lines wait in the peer and go into the
+// edit control in one piece: Wine's edit control takes each EM_REPLACESEL
+// in time proportional to its whole text, so line by line a long run would
+// slow down quadratically. Nothing can paint in between anyway, because the
+// run does not dispatch messages; the backend flushes before any box or
+// dialog, before every read of the text and whenever the message loop runs.
+class MemoPeer : public WindowPeer {
+public:
+    explicit MemoPeer(HWND hwnd);
+    ~MemoPeer() override;
+    AnsiString GetText() override;
+    void SetText(const AnsiString& text) override;
+    void AppendLine(const AnsiString& line) override;
+    void Clear() override;
+    void Flush();
+    // Flushes every memo of the program.
+    static void FlushAll();
+
+private:
+    void NoteText(const std::wstring& text);
+    std::wstring pending_;
+    bool empty_ = true;
+    wchar_t last_[2] = {0, 0};  // the text's last two characters
+};
+
+class MenuItemPeer : public ControlPeer {
+public:
+    MenuItemPeer(HWND window, int id, const AnsiString& caption) : window_(window), id_(id), caption_(caption) {}
+    AnsiString GetText() override { return caption_; }
+    void SetText(const AnsiString& text) override;
+    void SetEnabled(bool enabled) override;
+    void SetVisible(bool) override {}
+
+private:
+    HWND window_;
+    int id_;
+    AnsiString caption_;
+};
+
+// Control-colour answers for the labels whose colour the form chose.
+struct ColourRule {
+    Win32Peer* Peer;
+    COLORREF Colour;
+};
+
+// Binds every control of `controls` to its item of `parent` (by id) and
+// pushes the control's state into the window. Up-downs are set first, so
+// the texts the form gave their buddy edits win. Fonts the form asked for
+// are made here and kept in `fonts`; text colours go to `colours`.
+class ControlBinder {
+public:
+    explicit ControlBinder(HWND parent) : parent_(parent) {}
+    void BindAll(const std::vector<TControl*>& controls);
+    void UnbindAll();
+    // WM_CTLCOLORSTATIC / WM_CTLCOLORBTN: a brush, or null for the default.
+    HBRUSH ColourFor(HWND child, HDC dc) const;
+    bool IsLink(HWND child) const;
+    PageControlPeer* PageControlOf(HWND tab) const;
+
+private:
+    Win32Peer* Bind(TControl& control);
+    void ApplyFont(TControl& control, Win32Peer& peer, HWND hwnd);
+
+    HWND parent_;
+    std::vector<TControl*> bound_;
+    std::vector<std::unique_ptr<Win32Peer>> peers_;
+    std::vector<UniqueFont> fonts_;
+    std::vector<ColourRule> colours_;
+    std::vector<Win32Peer*> links_;
+    std::vector<PageControlPeer*> pageControls_;
+};

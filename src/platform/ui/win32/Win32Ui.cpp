@@ -1,0 +1,131 @@
+#include "Win32Ui.h"
+
+#include "Win32Dialog.h"
+#include "Win32MainWindow.h"
+#include "Win32Peers.h"
+#include "WinText.h"
+#include "resources/resource.h"
+
+namespace {
+Win32Ui* installed = nullptr;
+
+bool IsDialog(HWND hwnd) {
+    wchar_t name[16] = {};
+    GetClassNameW(hwnd, name, 16);
+    return lstrcmpW(name, L"#32770") == 0;
+}
+}  // namespace
+
+Win32Ui& TheWin32Ui() { return *installed; }
+
+Win32Ui::Win32Ui(HINSTANCE instance, int showCommand) : instance_(instance), showCommand_(showCommand) {
+    accelerators_ = LoadAcceleratorsW(instance_, MAKEINTRESOURCEW(IDR_ACCEL));
+    installed = this;
+    SetUi(this);
+}
+
+Win32Ui::~Win32Ui() {
+    windows_.clear();
+    SetUi(nullptr);
+    installed = nullptr;
+}
+
+HWND Win32Ui::MainHandle() const {
+    if (!Application->MainForm) return nullptr;
+    auto found = windows_.find(Application->MainForm);
+    return found == windows_.end() ? nullptr : found->second->Handle();
+}
+
+HWND Win32Ui::OwnerWindow(TForm* owner) const {
+    if (owner)
+        if (auto* peer = dynamic_cast<Win32FormPeer*>(owner->Peer()))
+            if (peer->Handle()) return peer->Handle();
+    if (HWND active = GetActiveWindow()) return active;
+    HWND main = MainHandle();
+    return main && IsWindowVisible(main) ? main : nullptr;
+}
+
+int Win32Ui::ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
+    MemoPeer::FlushAll();
+    HWND owner = OwnerWindow(nullptr);
+    // Without an owner window the box still keeps every window of the
+    // program from taking input.
+    const UINT style = flags | (owner ? MB_APPLMODAL : MB_TASKMODAL);
+    return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style);
+}
+
+void Win32Ui::CreateFormWindow(TForm& form) {
+    auto window = std::make_unique<MainWindow>(form, instance_, showCommand_);
+    form.Bind(window.get());
+    windows_[&form] = std::move(window);
+}
+
+void Win32Ui::DestroyFormWindow(TForm& form) {
+    auto found = windows_.find(&form);
+    if (found == windows_.end()) return;
+    // Called from the form's destructor: its controls are already gone.
+    found->second->FormGone();
+    form.Bind(nullptr);
+    windows_.erase(found);
+}
+
+int Win32Ui::ShowModal(TForm& form) {
+    MemoPeer::FlushAll();
+    DialogWindow dialog(form);
+    int result = mrCancel;
+    try {
+        result = dialog.Run(instance_, OwnerWindow(nullptr));
+    } catch (...) {
+        form.Bind(nullptr);
+        throw;
+    }
+    form.Bind(nullptr);
+    return result;
+}
+
+bool Win32Ui::Dispatch(MSG& msg) {
+    HWND main = MainHandle();
+    if (accelerators_ && main && TranslateAcceleratorW(main, accelerators_, &msg)) return true;
+    HWND active = GetActiveWindow();
+    if (active && active != main && IsDialog(active) && IsDialogMessageW(active, &msg)) return true;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    return true;
+}
+
+void Win32Ui::RunMessageLoop() {
+    loopStarted_ = true;
+    if (quitRequested_) return;
+    MSG msg;
+    for (;;) {
+        MemoPeer::FlushAll();
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        Dispatch(msg);
+    }
+}
+
+void Win32Ui::PostQuit() {
+    // An end requested before the loop runs (during the start-up) is served
+    // when the loop starts. Posting WM_QUIT now would make every message box
+    // of the start-up run vanish unread: a modal loop ends on WM_QUIT.
+    if (loopStarted_) PostQuitMessage(0);
+    else quitRequested_ = true;
+}
+
+void Win32Ui::Minimize() {
+    if (HWND main = MainHandle()) ShowWindow(main, SW_MINIMIZE);
+}
+
+void Win32Ui::ProcessMessages() {
+    MemoPeer::FlushAll();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Left for the message loop, which ends on it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        Dispatch(msg);
+    }
+}
