@@ -31,6 +31,19 @@ bool TakesText(HWND hwnd) {
     return type != SS_ICON && type != SS_BITMAP && type != SS_ENHMETAFILE;
 }
 
+// The themed tab body is lighter than the dialog face on which the labels,
+// check boxes and radio buttons of its pages paint themselves; the classic
+// body matches them. (Wine takes empty names as "no change": a blank names
+// no theme on Windows and Wine alike.)
+void UseClassicLook(HWND hwnd) {
+    using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    HMODULE theme = GetModuleHandleW(L"uxtheme.dll");
+    if (!theme) theme = LoadLibraryW(L"uxtheme.dll");  // stays loaded with the process
+    if (!theme) return;
+    auto setTheme = reinterpret_cast<SetWindowThemeFn>(reinterpret_cast<void*>(GetProcAddress(theme, "SetWindowTheme")));
+    if (setTheme) setTheme(hwnd, L" ", L" ");
+}
+
 std::vector<MemoPeer*>& Memos() {
     static std::vector<MemoPeer*> memos;
     return memos;
@@ -106,6 +119,7 @@ int UpDownPeer::GetPosition() {
 void UpDownPeer::SetPosition(int position) { SendMessageW(hwnd_, UDM_SETPOS32, 0, position); }
 
 PageControlPeer::PageControlPeer(HWND hwnd, TPageControl& pages) : WindowPeer(hwnd), pages_(pages) {
+    UseClassicLook(hwnd_);
     // The template gives an empty tab control; the tabs are the form's.
     if (SendMessageW(hwnd_, TCM_GETITEMCOUNT, 0, 0) == 0) {
         for (std::size_t i = 0; i < pages_.Pages.size(); ++i) {
