@@ -23,6 +23,9 @@ TAboutBox::TAboutBox(TForm* owner)
       OKButton(mb::IdOk) {
     Caption = Sjis("バージョン情報");
     ProductName.SetText("Kovira");
+    ProductName.Font.Height = 19;
+    ProductName.Font.Bold = true;
+    ProductName.Font.Color = 0xFF0000;  // blue, as 0x00BBGGRR
     Version.SetText(VersionDesignText);
     Label1.SetText("Support Page :");
     Label2.SetText("E-Mail :");

@@ -153,6 +153,8 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm* owner, OptionSet* options)
     CheckBox_ConvPath.SetText(Sjis("パス変換（絶対パス時のみ）(&C)"));
     Edit_SrcPath.SetEnabled(false);
     Label3.SetText(Sjis("↓"));
+    Label3.Font.Height = 19;
+    Label3.Font.Bold = true;
     Edit_ConvPath.SetEnabled(false);
     Button_ConvDest.SetText(Sjis("･･･"));
     Button_ConvDest.SetEnabled(false);

@@ -27,6 +27,9 @@ TMainForm::TMainForm()
     OpenDialog_Default.Filter = Sjis("全てのファイル(*.*)|*.*");
     InitFileListSaveDialog(SaveDialog_FileList);
     CanRerun = false;
+    // Until a run has gone through a list there is nothing to run again,
+    // also for a command that arrives before the File menu was ever opened.
+    R1.SetEnabled(false);
     CreateOptions();
 }
 
