@@ -196,6 +196,28 @@ HWND FindControl(int id, HWND* owner = nullptr) {
     return nullptr;
 }
 
+// The topmost visible window captioned TEXT or holding a control whose text
+// is TEXT (the folder browser shows its title inside, not as its caption).
+HWND FindWindowByText(const std::wstring& text) {
+    for (HWND w : TopLevelWindows()) {
+        if (CaptionOf(w) == text) return w;
+        struct Search {
+            const std::wstring* text;
+            bool found;
+        } s{&text, false};
+        EnumChildWindows(
+            w,
+            [](HWND c, LPARAM p) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(p);
+                if (ClassOf(c) == L"Static" && CaptionOf(c) == *s->text) s->found = true;
+                return !s->found;
+            },
+            LPARAM(&s));
+        if (s.found) return w;
+    }
+    return nullptr;
+}
+
 template <class F>
 auto WaitFor(DWORD timeoutMs, F find) -> decltype(find()) {
     DWORD start = GetTickCount();
@@ -405,6 +427,26 @@ const std::vector<Entry>& Commands() {
              std::wstring name = a.size() > 1 ? a[1] : L"kovira.exe";
              if (!WaitFor(TimeoutArg(a, 0), [&] { return ProcessesNamed(name).empty(); }))
                  Fail("timeout: " + ToUtf8(name) + " still runs");
+         }},
+        {"wait-window", "wait-window TEXT [ms]: waits for a window captioned TEXT or showing TEXT; prints its caption", 1,
+         [](auto& a) {
+             HWND w = WaitFor(TimeoutArg(a, 1), [&] { return FindWindowByText(a[0]); });
+             if (!w) Fail("timeout: no window " + ToUtf8(a[0]));
+             Print(CaptionOf(w));
+         }},
+        {"wait-no-window", "wait-no-window TEXT [ms]: waits until no window is captioned TEXT or shows TEXT", 1,
+         [](auto& a) {
+             if (!WaitFor(TimeoutArg(a, 1), [&] { return !FindWindowByText(a[0]); }))
+                 Fail("timeout: window " + ToUtf8(a[0]) + " is still shown");
+         }},
+        {"window-rect", "window-rect TEXT: prints x y width height of that window (or the main window for main)", 1,
+         [](auto& a) {
+             HWND w = a[0] == L"main" ? MainOrFail() : FindWindowByText(a[0]);
+             if (!w) Fail("no window " + ToUtf8(a[0]));
+             RECT r{};
+             GetWindowRect(w, &r);
+             Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) +
+                   L" " + std::to_wstring(r.bottom - r.top));
          }},
         {"windows", "windows: prints class and caption of every visible top-level window", 0,
          [](auto&) {
