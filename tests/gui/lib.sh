@@ -93,3 +93,38 @@ kv_expect_soon() {
   done
   kv_expect "$what" "$want" "$got"
 }
+
+# Real keystrokes (xdotool key names, e.g. ctrl+o, alt+F4): X focus goes to
+# Wine's desktop window, which hands the keys to its active window.
+kv_key() {
+  local desk
+  desk=$(xdotool search --name 'Wine desktop' | head -n1)
+  [ -n "$desk" ] || kv_fail "no Wine desktop window to type into"
+  xdotool windowfocus --sync "$desk" || kv_fail "cannot focus the Wine desktop"
+  xdotool key --delay 50 "$@" || kv_fail "xdotool key $* failed"
+}
+
+# The path as the program sees it: Wine maps Z: to the Unix root.
+kv_dos() {
+  local p=$1
+  printf 'Z:%s\n' "${p//\//\\}"
+}
+
+# Writes stdin (UTF-8, one line a line) as a list file: code page 932, CR LF.
+kv_write_list() {
+  iconv -f UTF-8 -t CP932 | sed 's/$/\r/' >"$1" || kv_fail "cannot write $1"
+}
+
+# Wine keeps H and S of a file in this extended attribute, R in the owner's
+# write bit; prints the attribute's value, empty when it has none.
+kv_dosattrib() {
+  getfattr --only-values -n user.DOSATTRIB "$1" 2>/dev/null || true
+}
+
+# Caption of the topmost visible window.
+kv_top_caption() {
+  local all
+  all=$(kv_drv windows)
+  all=${all%%$'\n'*}
+  printf '%s\n' "${all#*$'\t'}"
+}
