@@ -12,6 +12,10 @@
 
 KV_PID=
 
+# run-scenario.sh runs scenarios under "set -e": a plain command that fails
+# ends the scenario, and this says which one (with a screenshot).
+trap 'kv_fail "command failed (exit $?): $BASH_COMMAND"' ERR
+
 kv_fail() {
   echo "FAIL [$KV_NAME]: $*" >&2
   if [ -n "${KV_ARTIFACTS:-}" ] && [ -n "${DISPLAY:-}" ]; then

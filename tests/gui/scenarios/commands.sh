@@ -29,6 +29,13 @@ expect_rerun_item_when_opened() {
   kv_key Escape Escape
 }
 
+# The caption of the next message box.
+box_caption() {
+  local box
+  box=$(kv_drv wait-box)
+  printf '%s\n' "${box%%$'\n'*}"
+}
+
 # Menu commands are posted in order: once the About box of a later command
 # shows, the earlier one has been handled; no box may have come with it.
 about_after_commands() {
@@ -69,7 +76,7 @@ about_after_commands
 
 kv_drv menu "$(kv_id IDM_O1)"
 kv_drv file-dialog "$KV_CWD/data/list.csv"
-kv_expect "summary box" "復元完了" "$(kv_drv wait-box | head -n1)"
+kv_expect "summary box" "復元完了" "$(box_caption)"
 kv_drv press 1
 kv_drv wait-no-box
 kv_expect "log after the open command" "$log" "$(kv_drv memo)"
@@ -77,7 +84,7 @@ expect_rerun_item_when_opened "rerun item after a run" ""
 
 chmod u+w "$KV_CWD/data/a.txt"
 kv_drv menu "$(kv_id IDM_R1)"
-kv_expect "summary box of the rerun" "復元完了" "$(kv_drv wait-box | head -n1)"
+kv_expect "summary box of the rerun" "復元完了" "$(box_caption)"
 kv_drv press 1
 kv_drv wait-no-box
 kv_expect "log after the rerun" "$log" "$(kv_drv memo)"
