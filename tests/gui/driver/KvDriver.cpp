@@ -27,6 +27,7 @@ constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kWindowsBoxIconId = 0x14;
 constexpr int kWineBoxIconId = 0x440;
 constexpr int kFileNameFieldId = 0x47C;
+constexpr int kFileTypeListId = 0x470;
 
 struct Failure {
     std::string what;
@@ -395,6 +396,21 @@ const std::vector<Entry>& Commands() {
              HWND ok = GetDlgItem(dialog, IDOK);
              if (!ok) Fail("the file dialog has no OK button");
              PostClick(ok);
+         }},
+        {"file-filter", "file-filter INDEX [ms]: selects file type INDEX (from 1) of an open/save dialog; prints its text", 1,
+         [](auto& a) {
+             HWND combo = WaitFor(TimeoutArg(a, 1), [] { return FindControl(kFileTypeListId); });
+             if (!combo) Fail("timeout: no file dialog with a file-type list");
+             const int index = ToInt(a[0]) - 1;
+             DWORD_PTR r = 0;
+             if (!SendMessageTimeoutW(combo, CB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, 5000, &r) || int(r) != index)
+                 Fail("no file type " + ToUtf8(a[0]));
+             // A program's CB_SETCURSEL notifies nobody: tell the dialog as a
+             // user's choice would (Wine's dialog reads it on CBN_SELENDOK).
+             for (WORD code : {WORD(CBN_SELCHANGE), WORD(CBN_SELENDOK)})
+                 SendMessageTimeoutW(GetParent(combo), WM_COMMAND, MAKEWPARAM(kFileTypeListId, code), LPARAM(combo),
+                                     SMTO_ABORTIFHUNG, 5000, &r);
+             Print(TextOf(combo));
          }},
         {"drop", "drop PATH...: drops these files or folders onto the main window", 1,
          [](auto& a) {
