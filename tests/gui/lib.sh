@@ -102,7 +102,8 @@ kv_expect_soon() {
 # Wine's desktop window, which hands the keys to its active window.
 kv_key() {
   local desk
-  desk=$(xdotool search --name 'Wine desktop' | head -n1)
+  desk=$(xdotool search --name 'Wine desktop')
+  desk=${desk%%$'\n'*}
   [ -n "$desk" ] || kv_fail "no Wine desktop window to type into"
   xdotool windowfocus --sync "$desk" || kv_fail "cannot focus the Wine desktop"
   xdotool key --delay 50 "$@" || kv_fail "xdotool key $* failed"
