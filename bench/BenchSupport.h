@@ -1,0 +1,88 @@
+#pragma once
+// Shared by the benchmark programs: best-of timing and a count of the bytes
+// the program holds on the C++ heap, with its high-water mark.
+//
+// Include from the one source file of a program: it replaces the global
+// operator new and delete of that program.
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <malloc.h>
+
+namespace bench {
+
+struct HeapCount {
+    std::size_t live = 0;
+    std::size_t peak = 0;
+};
+
+inline HeapCount& Heap() {
+    static HeapCount count;
+    return count;
+}
+
+inline std::size_t BlockBytes(void* p) {
+#ifdef _WIN32
+    return _msize(p);
+#else
+    return malloc_usable_size(p);
+#endif
+}
+
+// Bytes held now; the high-water mark starts again from here.
+inline std::size_t StartHeapPeak() {
+    Heap().peak = Heap().live;
+    return Heap().live;
+}
+inline std::size_t HeapPeak() { return Heap().peak; }
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The fastest of `runs` runs of `work`, in seconds.
+template <class F>
+double BestSeconds(int runs, F&& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, SecondsSince(start));
+    }
+    return best;
+}
+
+}  // namespace bench
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    bench::HeapCount& h = bench::Heap();
+    h.live += bench::BlockBytes(p);
+    if (h.live > h.peak) h.peak = h.live;
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    bench::Heap().live -= bench::BlockBytes(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }

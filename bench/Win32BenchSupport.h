@@ -1,0 +1,145 @@
+#pragma once
+// What the benchmarks on real files (the Windows build, run under Wine)
+// share: a temporary folder, file and folder making with the W functions,
+// the program's own win32 backend with scripted boxes and save dialogs, and
+// a real log window like the main window's.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/text/Cp932.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/win32/Win32Peers.h"
+#include "platform/ui/win32/Win32Ui.h"
+#include "platform/ui/win32/WinText.h"
+
+namespace bench {
+
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "bench: %s (error %lu)\n", what, GetLastError());
+    std::exit(1);
+}
+
+inline void MakeFolder(const std::wstring& path) {
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) Fail("cannot make a folder");
+}
+
+inline void MakeFile(const std::wstring& path, const char* bytes = "") {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail("cannot make a file");
+    DWORD written = 0;
+    if (*bytes) WriteFile(h, bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr);
+    CloseHandle(h);
+}
+
+// Deletes `path` and everything below it, read-only entries included.
+inline void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(child);
+            else DeleteFileW(child.c_str());
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+
+// A folder of its own under the user's temporary folder (or under `parent`
+// when given), removed when this goes unless `keep`.
+class TempFolder {
+public:
+    explicit TempFolder(const std::wstring& name, std::wstring parent = L"", bool keep = false) : keep_(keep) {
+        if (parent.empty()) {
+            wchar_t temp[MAX_PATH + 1] = {};
+            if (!GetTempPathW(MAX_PATH + 1, temp)) Fail("no temporary folder");
+            parent = temp;
+        }
+        if (parent.back() != L'\\') parent += L'\\';
+        path_ = parent + L"kovira-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
+        RemoveTree(path_);
+        MakeFolder(path_);
+    }
+    ~TempFolder() {
+        if (!keep_) RemoveTree(path_);
+    }
+    const std::wstring& Path() const { return path_; }
+    AnsiString Ansi() const { return Narrow(path_); }
+
+private:
+    std::wstring path_;
+    bool keep_;
+};
+
+// The program's own win32 backend (its message dispatch above all), with
+// the save dialog and the boxes answered from here so that nothing waits
+// for a user.
+class BenchUi : public Win32Ui {
+public:
+    BenchUi() : Win32Ui(GetModuleHandleW(nullptr), SW_SHOWNORMAL) {}
+
+    AnsiString SaveAs;          // the save dialog's answer (list kind 1)
+    AnsiString LastBoxText;     // the text of the last message box
+
+    int ShowMessageBox(const AnsiString& text, const AnsiString&, unsigned) override {
+        MemoPeer::FlushAll();
+        LastBoxText = text;
+        return mb::IdOk;
+    }
+    bool ExecuteFileDialog(TOpenDialog& dialog, bool, TForm*) override {
+        MemoPeer::FlushAll();
+        dialog.FileName = SaveAs;
+        dialog.FilterIndex = 1;
+        return true;
+    }
+};
+
+// A window with a log like the main window's (the same edit styles and
+// font), bound to a memo for as long as this lives.
+class LogWindow {
+public:
+    explicit LogWindow(TMemo& memo) : memo_(memo) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        frame_ = CreateWindowExW(0, L"STATIC", L"Kovira bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+                                 nullptr, nullptr, instance, nullptr);
+        if (!frame_) Fail("cannot make the log window");
+        edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                    ES_AUTOVSCROLL | ES_NOHIDESEL,
+                                0, 0, 780, 560, frame_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1)), instance,
+                                nullptr);
+        if (!edit_) Fail("cannot make the log");
+        font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                            Wide(Sjis("ＭＳ ゴシック")).c_str());
+        if (font_) SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        peer_ = std::make_unique<MemoPeer>(edit_);
+        memo_.Bind(peer_.get());
+    }
+    ~LogWindow() {
+        memo_.Bind(nullptr);
+        peer_.reset();
+        DestroyWindow(frame_);
+        if (font_) DeleteObject(font_);
+    }
+    // Characters the edit control holds.
+    int Length() const { return GetWindowTextLengthW(edit_); }
+
+private:
+    TMemo& memo_;
+    HWND frame_ = nullptr;
+    HWND edit_ = nullptr;
+    HFONT font_ = nullptr;
+    std::unique_ptr<MemoPeer> peer_;
+};
+
+}  // namespace bench
