@@ -119,6 +119,13 @@ void Win32Ui::Minimize() {
 
 void Win32Ui::ProcessMessages() {
     MemoPeer::FlushAll();
+    // A walk calls this after every entry. Under Wine each look at the queue
+    // is a round trip to the server (~50 us, more than reading the entry), so
+    // the queue is looked at when the last look is a few milliseconds old:
+    // the window stays as lively, and a long walk no longer pays per entry.
+    const ULONGLONG now = GetTickCount64();
+    if (peekedAt_ != 0 && now - peekedAt_ < PeekIntervalMs) return;
+    peekedAt_ = now;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

@@ -47,6 +47,9 @@ private:
     std::map<TForm*, std::unique_ptr<MainWindow>> windows_;
     bool loopStarted_ = false;
     bool quitRequested_ = false;
+    // When ProcessMessages last looked at the queue (GetTickCount64; 0: never).
+    static constexpr ULONGLONG PeekIntervalMs = 10;
+    ULONGLONG peekedAt_ = 0;
 };
 
 // The installed win32 backend (for the window procedures).
