@@ -58,9 +58,9 @@ void MakeFileList(OptionSet& options, TMemo& log, TSaveDialog& saveDialog, std::
 
     Files().WriteWholeFile(fileName, list);
 
-    log.SetMemoText(list);
-    // Released before the memo's text is read back, so that no more than
-    // two copies of a large list are held at once.
+    // Handed over, not copied: the memo's text is the list's only copy in
+    // memory, however large the list.
+    log.SetMemoText(std::move(list));
     AnsiString().swap(list);
     if (log.Text() == progress) log.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
 

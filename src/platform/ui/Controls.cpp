@@ -70,14 +70,24 @@ void TMemo::Clear() {
 }
 
 void TMemo::AddLine(const AnsiString& line) {
+    // A bound window holds the text and joins the lines the same way; a copy
+    // here would double a long log for nothing (Text() asks the window).
+    if (peer_) {
+        peer_->AppendLine(line);
+        return;
+    }
     if (!text_.empty() && !(text_.size() >= 2 && text_.compare(text_.size() - 2, 2, "\r\n") == 0)) text_ += "\r\n";
     text_ += line;
-    if (peer_) peer_->AppendLine(line);
 }
 
-void TMemo::SetMemoText(const AnsiString& text) {
-    if (!peer_ && text.size() > MaxLength) return;  // refused, as a full control would
-    SetText(text);
+void TMemo::SetMemoText(AnsiString text) {
+    if (peer_) {
+        peer_->SetText(text);
+        AnsiString().swap(text_);  // the window holds it, as for AddLine
+        return;
+    }
+    if (text.size() > MaxLength) return;  // refused, as a full control would
+    text_ = std::move(text);
 }
 
 std::vector<AnsiString> TMemo::Lines() const {

@@ -165,7 +165,9 @@ public:
     // Headless only: the most text the control takes (the win32 edit
     // control decides for itself); a larger text is refused unchanged.
     std::size_t MaxLength = static_cast<std::size_t>(-1);
-    void SetMemoText(const AnsiString& text);
+    // The whole text in one assignment. Taken by value, so that a caller
+    // handing over a large text (std::move) leaves no second copy of it.
+    void SetMemoText(AnsiString text);
 };
 
 // A page control: tabs, each showing its own controls.
