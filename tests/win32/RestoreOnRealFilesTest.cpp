@@ -144,7 +144,7 @@ TEST_F(RestoreOnRealFilesTest, DotRowNamesTheFolderItself) {
                                                                   "OK : __S___  " + data + "\\sub",
                                                                   "OK : R__A__  " + data + "\\sub\\in.txt"}));
         ExpectOneBox(SummaryText(3, 0), Sjis("復元完了"), mb::Ok | mb::IconInformation);
-        EXPECT_EQ(Attrs("data"), D | H) << "only the folder's own bits change";
+        EXPECT_EQ(Attrs("data"), D | H) << "the folder itself takes the row's bits";
         EXPECT_EQ(Attrs("data\\sub"), D | S);
         EXPECT_EQ(Attrs("data\\sub\\in.txt"), R | A);
     }
