@@ -17,8 +17,9 @@ ListLines::ListLines(AnsiString text) : text_(std::move(text)) {
 bool ListLines::Cursor::Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     // CR and LF are never trail bytes in code page 932: a byte search is safe.
-    std::size_t end = text_.find_first_of("\r\n", pos_);
-    if (end == std::string_view::npos) end = text_.size();
+    // A plain loop: find_first_of looks each byte up in the set of two.
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
     line = text_.substr(pos_, end - pos_);
     if (end < text_.size()) end += (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1;
     pos_ = end;
