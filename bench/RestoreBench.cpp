@@ -2,6 +2,7 @@
 // the bare file-service calls a row needs (get, clear, set, read back) on
 // the same tree. One line per case:
 //   <case> rows/s=<rows per second of the run> ratio=<run time / bare time>
+//          mem=<heap high-water growth during a run / list bytes>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/files/fake/FakeFileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -64,12 +66,16 @@ void RunCase(const Case& c) {
     TMemo log;
     TForm window(0);
     bool canRerun = false;
+    double growth = 0;
     const double run = BestSeconds([&] {
         options.SetDefaults();
         options.ListFile = "C:\\data\\list.csv";
         options.SrcPath = c.srcPath;
         options.ConvPath = c.srcPath[0] ? "C:\\data" : "";
+        log.Clear();
+        const std::size_t before = bench::StartHeapPeak();
         RunRestore(options, log, canRerun, window, options.ListFile);
+        growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
     });
     const std::string expectedBox = Sjis("属性の復元が正常に終了しました。\n\n正常処理ファイル数: ") + std::to_string(Rows);
     if (ui.MessageBoxes.empty() || ui.MessageBoxes.back().Text != expectedBox) {
@@ -87,7 +93,8 @@ void RunCase(const Case& c) {
         }
     });
 
-    std::printf("%s rows/s=%.0f ratio=%.2f\n", c.name, Rows / run, run / bare);
+    std::printf("%s rows/s=%.0f ratio=%.2f mem=%.2f\n", c.name, Rows / run, run / bare,
+                growth / static_cast<double>(list.size()));
     SetFiles(nullptr);
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int Folders = 100;
 constexpr int FilesPerFolder = 1000;
 constexpr int Rows = Folders * FilesPerFolder;
-constexpr int Runs = 3;
+constexpr int Runs = 2;  // a pass takes about a minute under Wine
 
 struct Tree {
     std::vector<AnsiString> paths;  // full paths, in list order
@@ -62,7 +62,7 @@ double BareSeconds(const Tree& tree) {
     });
 }
 
-void RunCase(const char* name, bench::BenchUi& ui, const Tree& tree, double bare, bool realLog) {
+void RunCase(const char* name, bench::BenchUi& ui, const Tree& tree, double bare, bool realLog, int runs) {
     OptionSet options;
     TMemo log;
     std::unique_ptr<bench::LogWindow> window;
@@ -71,7 +71,7 @@ void RunCase(const char* name, bench::BenchUi& ui, const Tree& tree, double bare
     bool canRerun = false;
     double growth = 0;
     bool first = true;
-    const double run = bench::BestSeconds(Runs, [&] {
+    const double run = bench::BestSeconds(runs, [&] {
         options.SetDefaults();
         options.ListFile = tree.listFile;
         const std::size_t before = bench::StartHeapPeak();
@@ -103,8 +103,8 @@ int main() {
         const Tree tree = MakeTree(root);
         const double bare = BareSeconds(tree);
         std::printf("restore-wine-100k-bare rows/s=%.0f\n", Rows / bare);
-        RunCase("restore-wine-100k", ui, tree, bare, false);
-        RunCase("restore-wine-100k-win32memo", ui, tree, bare, true);
+        RunCase("restore-wine-100k", ui, tree, bare, false, Runs);
+        RunCase("restore-wine-100k-win32memo", ui, tree, bare, true, 1);
     }
     SetFiles(nullptr);
     return 0;

@@ -1,5 +1,6 @@
 // List creation against bare enumeration of the same tree, on the fake file
-// services. One line per case: "<case> entries/s=<n> ratio=<t_list/t_enum>".
+// services. One line per case:
+//   <case> entries/s=<n> ratio=<t_list/t_enum> mem=<heap high-water growth / list bytes>
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "filelist/FileListMaker.h"
 #include "platform/files/fake/FakeFileSystem.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -70,14 +72,19 @@ void RunCase(const char* name, int folders, int runs) {
     InitFileListSaveDialog(dialog);
     std::int32_t rootPathLength = 0;
     TForm owner(0);
+    double growth = 0;
     const double listSeconds = BestSeconds(runs, [&] {
         ui.FileDialogAnswers.push_back(FileDialogAnswer{"E:\\out\\list.csv", 1});
+        log.Clear();
+        const std::size_t before = bench::StartHeapPeak();
         MakeFileList(options, log, dialog, rootPathLength, owner, "D:\\tree");
+        growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
     });
+    const double listBytes = static_cast<double>(log.Text().size());
     SetFiles(nullptr);
 
-    std::printf("%s entries/s=%.0f ratio=%.2f\n", name, static_cast<double>(entries) / listSeconds,
-                listSeconds / enumSeconds);
+    std::printf("%s entries/s=%.0f ratio=%.2f mem=%.2f\n", name, static_cast<double>(entries) / listSeconds,
+                listSeconds / enumSeconds, growth / listBytes);
 }
 
 }  // namespace
