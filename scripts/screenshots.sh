@@ -96,9 +96,6 @@ export KV_EXE=$repo/build-win/kovira.exe KV_DRIVER=$repo/build-win/tests/gui/KvD
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-shots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bash "$repo/scripts/wine-prefix.sh" copy "$work/prefix"
-# Under a Japanese locale Wine maps the caption and menu font to "MS UI
-# Gothic", one substitution deep; a replacement font makes that name real.
-printf '\n[Software\\\\Wine\\\\Fonts\\\\Replacements] 0\n"MS UI Gothic"="IPAPGothic"\n' >>"$work/prefix/user.reg"
 export KV_CWD=$work/cwd KV_RESOURCE_H=$repo/src/resources/resource.h KV_NAME=screenshots KV_ARTIFACTS=$work
 mkdir -p "$KV_CWD"
 # A Japanese system: Wine's own texts and its ANSI code page follow LANG.

@@ -45,6 +45,11 @@ Windows Registry Editor Version 5.00
 "MS UI Gothic"="IPAPGothic"
 "ＭＳ ゴシック"="IPAGothic"
 "MS Gothic"="IPAGothic"
+
+; Under a Japanese locale Wine draws captions and menus in "MS UI Gothic",
+; one substitution deep: a replacement makes that name a real font.
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS UI Gothic"="IPAPGothic"
 REG
 }
 
