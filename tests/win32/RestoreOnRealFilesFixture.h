@@ -15,6 +15,7 @@
 #include "platform/files/win32/Win32FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
+#include "RealFolder.h"
 #include "restore/RestoreRun.h"
 #include "settings/OptionSet.h"
 
@@ -25,10 +26,6 @@ constexpr std::uint32_t RHSA = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_ARCHIVE;
 constexpr std::uint32_t RHSAD = RHSA | FILE_ATTRIBUTE_DIRECTORY;
 
-inline std::wstring W(const AnsiString& cp932) {
-    const std::u16string u = Cp932ToUtf16(cp932);
-    return std::wstring(u.begin(), u.end());
-}
 
 inline std::string Show(const AnsiString& cp932) { return Cp932ToUtf8(cp932); }
 
@@ -36,24 +33,6 @@ inline std::vector<std::string> Show(const std::vector<AnsiString>& lines) {
     std::vector<std::string> shown;
     for (const AnsiString& line : lines) shown.push_back(Cp932ToUtf8(line));
     return shown;
-}
-
-inline void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW d;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = d.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring p = dir + L"\\" + name;
-            SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
-            else DeleteFileW(p.c_str());
-        } while (FindNextFileW(h, &d));
-        FindClose(h);
-    }
-    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryW(dir.c_str());
 }
 
 class RealFolderTest : public testing::Test {

@@ -8,34 +8,15 @@
 #include "platform/files/win32/Win32FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
+#include "RealFolder.h"
 
 namespace {
 
 using Names = std::vector<AnsiString>;
 constexpr std::uint32_t RHS = fileattr::ReadOnly | fileattr::Hidden | fileattr::System;
 
-std::wstring W(const AnsiString& cp932) {
-    const std::u16string u = Cp932ToUtf16(cp932);
-    return std::wstring(u.begin(), u.end());
-}
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW d;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = d.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring p = dir + L"\\" + name;
-            SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
-            else DeleteFileW(p.c_str());
-        } while (FindNextFileW(h, &d));
-        FindClose(h);
-    }
-    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryW(dir.c_str());
-}
+using realfiles::W;
+using realfiles::RemoveTree;
 
 // A fresh folder under the temporary folder for each test.
 class Win32FilesTest : public ::testing::Test {

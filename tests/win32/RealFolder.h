@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the tests on real folders: W-path conversion and removal of a
+// test's folder tree.
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/text/Cp932.h"
+
+namespace realfiles {
+
+inline std::wstring W(const AnsiString& cp932) {
+    const std::u16string u = Cp932ToUtf16(cp932);
+    return std::wstring(u.begin(), u.end());
+}
+
+inline void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = d.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring p = dir + L"\\" + name;
+            SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
+            else DeleteFileW(p.c_str());
+        } while (FindNextFileW(h, &d));
+        FindClose(h);
+    }
+    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(dir.c_str());
+}
+
+}  // namespace realfiles
