@@ -33,4 +33,16 @@ inline void RemoveTree(const std::wstring& dir) {
     RemoveDirectoryW(dir.c_str());
 }
 
+// Wine keeps names in the Unix locale's charset: under LANG=C it cannot store
+// any name outside ASCII, whatever the program does. True when `dir` can hold
+// a file called `name`.
+inline bool FolderHolds(const std::wstring& dir, const std::wstring& name) {
+    const std::wstring probe = dir + L"\\" + name;
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    DeleteFileW(probe.c_str());
+    return true;
+}
+
 }  // namespace realfiles

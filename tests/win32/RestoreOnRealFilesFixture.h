@@ -92,16 +92,7 @@ protected:
         return bytes;
     }
 
-    // Wine keeps names in the Unix locale's charset: under LANG=C it cannot
-    // store any name outside ASCII, whatever the program does.
-    bool VolumeHolds(const std::wstring& name) const {
-        const std::wstring probe = W(root) + L"\\" + name;
-        HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        CloseHandle(h);
-        DeleteFileW(probe.c_str());
-        return true;
-    }
+    bool VolumeHolds(const std::wstring& name) const { return realfiles::FolderHolds(W(root), name); }
 
     void Run(const AnsiString& listFile) {
         options.ListFile = listFile;
