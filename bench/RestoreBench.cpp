@@ -14,7 +14,6 @@
 #include "BenchSupport.h"
 #include "platform/files/fake/FakeFileSystem.h"
 #include "platform/text/Cp932.h"
-#include "platform/ui/headless/HeadlessUi.h"
 #include "restore/RestoreRun.h"
 
 namespace {
@@ -41,10 +40,19 @@ struct Case {
     const char* srcPath;  // prefix conversion, or empty
 };
 
+// The log a front end keeps: every row's line, as a window's log holds them.
+class LogCollector : public RunEvents {
+public:
+    void RunStarted() override { text.clear(); }
+    void RowLogged(const AnsiString& line) override {
+        text += line;
+        text += "\r\n";
+    }
+    AnsiString text;
+};
+
 void RunCase(const Case& c) {
     FakeFileSystem fs;
-    HeadlessUi ui;
-    SetFiles(&fs);
     fs.SetRecording(false);
 
     // The tree as it stands, and the list as the rows name it.
@@ -63,28 +71,26 @@ void RunCase(const Case& c) {
     fs.AddFile("C:\\data\\list.csv", 0x20, 0, list);
 
     OptionSet options;
-    TMemo log;
-    TForm window(0);
-    bool canRerun = false;
+    LogCollector log;
+    RestoreOutcome outcome;
     double growth = 0;
     const double run = BestSeconds([&] {
         options.SetDefaults();
         options.ListFile = "C:\\data\\list.csv";
         options.SrcPath = c.srcPath;
         options.ConvPath = c.srcPath[0] ? "C:\\data" : "";
-        log.Clear();
+        log.text.clear();
         const std::size_t before = bench::StartHeapPeak();
-        RunRestore(options, log, canRerun, window, options.ListFile);
+        outcome = RunRestore(fs, options, options.ListFile, log);
         growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
     });
-    const std::string expectedBox = Sjis("属性の復元が正常に終了しました。\n\n正常処理ファイル数: ") + std::to_string(Rows);
-    if (ui.MessageBoxes.empty() || ui.MessageBoxes.back().Text != expectedBox) {
+    if (outcome.OkCount != Rows || outcome.NgCount != 0) {
         std::fprintf(stderr, "%s: the run did not restore every row\n", c.name);
         std::exit(1);
     }
 
     const double bare = BestSeconds([&] {
-        FileSystem& files = Files();
+        FileSystem& files = fs;
         for (const AnsiString& path : paths) {
             const std::uint32_t word = files.GetAttributes(path);
             files.SetAttributes(path, fileattr::Normal);
@@ -95,7 +101,6 @@ void RunCase(const Case& c) {
 
     std::printf("%s rows/s=%.0f ratio=%.2f mem=%.2f\n", c.name, Rows / run, run / bare,
                 growth / static_cast<double>(list.size()));
-    SetFiles(nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "BenchSupport.h"
 #include "filelist/FileListMaker.h"
 #include "platform/files/fake/FakeFileSystem.h"
-#include "platform/ui/headless/HeadlessUi.h"
 #include "settings/OptionSet.h"
 
 namespace {
@@ -56,32 +55,23 @@ double BestSeconds(int runs, const std::function<void()>& work) {
 }
 
 void RunCase(const char* name, int folders, int runs) {
-    HeadlessUi ui;
     FakeFileSystem fs;
     fs.SetRecording(false);
-    SetFiles(&fs);
     BuildTree(fs, "D:\\tree", folders);
     fs.AddFolder("E:\\out");
 
     std::size_t entries = 0;
     const double enumSeconds = BestSeconds(runs, [&] { entries = Enumerate(fs, "D:\\tree\\"); });
 
-    OptionSet options;
-    TMemo log;
-    TSaveDialog dialog;
-    InitFileListSaveDialog(dialog);
-    std::int32_t rootPathLength = 0;
-    TForm owner(0);
+    RunEvents events;
     double growth = 0;
+    double listBytes = 0;
     const double listSeconds = BestSeconds(runs, [&] {
-        ui.FileDialogAnswers.push_back(FileDialogAnswer{"E:\\out\\list.csv", 1});
-        log.Clear();
         const std::size_t before = bench::StartHeapPeak();
-        MakeFileList(options, log, dialog, rootPathLength, owner, "D:\\tree");
+        const FileListOutcome outcome = CreateFileList(fs, events, ListKind::Relative, "D:\\tree", "E:\\out\\list.csv");
         growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
+        listBytes = static_cast<double>(outcome.List.size());
     });
-    const double listBytes = static_cast<double>(log.Text().size());
-    SetFiles(nullptr);
 
     std::printf("%s entries/s=%.0f ratio=%.2f mem=%.2f\n", name, static_cast<double>(entries) / listSeconds,
                 listSeconds / enumSeconds, growth / listBytes);

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-#include "filelist/FileListMaker.h"
+#include "SelectFolder.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
+#include "settings/AttributeTable.h"
 #include "resources/resource.h"
 
 namespace {
@@ -16,28 +17,30 @@ std::vector<AnsiString> PolicyItems() {
 
 // The radio items are ordered automatic, relative, absolute; ListType
 // counts automatic, absolute, relative.
-int ListTypeToItem(std::int32_t listType) {
+int ListTypeToItem(ListKind listType) {
     switch (listType) {
-        case 2: return 1;
-        case 1: return 2;
+        case ListKind::Relative: return 1;
+        case ListKind::Absolute: return 2;
         default: return 0;
     }
 }
 
-std::int32_t ItemToListType(int item) {
+ListKind ItemToListType(int item) {
     switch (item) {
-        case 1: return 2;
-        case 2: return 1;
-        default: return 0;
+        case 1: return ListKind::Relative;
+        case 2: return ListKind::Absolute;
+        default: return ListKind::Automatic;
     }
 }
 
+// The radio items are in the order of the policy values.
 int PolicyToItem(AttributePolicy policy) {
-    return policy >= RestoreFromList && policy <= AllOff ? static_cast<int>(policy) : 0;
+    const auto value = static_cast<int>(policy);
+    return value >= 0 && value <= 3 ? value : 0;
 }
 
 AttributePolicy ItemToPolicy(int item) {
-    return item >= 0 && item <= 3 ? static_cast<AttributePolicy>(item) : RestoreFromList;
+    return item >= 0 && item <= 3 ? static_cast<AttributePolicy>(item) : AttributePolicy::RestoreFromList;
 }
 
 // The setting of one column: zero-based from the typed one-based number,
@@ -232,6 +235,11 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm* owner, OptionSet* options)
 
 void TDlg_OpenWithParam::FormCreate() { DragAcceptFiles(); }
 
+std::array<TRadioGroup*, 6> TDlg_OpenWithParam::PolicyGroups() {
+    // In the order of the attribute table.
+    return {&RadioGroup_R, &RadioGroup_H, &RadioGroup_S, &RadioGroup_A, &RadioGroup_C, &RadioGroup_E};
+}
+
 void TDlg_OpenWithParam::LoadControls() {
     const OptionSet& o = *Options;
     Edit_FileList.SetText(o.ListFile);
@@ -246,12 +254,8 @@ void TDlg_OpenWithParam::LoadControls() {
     LoadColumn(o.AtbColumn, UpDown_Attribute, Edit_AtbColManSet, CheckBox_AtbColManSet);
     CheckBox_AutoQuit.SetChecked(o.AutoQuit);
     const AttributesSet& a = *o.Attributes;
-    RadioGroup_R.SetItemIndex(PolicyToItem(a.ReadOnly));
-    RadioGroup_H.SetItemIndex(PolicyToItem(a.Hidden));
-    RadioGroup_S.SetItemIndex(PolicyToItem(a.System));
-    RadioGroup_A.SetItemIndex(PolicyToItem(a.Archive));
-    RadioGroup_C.SetItemIndex(PolicyToItem(a.Compressed));
-    RadioGroup_E.SetItemIndex(PolicyToItem(a.Encrypted));
+    for (std::size_t i = 0; i < AttributeTable.size(); ++i)
+        PolicyGroups()[i]->SetItemIndex(PolicyToItem(a.*AttributeTable[i].Policy));
 }
 
 void TDlg_OpenWithParam::ResetControls() {
@@ -259,9 +263,7 @@ void TDlg_OpenWithParam::ResetControls() {
     for (TCheckBox* box : {&CheckBox_BasePath, &CheckBox_ConvPath, &CheckBox_Header, &CheckBox_FileColManSet,
                            &CheckBox_AtbColManSet, &CheckBox_AutoQuit})
         box->SetChecked(false);
-    for (TRadioGroup* group : {&RadioGroup_R, &RadioGroup_H, &RadioGroup_S, &RadioGroup_A, &RadioGroup_C,
-                               &RadioGroup_E})
-        group->SetItemIndex(0);
+    for (TRadioGroup* group : PolicyGroups()) group->SetItemIndex(0);
 }
 
 void TDlg_OpenWithParam::OKBtnClick() {
@@ -284,12 +286,8 @@ void TDlg_OpenWithParam::OKBtnClick() {
     o.AtbColumn = atbColumn;
     o.AutoQuit = CheckBox_AutoQuit.Checked();
     AttributesSet& a = *o.Attributes;
-    a.ReadOnly = ItemToPolicy(RadioGroup_R.ItemIndex());
-    a.Hidden = ItemToPolicy(RadioGroup_H.ItemIndex());
-    a.System = ItemToPolicy(RadioGroup_S.ItemIndex());
-    a.Archive = ItemToPolicy(RadioGroup_A.ItemIndex());
-    a.Compressed = ItemToPolicy(RadioGroup_C.ItemIndex());
-    a.Encrypted = ItemToPolicy(RadioGroup_E.ItemIndex());
+    for (std::size_t i = 0; i < AttributeTable.size(); ++i)
+        a.*AttributeTable[i].Policy = ItemToPolicy(PolicyGroups()[i]->ItemIndex());
 }
 
 void TDlg_OpenWithParam::Button_SetDefaultClick() { ResetControls(); }
@@ -362,5 +360,5 @@ void TDlg_OpenWithParam::CheckBox_AtbColManSetClick() {
 void TDlg_OpenWithParam::WMDropFiles(const std::vector<AnsiString>& paths) {
     if (paths.empty()) return;
     // The platform hands the first item over in a 260-byte buffer.
-    Edit_FileList.SetText(CutToBytes(paths.front(), 259));
+    Edit_FileList.SetText(CutToBytes(paths.front(), MaxAnsiPathBytes));
 }

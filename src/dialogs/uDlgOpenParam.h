@@ -2,6 +2,7 @@
 // The open-with-parameters dialog: edits every restore setting of the main
 // window's OptionSet, previews a list file, and on OK writes the settings.
 
+#include <array>
 #include <vector>
 
 #include "platform/ui/Forms.h"
@@ -32,6 +33,8 @@ public:
     void CheckBox_AtbColManSetClick();
     // Items dropped from the shell (full paths); only the first counts.
     void WMDropFiles(const std::vector<AnsiString>& paths);
+    // The six policy groups, R H S A C E.
+    std::array<TRadioGroup*, 6> PolicyGroups();
 
     TForm* const OwnerForm;
     OptionSet* const Options;

@@ -1,22 +1,18 @@
 #pragma once
 // List creation: walks a folder and saves its file list.
 
-#include <cstdint>
+#include <cstddef>
 
-#include "platform/ui/Controls.h"
+#include "engine/RunEvents.h"
+#include "platform/files/FileSystem.h"
 #include "settings/OptionSet.h"
 
-class TForm;
+struct FileListOutcome {
+    AnsiString List;       // the saved bytes, header included
+    std::size_t Rows = 0;  // rows below the header
+};
 
-// Settings of the main window's save dialog for lists (filter, default
-// extension, options, filter index 1); called once when the window is made.
-void InitFileListSaveDialog(TSaveDialog& dialog);
-
-// Asks for the list's name and kind, walks `folder`, saves the list, shows
-// it in `log`; sets options.ListType and options.ListFolder. Returns at once
-// for an empty folder. Save failures propagate as exceptions.
-void MakeFileList(OptionSet& options, TMemo& log, TSaveDialog& saveDialog, std::int32_t& rootPathLength,
-                  TForm& owner, const AnsiString& folder);
-
-// The folder picker; empty on cancel.
-AnsiString SelectFolder(const AnsiString& initialFolder, TForm* owner);
+// Walks `folder` and saves its list of `kind` (Relative or Absolute) as
+// `listFile`. Save failures propagate as exceptions, and nothing is saved.
+FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
+                               const AnsiString& listFile);

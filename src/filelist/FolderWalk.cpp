@@ -1,14 +1,8 @@
 #include "FolderWalk.h"
 
-#include "platform/text/Cp932.h"
-#include "platform/ui/Forms.h"
+#include "settings/AttributeTable.h"
 
 namespace filelist {
-
-const AnsiString& ListHeader(std::int32_t listType) {
-    if (listType == RelativeList) return Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性");
-    return Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性");
-}
 
 AnsiString MakeRootPath(const AnsiString& folder) {
     if (!folder.empty() && folder.back() == '\\' && ByteType(folder, folder.size() - 1) == ByteKind::Single)
@@ -41,19 +35,15 @@ void AppendListTime(AnsiString& out, const CalendarTime& t) {
 }
 
 void AppendAttributeLetters(AnsiString& out, std::uint32_t word) {
-    if (word & fileattr::ReadOnly) out += 'R';
-    if (word & fileattr::Hidden) out += 'H';
-    if (word & fileattr::System) out += 'S';
-    if (word & fileattr::Archive) out += 'A';
-    if (word & fileattr::Compressed) out += 'C';
-    if (word & fileattr::Encrypted) out += 'E';
+    for (const AttributeInfo& a : AttributeTable)
+        if (word & a.Bit) out += a.Letter;
 }
 
 void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
     const AnsiString pattern = rootPath + '.';
-    if (pattern.size() <= MaxPatternBytes) {
+    if (pattern.size() <= MaxAnsiPathBytes) {
         DirEntry own;
-        if (auto search = Files().FindFirst(pattern, own)) AddEntryRow(rootPath, own, ".");
+        if (auto search = files_.FindFirst(pattern, own)) AddEntryRow(rootPath, own, ".");
     }
     AddFolderEntries(rootPath);
 }
@@ -62,9 +52,9 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
     const AnsiString pattern = folder + '*';
     std::unique_ptr<DirSearch> search;
     DirEntry entry;
-    if (pattern.size() <= MaxPatternBytes) search = Files().FindFirst(pattern, entry);
+    if (pattern.size() <= MaxAnsiPathBytes) search = files_.FindFirst(pattern, entry);
     if (!search) {
-        Application->ProcessMessages();
+        events_.Breathe();
         return;
     }
     do {
@@ -73,10 +63,10 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             if ((entry.Attributes & fileattr::Directory) && !(entry.Attributes & ReparsePointAttribute))
                 AddFolderEntries(folder + entry.Name + '\\');
         }
-        Application->ProcessMessages();
+        events_.Breathe();
     } while (search->Next(entry));
     search.reset();
-    Application->ProcessMessages();
+    events_.Breathe();
 }
 
 void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry) {
@@ -87,10 +77,10 @@ void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry, co
     list_ += '"';
     list_ += name;
     list_ += "\",\"";
-    if (listType_ == RelativeList) {
+    if (listType_ == ListKind::Relative) {
         // The path below the root: the full path folder + name without its
         // first rootPathLength bytes.
-        const std::size_t cut = rootPathLength_ < 0 ? 0 : static_cast<std::size_t>(rootPathLength_);
+        const std::size_t cut = rootPathLength_;
         if (cut < folder.size()) {
             list_.append(folder, cut, AnsiString::npos);
             list_ += name;
@@ -103,12 +93,12 @@ void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry, co
     }
     list_ += "\",";
     CalendarTime local;
-    if (Files().ToLocalCalendar(entry.LastWriteTime, local)) AppendListTime(list_, local);
+    if (files_.ToLocalCalendar(entry.LastWriteTime, local)) AppendListTime(list_, local);
     list_ += ',';
     AppendAttributeLetters(list_, entry.Attributes);
     list_ += "\r\n";
     ++rows_;
-    if (OnProgress && ProgressEvery != 0 && rows_ % ProgressEvery == 0) OnProgress(rows_);
+    if (ProgressEvery != 0 && rows_ % ProgressEvery == 0) events_.Progress(rows_, 0);
 }
 
 }  // namespace filelist

@@ -8,28 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
+#include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/AnsiText.h"
+#include "settings/OptionSet.h"
 
 namespace filelist {
-
-// List kinds, as OptionSet::ListType holds them.
-constexpr std::int32_t AbsoluteList = 1;
-constexpr std::int32_t RelativeList = 2;
 
 // A reparse point (folder link, junction, mount point). The walk lists such
 // an entry but does not descend into it: a link back to an ancestor would
 // otherwise repeat that part of the tree until the path limit stops it.
 constexpr std::uint32_t ReparsePointAttribute = 0x400;
-
-// ANSI path limit (MAX_PATH 260 including the terminating NUL): a search
-// pattern longer than this cannot be searched.
-constexpr std::size_t MaxPatternBytes = 259;
-
-// The header line (without CR LF) of a list of the given kind.
-const AnsiString& ListHeader(std::int32_t listType);
 
 // `folder` with exactly one trailing backslash. A final 0x5C that is the
 // second byte of a double-byte character (as in 表 or ソ) is no separator.
@@ -43,12 +33,13 @@ void AppendAttributeLetters(AnsiString& out, std::uint32_t word);
 
 class FolderWalk {
 public:
-    // Rows are appended to `list`, each ending with CR LF.
-    FolderWalk(std::int32_t listType, std::int32_t rootPathLength, AnsiString& list)
-        : listType_(listType), rootPathLength_(rootPathLength), list_(list) {}
+    // Rows are appended to `list`, each ending with CR LF. In a relative
+    // list a row's path is its full path without the first `rootPathLength`
+    // bytes. `events` hears Progress after every `ProgressEvery` rows and
+    // Breathe after every entry.
+    FolderWalk(FileSystem& files, RunEvents& events, ListKind listType, std::size_t rootPathLength, AnsiString& list)
+        : files_(files), events_(events), listType_(listType), rootPathLength_(rootPathLength), list_(list) {}
 
-    // Called after every `ProgressEvery` rows with the number of rows so far.
-    std::function<void(std::size_t rows)> OnProgress;
     std::size_t ProgressEvery = 1000;
 
     // The root folder's own row ("."), then everything below it.
@@ -62,8 +53,10 @@ public:
     std::size_t Rows() const { return rows_; }
 
 private:
-    const std::int32_t listType_;
-    const std::int32_t rootPathLength_;
+    FileSystem& files_;
+    RunEvents& events_;
+    const ListKind listType_;
+    const std::size_t rootPathLength_;
     AnsiString& list_;
     std::size_t rows_ = 0;
 };

@@ -3,25 +3,11 @@
 #include <string>
 
 #include "platform/files/FileSystem.h"
-#include "platform/ui/Forms.h"
 
 namespace {
 
 constexpr std::uint16_t CompressionFormatNone = 0;
 constexpr std::uint16_t CompressionFormatDefault = 1;
-
-bool Wanted(AttributePolicy policy, const ChangeAttributesInfo& info, char letter, std::uint32_t bit) {
-    switch (policy) {
-    case RestoreFromList: return HasAttributeLetter(info.ListAttributes, letter);
-    case Unchanged: return (info.FileAttributes & bit) != 0;
-    case AllOn: return true;
-    default: return false;
-    }
-}
-
-void ShowCryptError(std::uint32_t error) {
-    Application->MessageBox("Error No.: " + std::to_string(error), Application->Title, mb::Ok);
-}
 
 // "C:\..." or "\\server\...": the only names "\\?\" can carry. "\x" (the
 // current drive's root), "C:x" and "x" depend on the current folder.
@@ -41,31 +27,35 @@ AnsiString LongPath(const AnsiString& path) {
     return "\\\\?\\" + path;
 }
 
-void SetCompressionState(const AnsiString& path, std::uint32_t word, bool compressed) {
+void SetCompressionState(FileSystem& files, RunEvents& events, const AnsiString& path, std::uint32_t word,
+                         bool compressed) {
     if (compressed) {
-        SetEncryptionState(path, word, false);
-        if (!(word & fileattr::Compressed)) Files().SetCompression(LongPath(path), CompressionFormatDefault);
+        SetEncryptionState(files, events, path, word, false);
+        if (!(word & fileattr::Compressed)) files.SetCompression(LongPath(path), CompressionFormatDefault);
     } else if (word & fileattr::Compressed) {
-        Files().SetCompression(LongPath(path), CompressionFormatNone);
+        files.SetCompression(LongPath(path), CompressionFormatNone);
     }
 }
 
-void SetEncryptionState(const AnsiString& path, std::uint32_t word, bool encrypted) {
+void SetEncryptionState(FileSystem& files, RunEvents& events, const AnsiString& path, std::uint32_t word,
+                        bool encrypted) {
     std::uint32_t error = 0;
     if (encrypted) {
         if (word & fileattr::Encrypted) return;
-        SetCompressionState(path, word, false);
-        if (Files().Encrypt(path, error) == CryptOutcome::Failed) ShowCryptError(error);
+        SetCompressionState(files, events, path, word, false);
+        if (files.Encrypt(path, error) == CryptOutcome::Failed) events.CryptFailed(error);
     } else {
         if (!(word & fileattr::Encrypted)) return;
-        if (Files().Decrypt(path, error) == CryptOutcome::Failed) ShowCryptError(error);
+        if (files.Decrypt(path, error) == CryptOutcome::Failed) events.CryptFailed(error);
     }
 }
 
-void RestoreCompression(const AnsiString& path, const ChangeAttributesInfo& info, AttributePolicy policy) {
-    SetCompressionState(path, info.FileAttributes, Wanted(policy, info, 'C', fileattr::Compressed));
+void RestoreCompression(FileSystem& files, RunEvents& events, const AnsiString& path, const ChangeAttributesInfo& info,
+                        AttributePolicy policy) {
+    SetCompressionState(files, events, path, info.FileAttributes, WantedOn(policy, info, 'C', fileattr::Compressed));
 }
 
-void RestoreEncryption(const AnsiString& path, const ChangeAttributesInfo& info, AttributePolicy policy) {
-    SetEncryptionState(path, info.FileAttributes, Wanted(policy, info, 'E', fileattr::Encrypted));
+void RestoreEncryption(FileSystem& files, RunEvents& events, const AnsiString& path, const ChangeAttributesInfo& info,
+                       AttributePolicy policy) {
+    SetEncryptionState(files, events, path, info.FileAttributes, WantedOn(policy, info, 'E', fileattr::Encrypted));
 }

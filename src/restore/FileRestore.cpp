@@ -3,6 +3,7 @@
 #include "CompressCrypt.h"
 #include "RowPaths.h"
 #include "platform/files/FileSystem.h"
+#include "settings/AttributeTable.h"
 
 bool HasAttributeLetter(const AnsiString& attributes, char letter) {
     const char lower = static_cast<char>(letter - 'A' + 'a');
@@ -20,16 +21,18 @@ bool HasAttributeLetter(const AnsiString& attributes, char letter) {
     return false;
 }
 
+bool WantedOn(AttributePolicy policy, const ChangeAttributesInfo& info, char letter, std::uint32_t bit) {
+    switch (policy) {
+    case AttributePolicy::RestoreFromList: return HasAttributeLetter(info.ListAttributes, letter);
+    case AttributePolicy::Unchanged: return (info.FileAttributes & bit) != 0;
+    case AttributePolicy::AllOn: return true;
+    default: return false;
+    }
+}
+
 void ApplyAttributePolicy(ChangeAttributesInfo& info, AttributePolicy policy, char letter, std::uint32_t& word,
                           std::uint32_t bit) {
-    bool on = false;
-    switch (policy) {
-    case RestoreFromList: on = HasAttributeLetter(info.ListAttributes, letter); break;
-    case Unchanged: on = (info.FileAttributes & bit) != 0; break;
-    case AllOn: on = true; break;
-    default: on = false; break;
-    }
-    if (on) {
+    if (WantedOn(policy, info, letter, bit)) {
         // "Normal" is valid only alone: it goes before any bit is set.
         if (word == fileattr::Normal) word = 0;
         word |= bit;
@@ -67,14 +70,14 @@ RowPathResolver::RowPathResolver(const OptionSet& options)
       srcUpper_(AnsiUpperCase(options.SrcPath)),
       srcLength_(options.SrcPath.size()),
       convPath_(options.ConvPath) {
-    if (listType_ == 2) base_ = options.BasePath.empty() ? ListFileFolder(options.ListFile)
+    if (listType_ == ListKind::Relative) base_ = options.BasePath.empty() ? ListFileFolder(options.ListFile)
                                                          : WithTrailingBackslash(options.BasePath);
 }
 
 void RowPathResolver::Resolve(const AnsiString& fileField, AnsiString& path) const {
-    if (listType_ == 1) {
+    if (listType_ == ListKind::Absolute) {
         path = fileField;
-    } else if (listType_ == 2) {
+    } else if (listType_ == ListKind::Relative) {
         path.assign(base_);
         path += fileField;
     } else {
@@ -104,52 +107,45 @@ const AnsiString& RowField(const std::vector<AnsiString>& rowFields, std::int32_
     return rowFields[static_cast<std::size_t>(column)];
 }
 
-RestoreResult RestoreRow(const OptionSet& options, const RowPathResolver& resolver,
-                         const std::vector<AnsiString>& rowFields, AnsiString& path, AnsiString& resultText) {
+RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
     ChangeAttributesInfo info;
-    const AnsiString& fileField = RowField(rowFields, options.FileColumn);
-    resolver.Resolve(fileField, path);
-    FileSystem& files = Files();
+    const AnsiString& fileField = RowField(rowFields, options_.FileColumn);
+    AnsiString& path = path_;
+    resolver_.Resolve(fileField, path);
 
     // A row without a name (a blank line, a short row) names nothing: in a
     // relative list it would otherwise resolve to the base folder and clear
     // that folder's attributes. An empty path is never looked up either.
-    info.FileAttributes = fileField.empty() || path.empty() ? fileattr::Invalid : files.GetAttributes(path);
+    info.FileAttributes = fileField.empty() || path.empty() ? fileattr::Invalid : files_.GetAttributes(path);
     if (info.FileAttributes == fileattr::Invalid) {
         resultText.assign("  ");
         resultText += path;
         return NotFound;
     }
-    info.ListAttributes = RowField(rowFields, options.AtbColumn);
+    info.ListAttributes = RowField(rowFields, options_.AtbColumn);
 
     std::uint32_t word = info.FileAttributes;
-    const AttributesSet& a = *options.Attributes;
-    ApplyAttributePolicy(info, a.ReadOnly, 'R', word, fileattr::ReadOnly);
-    ApplyAttributePolicy(info, a.Hidden, 'H', word, fileattr::Hidden);
-    ApplyAttributePolicy(info, a.System, 'S', word, fileattr::System);
-    ApplyAttributePolicy(info, a.Archive, 'A', word, fileattr::Archive);
-    ApplyAttributePolicy(info, a.Compressed, 'C', word, fileattr::Compressed);
-    ApplyAttributePolicy(info, a.Encrypted, 'E', word, fileattr::Encrypted);
+    const AttributesSet& policies = *options_.Attributes;
+    for (const AttributeInfo& a : AttributeTable) ApplyAttributePolicy(info, policies.*a.Policy, a.Letter, word, a.Bit);
     info.ResultText += "  ";
     info.ResultText += path;
 
-    if (!files.SetAttributes(path, fileattr::Normal)) {
+    if (!files_.SetAttributes(path, fileattr::Normal)) {
         resultText = std::move(info.ResultText);
         return NotApplied;
     }
-    RestoreCompression(path, info, a.Compressed);
-    RestoreEncryption(path, info, a.Encrypted);
-    files.SetAttributes(path, word);
+    RestoreCompression(files_, events_, path, info, policies.Compressed);
+    RestoreEncryption(files_, events_, path, info, policies.Encrypted);
+    files_.SetAttributes(path, word);
     resultText = std::move(info.ResultText);
 
-    const std::uint32_t readBack = files.GetAttributes(path);
+    const std::uint32_t readBack = files_.GetAttributes(path);
     // An object left without any attribute reads back as "normal".
     if (readBack == word || (word == 0 && readBack == fileattr::Normal)) return Restored;
     return NotApplied;
 }
 
-RestoreResult RestoreFileAttributes(const OptionSet& options, const std::vector<AnsiString>& rowFields,
-                                    AnsiString& resultText) {
-    AnsiString path;
-    return RestoreRow(options, RowPathResolver(options), rowFields, path, resultText);
+RestoreResult RestoreFileAttributes(FileSystem& files, RunEvents& events, const OptionSet& options,
+                                    const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+    return RowRestorer(files, events, options).Restore(rowFields, resultText);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/RunEvents.h"
+#include "platform/files/FileSystem.h"
 #include "platform/text/AnsiText.h"
 #include "settings/OptionSet.h"
 
@@ -20,6 +22,9 @@ struct ChangeAttributesInfo {
     std::uint32_t FileAttributes = 0; // the word as read before any change
     AnsiString ResultText;            // six marks, two spaces, the path
 };
+
+// Whether the attribute with this letter and bit ends up on under `policy`.
+bool WantedOn(AttributePolicy policy, const ChangeAttributesInfo& info, char letter, std::uint32_t bit);
 
 // Decides one attribute: changes `word` and appends the letter or "_" to
 // info.ResultText.
@@ -41,6 +46,7 @@ AnsiString ResolveRowPath(const OptionSet& options, const AnsiString& fileField)
 // Entry `column` of the row, or an empty text when the row has no such entry.
 const AnsiString& RowField(const std::vector<AnsiString>& rowFields, std::int32_t column);
 
-// One row. `resultText` receives the text the run log shows.
-RestoreResult RestoreFileAttributes(const OptionSet& options, const std::vector<AnsiString>& rowFields,
-                                    AnsiString& resultText);
+// One row. `resultText` receives the text the run log shows; a failed
+// encryption call is told to `events`.
+RestoreResult RestoreFileAttributes(FileSystem& files, RunEvents& events, const OptionSet& options,
+                                    const std::vector<AnsiString>& rowFields, AnsiString& resultText);

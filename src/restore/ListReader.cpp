@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/files/FileSystem.h"
-#include "platform/text/Cp932.h"
+#include "engine/ListFormat.h"
 
 ListLines::ListLines(AnsiString text) : text_(std::move(text)) {
     const std::size_t nul = text_.find('\0');
@@ -34,15 +34,11 @@ std::vector<AnsiString> ListLines::All() const {
     return lines;
 }
 
-ListLines LoadList(const AnsiString& listFile) { return ListLines(Files().ReadWholeFile(listFile)); }
+ListLines LoadList(FileSystem& files, const AnsiString& listFile) { return ListLines(files.ReadWholeFile(listFile)); }
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-inline std::size_t CharLen(std::string_view s, std::size_t i) {
-    return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-}
 
 // Searches of one line. Every search starts on a character boundary and
 // steps character by character, so a comma or double quote that is the
@@ -142,25 +138,25 @@ std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<
 
 void RecognizeHeaderField(const AnsiString& text, int index, OptionSet& options) {
     if (options.FileColumn == -1) {
-        if (text == Sjis("ファイル名（フルパス）") || text == Sjis("ファイル名（絶対パス）")) {
-            if (options.ListType != 2) {
+        if (text == listformat::FullPathTitle() || text == listformat::AbsolutePathTitle()) {
+            if (options.ListType != ListKind::Relative) {
                 options.FileColumn = index;
-                options.ListType = 1;
+                options.ListType = ListKind::Absolute;
             }
-        } else if (text == Sjis("ファイル名（相対パス）")) {
-            if (options.ListType != 1) {
+        } else if (text == listformat::RelativePathTitle()) {
+            if (options.ListType != ListKind::Absolute) {
                 options.FileColumn = index;
-                options.ListType = 2;
+                options.ListType = ListKind::Relative;
             }
         }
         return;
     }
-    if (text == Sjis("属性")) options.AtbColumn = index;
+    if (text == listformat::AttributesTitle()) options.AtbColumn = index;
 }
 
 void ApplyNoHeaderDefaults(OptionSet& options) {
     if (options.HasHeader) return;
-    if (options.ListType == 0) options.ListType = 1;
+    if (options.ListType == ListKind::Automatic) options.ListType = ListKind::Absolute;
     if (options.FileColumn == -1) options.FileColumn = 0;
     if (options.AtbColumn == -1) options.AtbColumn = 1;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/FileSystem.h"
 #include "platform/text/AnsiText.h"
 #include "settings/OptionSet.h"
 
@@ -42,7 +43,7 @@ private:
 
 // The whole list file through the file services. Throws what they throw
 // (EFOpenError "ファイル %s は開けません" when it cannot be opened).
-ListLines LoadList(const AnsiString& listFile);
+ListLines LoadList(FileSystem& files, const AnsiString& listFile);
 
 // All fields of a line (the first line of a list).
 std::vector<AnsiString> SplitListLine(std::string_view line);

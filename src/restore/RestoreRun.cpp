@@ -2,41 +2,19 @@
 
 #include "ListReader.h"
 #include "RowPaths.h"
-#include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
-#include "platform/ui/Forms.h"
 
-void ShowRunError(const AnsiString& place, const AnsiString& message) {
-    Application->MessageBox(Sjis("エラー発生場所 : ") + place + "\r\n" + Sjis("エラーの種類 : ") + message,
-                            Sjis("エラー"), mb::Ok | mb::IconError);
-}
-
-namespace {
-
-void ShowSummary(int okCount, int ngCount) {
-    AnsiString text;
-    unsigned icon;
-    if (ngCount == 0) {
-        text = Sjis("属性の復元が正常に終了しました。\n\n") + Sjis("正常処理ファイル数: ") + IntToStr(okCount);
-        icon = mb::IconInformation;
-    } else {
-        text = Sjis("リスト中にエラーがありました。\n\n") + Sjis("正常処理ファイル数: ") + IntToStr(okCount) + "\n" +
-               Sjis("エラーファイル数: ") + IntToStr(ngCount);
-        icon = mb::IconWarning;
-    }
-    Application->MessageBox(text, Sjis("復元完了"), mb::Ok | icon);
-}
-
-}  // namespace
-
-void RunRestore(OptionSet& options, TMemo& log, bool& canRerun, TForm& mainWindow, const AnsiString& listFile) {
+RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events) {
+    RestoreOutcome outcome;
     ListLines list;
     try {
-        list = LoadList(listFile);
+        list = LoadList(files, listFile);
     } catch (const Exception& e) {
-        ShowRunError("StrLoadFromFile", e.Message);
-        return;
+        outcome.ErrorPlace = "StrLoadFromFile";
+        outcome.ErrorMessage = e.Message;
+        return outcome;
     }
+    outcome.ListRead = true;
 
     ApplyNoHeaderDefaults(options);
     ListLines::Cursor lines = list.Lines();
@@ -47,36 +25,25 @@ void RunRestore(OptionSet& options, TMemo& log, bool& canRerun, TForm& mainWindo
     const int fieldCount = ExamineFirstLine(line, options);
 
     std::vector<AnsiString> rowFields(static_cast<std::size_t>(fieldCount));
-    log.Clear();
-    int okCount = 0;
-    int ngCount = 0;
+    events.RunStarted();
 
-    const RowPathResolver resolver(options);
-    AnsiString path, resultText, logLine;
+    RowRestorer restorer(files, events, options);
+    AnsiString resultText, logLine;
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
     while (haveRow || lines.Next(line)) {
         haveRow = false;
         SplitListLine(line, rowFields.size(), rowFields);
-        const RestoreResult result = RestoreRow(options, resolver, rowFields, path, resultText);
+        const RestoreResult result = restorer.Restore(rowFields, resultText);
         if (result == Restored) {
             logLine.assign("OK : ");
-            ++okCount;
+            ++outcome.OkCount;
         } else {
             logLine.assign("NG : ");
-            ++ngCount;
+            ++outcome.NgCount;
         }
+        ++outcome.Rows;
         logLine += resultText;
-        log.AddLine(logLine);
+        events.RowLogged(logLine);
     }
-
-    canRerun = true;
-    rowFields.clear();
-    rowFields.shrink_to_fit();
-    list = ListLines();
-
-    if (options.AutoQuit) {
-        mainWindow.Close();
-        return;
-    }
-    ShowSummary(okCount, ngCount);
+    return outcome;
 }

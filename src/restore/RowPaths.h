@@ -12,13 +12,26 @@ public:
     void Resolve(const AnsiString& fileField, AnsiString& path) const;
 
 private:
-    std::int32_t listType_;
+    ListKind listType_;
     AnsiString base_;
     AnsiString srcUpper_;
     std::size_t srcLength_;
     AnsiString convPath_;
 };
 
-// RestoreFileAttributes with the resolver of the run and a reusable path buffer.
-RestoreResult RestoreRow(const OptionSet& options, const RowPathResolver& resolver,
-                         const std::vector<AnsiString>& rowFields, AnsiString& path, AnsiString& resultText);
+// Restores the rows of one run against one file system.
+class RowRestorer {
+public:
+    RowRestorer(FileSystem& files, RunEvents& events, const OptionSet& options)
+        : files_(files), events_(events), options_(options), resolver_(options) {}
+
+    // One row; `resultText` receives what the log shows after "OK : " / "NG : ".
+    RestoreResult Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
+
+private:
+    FileSystem& files_;
+    RunEvents& events_;
+    const OptionSet& options_;
+    const RowPathResolver resolver_;
+    AnsiString path_;  // reused from row to row
+};

@@ -1,12 +1,9 @@
 #include "OptionSet.h"
 
+#include "AttributeTable.h"
+
 void AttributesSet::SetDefaults() {
-    ReadOnly = RestoreFromList;
-    Hidden = RestoreFromList;
-    System = RestoreFromList;
-    Archive = RestoreFromList;
-    Compressed = RestoreFromList;
-    Encrypted = RestoreFromList;
+    for (const AttributeInfo& a : AttributeTable) this->*a.Policy = AttributePolicy::RestoreFromList;
 }
 
 OptionSet::OptionSet() : Attributes(std::make_unique<AttributesSet>()) { SetDefaults(); }
@@ -14,7 +11,7 @@ OptionSet::OptionSet() : Attributes(std::make_unique<AttributesSet>()) { SetDefa
 void OptionSet::SetDefaults() {
     AutoQuit = false;
     HasHeader = true;
-    ListType = 0;
+    ListType = ListKind::Automatic;
     FileColumn = -1;
     AtbColumn = -1;
     BasePath.clear();

@@ -6,11 +6,18 @@
 
 #include "platform/text/AnsiText.h"
 
-enum AttributePolicy : std::int32_t {
+enum class AttributePolicy : std::int32_t {
     RestoreFromList = 0,  // on when the row's attribute text has the letter
     Unchanged = 1,        // as the object has it now
     AllOn = 2,
     AllOff = 3,
+};
+
+// What the paths of a list are; Automatic: the header line says.
+enum class ListKind : std::int32_t {
+    Automatic = 0,
+    Absolute = 1,
+    Relative = 2,
 };
 
 class AttributesSet {
@@ -35,7 +42,7 @@ public:
     // Back to the defaults; ListFile and ListFolder are emptied too.
     void SetDefaults();
 
-    std::int32_t ListType;    // 0 automatic, 1 absolute, 2 relative
+    ListKind ListType;
     std::int32_t FileColumn;  // zero-based, -1 not set
     std::int32_t AtbColumn;   // zero-based, -1 not set
     bool AutoQuit;

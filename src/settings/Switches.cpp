@@ -1,5 +1,6 @@
 #include "Switches.h"
 
+#include "AttributeTable.h"
 #include "platform/text/Errors.h"
 
 namespace {
@@ -58,12 +59,8 @@ bool ParsePolicySwitch(const AnsiString& arg, const AnsiString& name, Attributes
                        AttributePolicy policy) {
     AnsiString value;
     if (!MatchValueSwitch(arg, name, value)) return false;
-    if (HasLetter(value, 'R')) attributes.ReadOnly = policy;
-    if (HasLetter(value, 'S')) attributes.System = policy;
-    if (HasLetter(value, 'H')) attributes.Hidden = policy;
-    if (HasLetter(value, 'A')) attributes.Archive = policy;
-    if (HasLetter(value, 'C')) attributes.Compressed = policy;
-    if (HasLetter(value, 'E')) attributes.Encrypted = policy;
+    for (const AttributeInfo& a : AttributeTable)
+        if (HasLetter(value, a.Letter)) attributes.*a.Policy = policy;
     return true;
 }
 
@@ -78,13 +75,13 @@ bool ParseColumnSwitch(const AnsiString& arg, const AnsiString& name, std::int32
 void ApplySwitch(const AnsiString& arg, OptionSet& options) {
     if (MatchFlagSwitch(arg, "q")) options.AutoQuit = true;
     if (MatchFlagSwitch(arg, "h")) options.HasHeader = false;
-    if (MatchFlagSwitch(arg, "m:A")) options.ListType = 1;
-    if (MatchFlagSwitch(arg, "m:R")) options.ListType = 2;
+    if (MatchFlagSwitch(arg, "m:A")) options.ListType = ListKind::Absolute;
+    if (MatchFlagSwitch(arg, "m:R")) options.ListType = ListKind::Relative;
     ParseTextSwitch(arg, "b:", options.BasePath);
     ParseConversionSwitch(arg, "c:", options.SrcPath, options.ConvPath);
-    ParsePolicySwitch(arg, "i:", *options.Attributes, Unchanged);
-    ParsePolicySwitch(arg, "s:", *options.Attributes, AllOn);
-    ParsePolicySwitch(arg, "r:", *options.Attributes, AllOff);
+    ParsePolicySwitch(arg, "i:", *options.Attributes, AttributePolicy::Unchanged);
+    ParsePolicySwitch(arg, "s:", *options.Attributes, AttributePolicy::AllOn);
+    ParsePolicySwitch(arg, "r:", *options.Attributes, AttributePolicy::AllOff);
     ParseColumnSwitch(arg, "f:", options.FileColumn, 1);
     ParseColumnSwitch(arg, "a:", options.AtbColumn, 1);
 }

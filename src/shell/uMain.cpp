@@ -1,9 +1,14 @@
 #include "uMain.h"
 
+#include <utility>
+
+#include "RunViews.h"
 #include "dialogs/Global.h"
+#include "dialogs/SelectFolder.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uDlgOpenParam.h"
 #include "filelist/FileListMaker.h"
+#include "filelist/FolderWalk.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "resources/resource.h"
@@ -64,18 +69,58 @@ void TMainForm::RunFromCommandLine() {
 
 void TMainForm::RunRestore(const AnsiString& listFile) {
     const AnsiString path = listFile;  // the run may rewrite Options while it reads its list
-    ::RunRestore(*Options, Memo_Result, CanRerun, *this, path);
+    RestoreLogView view(Memo_Result);
+    const RestoreOutcome outcome = ::RunRestore(Files(), *Options, path, view);
+    if (!outcome.ListRead) {
+        ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
+        return;
+    }
+    CanRerun = true;
+    if (Options->AutoQuit) {
+        Close();
+        return;
+    }
+    ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
 }
 
 void TMainForm::MakeFileList(const AnsiString& folder) {
-    busy_ = true;
+    const bool wasBusy = std::exchange(busy_, true);
     try {
-        ::MakeFileList(*Options, Memo_Result, SaveDialog_FileList, RootPathLength, *this, folder);
+        SaveAndShowFileList(folder);
     } catch (...) {
-        busy_ = false;
+        busy_ = wasBusy;
         throw;
     }
-    busy_ = false;
+    busy_ = wasBusy;
+}
+
+void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
+    if (folder.empty()) return;
+    SaveDialog_FileList.InitialDir = folder;
+    if (!SaveDialog_FileList.Execute(this)) return;
+
+    // Copies taken before the walk: a command that runs while the walk
+    // dispatches messages may reuse the dialog and the window's fields.
+    const AnsiString fileName = SaveDialog_FileList.FileName;
+    const ListKind kind = SaveDialog_FileList.FilterIndex == 1 ? ListKind::Relative : ListKind::Absolute;
+    const auto rootLength = static_cast<std::int32_t>(filelist::MakeRootPath(folder).size());
+
+    WalkLogView view(Memo_Result);
+    Options->ListType = kind;
+    RootPathLength = rootLength;
+    FileListOutcome outcome = CreateFileList(Files(), view, kind, folder, fileName);
+
+    // Handed over, not copied: the log's text is the list's only copy in
+    // memory, however large the list.
+    Memo_Result.SetMemoText(std::move(outcome.List));
+    if (Memo_Result.Text() == view.Shown())
+        Memo_Result.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
+
+    // Set again here: a list made inside this walk must not leave its kind
+    // and root on the window once this, the later list, is saved.
+    Options->ListType = kind;
+    RootPathLength = rootLength;
+    Options->ListFolder = folder;
 }
 
 void TMainForm::Guarded(void (TMainForm::*command)()) {
@@ -121,8 +166,8 @@ void TMainForm::DropFiles(const std::vector<AnsiString>& paths) {
 
 void TMainForm::WMDropFiles(const std::vector<AnsiString>& paths) {
     if (paths.empty()) return;
-    // The platform hands the first item over in a 260-byte buffer.
-    const AnsiString path = CutToBytes(paths.front(), 259);
+    // The platform hands the first item over in a buffer of the ANSI path limit.
+    const AnsiString path = CutToBytes(paths.front(), MaxAnsiPathBytes);
     const std::uint32_t attributes = Files().GetAttributes(path);
     const bool isFolder = attributes == fileattr::Invalid || (attributes & fileattr::Directory) != 0;
     const AnsiString& caption = Sjis("ドロップ内容の確認");

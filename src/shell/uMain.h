@@ -51,5 +51,6 @@ private:
     // Runs a command unless a list is being made: the walk dispatches window
     // messages, and a nested command must not disturb it.
     void Guarded(void (TMainForm::*command)());
+    void SaveAndShowFileList(const AnsiString& folder);
     bool busy_ = false;
 };

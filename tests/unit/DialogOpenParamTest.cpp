@@ -18,17 +18,17 @@ namespace {
 // Every field of a settings record in one text, to see that nothing moved.
 std::string Describe(const OptionSet& o) {
     const AttributesSet& a = *o.Attributes;
-    return "ListType=" + std::to_string(o.ListType) + " FileColumn=" + std::to_string(o.FileColumn) +
+    return "ListType=" + std::to_string(static_cast<int>(o.ListType)) + " FileColumn=" + std::to_string(o.FileColumn) +
            " AtbColumn=" + std::to_string(o.AtbColumn) + " AutoQuit=" + std::to_string(o.AutoQuit) +
            " HasHeader=" + std::to_string(o.HasHeader) + " BasePath=" + o.BasePath + " SrcPath=" + o.SrcPath +
            " ConvPath=" + o.ConvPath + " ListFile=" + o.ListFile + " ListFolder=" + o.ListFolder +
-           " RHSACE=" + std::to_string(a.ReadOnly) + std::to_string(a.Hidden) + std::to_string(a.System) +
-           std::to_string(a.Archive) + std::to_string(a.Compressed) + std::to_string(a.Encrypted);
+           " RHSACE=" + std::to_string(static_cast<int>(a.ReadOnly)) + std::to_string(static_cast<int>(a.Hidden)) + std::to_string(static_cast<int>(a.System)) +
+           std::to_string(static_cast<int>(a.Archive)) + std::to_string(static_cast<int>(a.Compressed)) + std::to_string(static_cast<int>(a.Encrypted));
 }
 
 // Settings far from the defaults in every field.
 void FillNonDefaults(OptionSet& o) {
-    o.ListType = 1;
+    o.ListType = ListKind::Absolute;
     o.FileColumn = 2;
     o.AtbColumn = 5;
     o.AutoQuit = true;
@@ -38,12 +38,12 @@ void FillNonDefaults(OptionSet& o) {
     o.ConvPath = "E:\\new";
     o.ListFile = "C:\\lists\\a.csv";
     o.ListFolder = "D:\\made";
-    o.Attributes->ReadOnly = AllOn;
-    o.Attributes->Hidden = AllOff;
-    o.Attributes->System = Unchanged;
-    o.Attributes->Archive = AllOn;
-    o.Attributes->Compressed = Unchanged;
-    o.Attributes->Encrypted = AllOff;
+    o.Attributes->ReadOnly = AttributePolicy::AllOn;
+    o.Attributes->Hidden = AttributePolicy::AllOff;
+    o.Attributes->System = AttributePolicy::Unchanged;
+    o.Attributes->Archive = AttributePolicy::AllOn;
+    o.Attributes->Compressed = AttributePolicy::Unchanged;
+    o.Attributes->Encrypted = AttributePolicy::AllOff;
 }
 
 class OpenParamTest : public testing::Test {
@@ -76,7 +76,7 @@ TEST_F(OpenParamTest, ListTypeSelectsItsRadioItem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        options.ListType = c.listType;
+        options.ListType = static_cast<ListKind>(c.listType);
         EXPECT_EQ(Open()->RadioGroup_ListType.ItemIndex(), c.item);
     }
 }
@@ -93,11 +93,11 @@ TEST_F(OpenParamTest, OkStoresTheListTypeOfTheRadioItem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        options.ListType = 1;
+        options.ListType = ListKind::Absolute;
         auto dlg = Open();
         dlg->RadioGroup_ListType.SetItemIndex(c.item);
         dlg->OKBtnClick();
-        EXPECT_EQ(options.ListType, c.listType);
+        EXPECT_EQ(static_cast<int>(options.ListType), c.listType);
     }
 }
 
@@ -119,12 +119,12 @@ TEST_F(OpenParamTest, EachPolicyGroupShowsAndStoresItsOwnAttribute) {
     dlg->RadioGroup_E.SetItemIndex(1);
     dlg->OKBtnClick();
     const AttributesSet& a = *options.Attributes;
-    EXPECT_EQ(a.ReadOnly, AllOff);
-    EXPECT_EQ(a.Hidden, Unchanged);
-    EXPECT_EQ(a.System, RestoreFromList);
-    EXPECT_EQ(a.Archive, RestoreFromList) << "no item selected";
-    EXPECT_EQ(a.Compressed, AllOn);
-    EXPECT_EQ(a.Encrypted, Unchanged);
+    EXPECT_EQ(a.ReadOnly, AttributePolicy::AllOff);
+    EXPECT_EQ(a.Hidden, AttributePolicy::Unchanged);
+    EXPECT_EQ(a.System, AttributePolicy::RestoreFromList);
+    EXPECT_EQ(a.Archive, AttributePolicy::RestoreFromList) << "no item selected";
+    EXPECT_EQ(a.Compressed, AttributePolicy::AllOn);
+    EXPECT_EQ(a.Encrypted, AttributePolicy::Unchanged);
 }
 
 TEST_F(OpenParamTest, PolicyOutsideItsRangeSelectsTheFirstItem) {
@@ -314,8 +314,8 @@ TEST_F(OpenParamTest, EnablingRules) {
          "BaseBox BaseEdit BaseButton ConvBox"},
         {"conversion set", [](OptionSet& o) { o.SrcPath = "C:\\s"; }, [](TDlg_OpenWithParam&) {},
          "BaseBox ConvBox SrcEdit ConvEdit ConvButton"},
-        {"relative list", [](OptionSet& o) { o.ListType = 2; }, [](TDlg_OpenWithParam&) {}, "BaseBox"},
-        {"absolute list", [](OptionSet& o) { o.ListType = 1; }, [](TDlg_OpenWithParam&) {}, "ConvBox"},
+        {"relative list", [](OptionSet& o) { o.ListType = ListKind::Relative; }, [](TDlg_OpenWithParam&) {}, "BaseBox"},
+        {"absolute list", [](OptionSet& o) { o.ListType = ListKind::Absolute; }, [](TDlg_OpenWithParam&) {}, "ConvBox"},
         {"both columns set",
          [](OptionSet& o) {
              o.FileColumn = 1;
@@ -335,12 +335,12 @@ TEST_F(OpenParamTest, EnablingRules) {
         {"base path set, then absolute", [](OptionSet& o) { o.BasePath = "D:\\b"; },
          [](TDlg_OpenWithParam& d) { d.HandleCommand(IDC_RADIOGROUP_LISTTYPE + 3); },
          "BaseEdit BaseButton ConvBox"},
-        {"no list type item selected", [](OptionSet& o) { o.ListType = 1; },
+        {"no list type item selected", [](OptionSet& o) { o.ListType = ListKind::Absolute; },
          [](TDlg_OpenWithParam& d) { d.RadioGroup_ListType.SetItemIndex(-1); }, "ConvBox"},
         {"everything set, then defaults button",
          [](OptionSet& o) {
              FillNonDefaults(o);
-             o.ListType = 2;
+             o.ListType = ListKind::Relative;
          },
          [](TDlg_OpenWithParam& d) { d.HandleCommand(IDC_BUTTON_SETDEFAULT); }, "BaseBox ConvBox"},
     };

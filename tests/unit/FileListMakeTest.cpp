@@ -56,16 +56,16 @@ TEST_F(FileListMake, DialogOpensAtTheFolderAndRemembersTheLastChoice) {
 struct KindCase {
     const char* name;
     int filterIndex;
-    std::int32_t listType;
+    ListKind listType;
     bool relative;
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 const KindCase kindCases[] = {
-    {"Entry1Relative", 1, 2, true},
-    {"Entry2Absolute", 2, 1, false},
-    {"OtherEntryAbsolute", 3, 1, false},
+    {"Entry1Relative", 1, ListKind::Relative, true},
+    {"Entry2Absolute", 2, ListKind::Absolute, false},
+    {"OtherEntryAbsolute", 3, ListKind::Absolute, false},
 };
 
 class ListKindTest : public FileListFixture, public testing::WithParamInterface<KindCase> {};
@@ -73,7 +73,7 @@ class ListKindTest : public FileListFixture, public testing::WithParamInterface<
 TEST_P(ListKindTest, FilterEntryDecidesHeaderAndListType) {
     const KindCase& c = GetParam();
     SmallTree(fs);
-    options.ListType = 0;
+    options.ListType = ListKind::Automatic;
     options.ListFolder = "D:\\before";
     Make("D:\\work", "E:\\out\\l.csv", c.filterIndex);
 
@@ -98,20 +98,20 @@ TEST_F(FileListMake, ListFolderIsTheFolderAsPassed) {
 TEST_F(FileListMake, EmptyFolderOrCancelledDialogChangesNothing) {
     SmallTree(fs);
     log.SetText("old log");
-    options.ListType = 0;
+    options.ListType = ListKind::Automatic;
     options.ListFolder = "D:\\before";
     rootPathLength = 77;
     fs.ClearCalls();
 
-    MakeFileList(options, log, dialog, rootPathLength, owner, "");
+    form.MakeFileList("");
     EXPECT_TRUE(ui.FileDialogs.empty());
 
     ui.FileDialogAnswers.push_back(std::nullopt);
-    MakeFileList(options, log, dialog, rootPathLength, owner, "D:\\work");
+    form.MakeFileList("D:\\work");
     EXPECT_EQ(ui.FileDialogs.size(), 1u);
 
     EXPECT_EQ(log.Text(), "old log");
-    EXPECT_EQ(options.ListType, 0);
+    EXPECT_EQ(options.ListType, ListKind::Automatic);
     EXPECT_EQ(options.ListFolder, "D:\\before");
     EXPECT_EQ(rootPathLength, 77);
     EXPECT_TRUE(fs.AllCalls().empty()) << fs.Calls().front();
@@ -139,14 +139,14 @@ TEST_P(SaveFailTest, ErrorPropagatesAndOldFileStays) {
     const SaveFailCase& c = GetParam();
     SmallTree(fs);
     fs.AddFile("E:\\out\\l.csv", 0, T, "old content");
-    options.ListType = 0;
+    options.ListType = ListKind::Automatic;
     options.ListFolder = "D:\\before";
     c.fault(fs);
 
     ui.FileDialogAnswers.push_back(FileDialogAnswer{"E:\\out\\l.csv", 2});
     AnsiString message;
     try {
-        MakeFileList(options, log, dialog, rootPathLength, owner, "D:\\work");
+        form.MakeFileList("D:\\work");
         ADD_FAILURE() << "no exception";
     } catch (const EFCreateError& e) {
         EXPECT_TRUE(c.createError);
@@ -158,7 +158,7 @@ TEST_P(SaveFailTest, ErrorPropagatesAndOldFileStays) {
     EXPECT_EQ(message, c.createError ? Sjis("ファイル E:\\out\\l.csv を作成できません")
                                      : Sjis("ストリームへの書き込みエラー"));
     EXPECT_EQ(log.Text(), ProgressText());
-    EXPECT_EQ(options.ListType, 1);
+    EXPECT_EQ(options.ListType, ListKind::Absolute);
     EXPECT_EQ(options.ListFolder, "D:\\before");
     fs.Lock("E:\\out\\l.csv", false);
     EXPECT_EQ(fs.Content("E:\\out\\l.csv"), "old content");
@@ -215,7 +215,7 @@ TEST_F(FileListMake, LongWalkShowsARunningCount) {
     };
     fs.FailWrites();
     ui.FileDialogAnswers.push_back(FileDialogAnswer{"E:\\out\\l.csv", 1});
-    EXPECT_THROW(MakeFileList(options, log, dialog, rootPathLength, owner, "D:\\big"), EWriteError);
+    EXPECT_THROW(form.MakeFileList("D:\\big"), EWriteError);
 
     const std::vector<AnsiString> expected = {ProgressText(), ProgressText() + "\r\n1000" + Sjis(" 件"),
                                               ProgressText() + "\r\n2000" + Sjis(" 件")};
@@ -248,7 +248,7 @@ TEST_F(FileListMake, CommandDuringTheWalkDoesNotDisturbTheList) {
                                                      "\".\",\"C:\\x\\.\",2002/02/01 09:15:00,\r\n"
                                                      "\"other\",\"C:\\x\\other\",2002/02/01 09:15:00,\r\n");
     EXPECT_EQ(log.Text(), undisturbed);
-    EXPECT_EQ(options.ListType, 2);
+    EXPECT_EQ(options.ListType, ListKind::Relative);
     EXPECT_EQ(options.ListFolder, "D:\\work");
     EXPECT_EQ(rootPathLength, 8);
 }

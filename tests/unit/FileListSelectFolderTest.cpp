@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filelist/FileListMaker.h"
+#include "dialogs/SelectFolder.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 // Shared fixture of the list-creation tests: fake file services, the
-// headless UI, and the main window's pieces that MakeFileList works on.
+// headless UI, and the main window that makes the list.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "filelist/FileListMaker.h"
-#include "filelist/FolderWalk.h"
+#include "shell/RunViews.h"
+#include "shell/uMain.h"
 #include "platform/files/fake/FakeFileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -33,12 +33,15 @@ inline AnsiString AbsoluteHeader() { return Sjis("ファイル名,ファイル�
 inline AnsiString ProgressText() { return Sjis("ファイリストを作成中です。しばらくお待ちください。"); }
 inline AnsiString TooLargeText() { return Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"); }
 
+// List creation as the main window runs it: its save dialog, its log and
+// the settings it leaves.
 class FileListFixture : public testing::Test {
 protected:
-    FileListFixture() {
+    FileListFixture()
+        : options(*form.Options), log(form.Memo_Result), dialog(form.SaveDialog_FileList),
+          rootPathLength(form.RootPathLength) {
         SetFiles(&fs);
         fs.AddFolder("E:\\out");
-        InitFileListSaveDialog(dialog);
     }
     ~FileListFixture() override { SetFiles(nullptr); }
 
@@ -46,7 +49,7 @@ protected:
     // then makes the list of `folder`.
     void Make(const AnsiString& folder, const AnsiString& listFile, int filterIndex = 1) {
         ui.FileDialogAnswers.push_back(FileDialogAnswer{listFile, filterIndex});
-        MakeFileList(options, log, dialog, rootPathLength, owner, folder);
+        form.MakeFileList(folder);
     }
     AnsiString MakeAndRead(const AnsiString& folder, int filterIndex = 1) {
         Make(folder, "E:\\out\\list.csv", filterIndex);
@@ -55,11 +58,11 @@ protected:
 
     HeadlessUi ui;
     FakeFileSystem fs;
-    OptionSet options;
-    TMemo log;
-    TSaveDialog dialog;
-    std::int32_t rootPathLength = 0;
-    TForm owner{0};
+    TMainForm form;
+    OptionSet& options;
+    TMemo& log;
+    TSaveDialog& dialog;
+    std::int32_t& rootPathLength;
 };
 
 }  // namespace filelisttest

@@ -116,7 +116,7 @@ TEST_F(MainFormTest, NonIntegerColumnStopsStartUpWithTheStandardErrorBox) {
     // Gathered up to the bad argument, nothing after it, and no run or quit.
     EXPECT_TRUE(form->Options->AutoQuit);
     EXPECT_EQ(form->Options->BasePath, "D:\\base");
-    EXPECT_EQ(form->Options->ListType, 0);
+    EXPECT_EQ(form->Options->ListType, ListKind::Automatic);
     EXPECT_EQ(form->Options->FileColumn, -1);
     EXPECT_FALSE(Application->Terminated);
     EXPECT_TRUE(form->Memo_Result.Lines().empty());
@@ -174,7 +174,7 @@ TEST_F(MainFormTest, RerunIsEnabledOnlyAfterARunWentThroughItsList) {
     fs.SetAttributes("C:\\lists\\a.txt", fileattr::Archive);
     ui.MessageBoxes.clear();
     form->HandleCommand(IDM_R1);
-    EXPECT_EQ(form->Options->ListType, 2);
+    EXPECT_EQ(form->Options->ListType, ListKind::Relative);
     EXPECT_EQ(form->Options->FileColumn, 1);
     EXPECT_EQ(form->Options->AtbColumn, 3);
     EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::ReadOnly | fileattr::Archive);
@@ -217,14 +217,14 @@ TEST_F(MainFormTest, ParametersDialogRunsOnlyOnOk) {
     ui.OnShowModal = [](TForm& f) {
         auto& dialog = dynamic_cast<TDlg_OpenWithParam&>(f);
         dialog.Edit_FileList.SetText(kListPath);
-        dialog.RadioGroup_R.SetItemIndex(AllOff);
+        dialog.RadioGroup_R.SetItemIndex(3);  // all off
         dialog.OKBtn.Click();
         return dialog.ModalResult;
     };
     form->HandleCommand(IDM_P1);
     ASSERT_EQ(ui.MessageBoxes.size(), 1u);
     EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
-    EXPECT_EQ(form->Options->Attributes->ReadOnly, AllOff);
+    EXPECT_EQ(form->Options->Attributes->ReadOnly, AttributePolicy::AllOff);
     EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive);
 }
 
@@ -353,7 +353,7 @@ TEST_F(MainFormTest, MakeListCommandPicksAFolderAtTheLastListedOne) {
     ui.FileDialogAnswers.push_back(FileDialogAnswer{"C:\\work.csv", 2});
     form->HandleCommand(IDM_M1);
     EXPECT_EQ(form->Options->ListFolder, "C:\\work");
-    EXPECT_EQ(form->Options->ListType, 1);
+    EXPECT_EQ(form->Options->ListType, ListKind::Absolute);
 
     ui.FolderAnswers = {""};
     form->HandleCommand(IDM_M1);

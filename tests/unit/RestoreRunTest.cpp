@@ -3,26 +3,40 @@
 #include <string>
 #include <vector>
 
-#include "RestoreTestSupport.h"
-#include "restore/RestoreRun.h"
-
-using restoretest::RestoreFixture;
-using restoretest::Show;
+#include "platform/files/fake/FakeFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "shell/uMain.h"
 
 namespace {
 
-class RestoreRunTest : public RestoreFixture {
+std::string Show(const AnsiString& s) { return Cp932ToUtf8(s); }
+
+// The restore run as the main window runs it: its log, its boxes, and the
+// window closed under auto quit.
+class RestoreRunTest : public testing::Test {
 protected:
-    RestoreRunTest() : window(0) {
+    RestoreRunTest() : options(*window.Options), log(window.Memo_Result), canRerun(window.CanRerun) {
+        SetFiles(&fs);
         Application->Title = "Kovira";
         Application->MainForm = &window;
         window.SetVisible(true);
         options.ListFile = "C:\\lists\\a.csv";
         fs.AddFolder("C:\\lists", 0x10);
     }
+    ~RestoreRunTest() override {
+        Application->MainForm = nullptr;
+        SetFiles(nullptr);
+    }
 
     void WriteList(const AnsiString& bytes) { fs.AddFile(options.ListFile, 0x20, 0, bytes); }
-    void Run() { RunRestore(options, log, canRerun, window, options.ListFile); }
+    void Run() { window.RunRestore(options.ListFile); }
+    std::vector<AnsiString> BoxTexts() const {
+        std::vector<AnsiString> texts;
+        for (const auto& box : ui.MessageBoxes) texts.push_back(box.Text);
+        return texts;
+    }
 
     static AnsiString RelativeHeader() { return Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性") + "\r\n"; }
     static AnsiString Row(const char* name, const char* path, const char* attributes) {
@@ -32,10 +46,12 @@ protected:
         return Sjis("属性の復元が正常に終了しました。\n\n正常処理ファイル数: ") + std::to_string(ok);
     }
 
-    OptionSet options;
-    TMemo log;
-    bool canRerun = false;
-    TForm window;
+    FakeFileSystem fs;
+    HeadlessUi ui;
+    TMainForm window;
+    OptionSet& options;
+    TMemo& log;
+    bool& canRerun;
 };
 
 TEST_F(RestoreRunTest, ThreeRestoredRowsAndTheInformationBox) {
@@ -55,7 +71,7 @@ TEST_F(RestoreRunTest, ThreeRestoredRowsAndTheInformationBox) {
     EXPECT_TRUE(canRerun);
     EXPECT_TRUE(window.Visible());
     // What the header showed stays for a rerun.
-    EXPECT_EQ(options.ListType, 2);
+    EXPECT_EQ(options.ListType, ListKind::Relative);
     EXPECT_EQ(options.FileColumn, 1);
     EXPECT_EQ(options.AtbColumn, 3);
 }
@@ -119,7 +135,7 @@ TEST_F(RestoreRunTest, MissingListShowsTheErrorBoxAndChangesNothingElse) {
     EXPECT_TRUE(window.Visible());
     EXPECT_FALSE(ui.QuitPosted);
     // Not even the defaults for lists without a header were applied.
-    EXPECT_EQ(options.ListType, 0);
+    EXPECT_EQ(options.ListType, ListKind::Automatic);
     EXPECT_EQ(options.FileColumn, -1);
 }
 
@@ -149,7 +165,7 @@ TEST_F(RestoreRunTest, ListWithoutHeaderStartsWithLineZero) {
     Run();
 
     EXPECT_EQ(log.Lines(), (std::vector<AnsiString>{"OK : R_____  C:\\d\\a.txt", "OK : _H____  C:\\d\\b.txt"}));
-    EXPECT_EQ(options.ListType, 1);
+    EXPECT_EQ(options.ListType, ListKind::Absolute);
     EXPECT_EQ(options.FileColumn, 0);
     EXPECT_EQ(options.AtbColumn, 1);
 }

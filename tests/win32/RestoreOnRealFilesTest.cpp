@@ -84,7 +84,7 @@ TEST_F(RestoreOnRealFilesTest, RowsAreWrittenToDiskAndLogged) {
     const int ng = static_cast<int>(std::size(cases)) - ok;
     ExpectOneBox(SummaryText(ok, ng), Sjis("復元完了"), mb::Ok | (ng ? mb::IconWarning : mb::IconInformation));
     EXPECT_TRUE(canRerun);
-    EXPECT_EQ(options.ListType, 2);
+    EXPECT_EQ(options.ListType, ListKind::Relative);
 }
 
 TEST_F(RestoreOnRealFilesTest, MissingFileIsAnNgLineWithoutMarks) {

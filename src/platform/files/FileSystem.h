@@ -3,6 +3,7 @@
 // the win32 backend converts them with code page 932 and calls the W
 // functions, the fake backend keeps an in-memory tree and records calls.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,10 @@ constexpr std::uint32_t Compressed = 0x800;
 constexpr std::uint32_t Encrypted = 0x4000;
 constexpr std::uint32_t Invalid = 0xFFFFFFFF;
 }  // namespace fileattr
+
+// The ANSI path limit of the platform (MAX_PATH 260 with the terminating
+// NUL): the longest search pattern, dropped path or picker folder, in bytes.
+constexpr std::size_t MaxAnsiPathBytes = 259;
 
 // One directory entry as a search delivers it.
 struct DirEntry {

@@ -18,13 +18,6 @@ ByteKind ByteType(const AnsiString& s, std::size_t index) {
     return IsLeadByte932(static_cast<unsigned char>(s[index])) ? ByteKind::Lead : ByteKind::Single;
 }
 
-namespace {
-// Length in bytes of the character that starts at `i`.
-inline std::size_t CharLen(const AnsiString& s, std::size_t i) {
-    return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-}
-}  // namespace
-
 std::size_t AnsiPos(const AnsiString& sub, const AnsiString& s) {
     if (sub.empty() || sub.size() > s.size()) return 0;
     const std::size_t last = s.size() - sub.size();

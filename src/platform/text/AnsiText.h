@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using AnsiString = std::string;
 
@@ -14,6 +15,12 @@ using AnsiString = std::string;
 // ASCII, so a byte can only be classified from the start of its string.
 inline bool IsLeadByte932(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Length in bytes (1 or 2) of the character that starts at `i` of `s`; a
+// lead byte at the very end counts as one.
+inline std::size_t CharLen(std::string_view s, std::size_t i) {
+    return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
 enum class ByteKind { Single, Lead, Trail };

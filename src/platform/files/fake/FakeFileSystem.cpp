@@ -18,10 +18,6 @@ constexpr std::uint64_t TicksPerSecond = 10000000;
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
-inline std::size_t CharLen(const AnsiString& s, std::size_t i) {
-    return (IsLeadByte932(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-}
-
 // Characters no name may hold (the separators aside).
 bool IsForbidden(char c) {
     switch (c) {

@@ -8,7 +8,7 @@
 namespace {
 
 void ExpectDefaults(const OptionSet& o) {
-    EXPECT_EQ(o.ListType, 0);
+    EXPECT_EQ(o.ListType, ListKind::Automatic);
     EXPECT_EQ(o.FileColumn, -1);
     EXPECT_EQ(o.AtbColumn, -1);
     EXPECT_FALSE(o.AutoQuit);
@@ -20,7 +20,7 @@ void ExpectDefaults(const OptionSet& o) {
     EXPECT_EQ(o.ListFolder, "");
     const AttributesSet& a = *o.Attributes;
     for (AttributePolicy p : {a.ReadOnly, a.Hidden, a.System, a.Archive, a.Compressed, a.Encrypted})
-        EXPECT_EQ(p, RestoreFromList);
+        EXPECT_EQ(p, AttributePolicy::RestoreFromList);
 }
 
 TEST(OptionSetTest, NewRecordAndResetRecordHoldTheDefaults) {
@@ -29,7 +29,7 @@ TEST(OptionSetTest, NewRecordAndResetRecordHoldTheDefaults) {
 
     OptionSet used;
     const AttributesSet* owned = used.Attributes.get();
-    used.ListType = 2;
+    used.ListType = ListKind::Relative;
     used.FileColumn = 4;
     used.AtbColumn = 7;
     used.AutoQuit = true;
@@ -39,8 +39,8 @@ TEST(OptionSetTest, NewRecordAndResetRecordHoldTheDefaults) {
     used.ConvPath = "D:\\c";
     used.ListFile = "x.csv";
     used.ListFolder = "D:\\work";
-    used.Attributes->ReadOnly = AllOn;
-    used.Attributes->Encrypted = AllOff;
+    used.Attributes->ReadOnly = AttributePolicy::AllOn;
+    used.Attributes->Encrypted = AttributePolicy::AllOff;
     used.SetDefaults();
     ExpectDefaults(used);
     EXPECT_EQ(used.Attributes.get(), owned) << "the policies record is reset in place, never replaced";
@@ -65,10 +65,10 @@ const SwitchCase kSwitchCases[] = {
     {"UpperAndLowerQuit", {"/Q"}, [](const OptionSet& o) { EXPECT_TRUE(o.AutoQuit); }},
     {"FlagWithTrailingText", {"/quiet", "/hdr"}, [](const OptionSet& o) { EXPECT_TRUE(o.AutoQuit); EXPECT_FALSE(o.HasHeader); }},
     {"FlagAfterOtherText", {"x/q"}, [](const OptionSet& o) { EXPECT_TRUE(o.AutoQuit); }},
-    {"ListTypeAbsoluteAnyCase", {"/M:a"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 1); }},
-    {"ListTypeRelativeAnyCase", {"/m:r"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 2); }},
-    {"ListTypeLongerWord", {"/m:Abs"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 1); }},
-    {"FlagNameCutShort", {"/m:"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, 0); }},
+    {"ListTypeAbsoluteAnyCase", {"/M:a"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, ListKind::Absolute); }},
+    {"ListTypeRelativeAnyCase", {"/m:r"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, ListKind::Relative); }},
+    {"ListTypeLongerWord", {"/m:Abs"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, ListKind::Absolute); }},
+    {"FlagNameCutShort", {"/m:"}, [](const OptionSet& o) { EXPECT_EQ(o.ListType, ListKind::Automatic); }},
     {"ValueSwitchMustStartWithSlash", {"x/b:D:\\base"}, [](const OptionSet& o) { EXPECT_EQ(o.BasePath, ""); }},
     {"BasePath", {"/b:D:\\backup"}, [](const OptionSet& o) { EXPECT_EQ(o.BasePath, "D:\\backup"); }},
     {"BasePathEmptied", {"/b:X", "/B:"}, [](const OptionSet& o) { EXPECT_EQ(o.BasePath, ""); }},
@@ -78,20 +78,20 @@ const SwitchCase kSwitchCases[] = {
     {"ConversionEmptySource", {"/c:>D:\\new"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, ""); EXPECT_EQ(o.ConvPath, "D:\\new"); }},
     {"ConversionGreaterWinsOverEarlierLess", {"/c:A<B>C"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, "A<B"); EXPECT_EQ(o.ConvPath, "C"); }},
     {"ConversionWithoutSeparator", {"/c:abc"}, [](const OptionSet& o) { EXPECT_EQ(o.SrcPath, ""); }},
-    {"PolicyUpper", {"/s:RH"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AllOn); EXPECT_EQ(o.Attributes->Hidden, AllOn); EXPECT_EQ(o.Attributes->System, RestoreFromList); }},
-    {"PolicyLowerWithComma", {"/S:r,h"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AllOn); EXPECT_EQ(o.Attributes->Hidden, AllOn); }},
-    {"PolicyNoLetters", {"/s:xyz"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, RestoreFromList); EXPECT_EQ(o.Attributes->Encrypted, RestoreFromList); }},
-    {"PolicyAllSix", {"/i:rhsace"}, [](const OptionSet& o) { const auto& a = *o.Attributes; for (auto p : {a.ReadOnly, a.Hidden, a.System, a.Archive, a.Compressed, a.Encrypted}) EXPECT_EQ(p, Unchanged); }},
-    {"LaterPolicyWins", {"/s:R", "/r:R"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AllOff); }},
+    {"PolicyUpper", {"/s:RH"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AttributePolicy::AllOn); EXPECT_EQ(o.Attributes->Hidden, AttributePolicy::AllOn); EXPECT_EQ(o.Attributes->System, AttributePolicy::RestoreFromList); }},
+    {"PolicyLowerWithComma", {"/S:r,h"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AttributePolicy::AllOn); EXPECT_EQ(o.Attributes->Hidden, AttributePolicy::AllOn); }},
+    {"PolicyNoLetters", {"/s:xyz"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AttributePolicy::RestoreFromList); EXPECT_EQ(o.Attributes->Encrypted, AttributePolicy::RestoreFromList); }},
+    {"PolicyAllSix", {"/i:rhsace"}, [](const OptionSet& o) { const auto& a = *o.Attributes; for (auto p : {a.ReadOnly, a.Hidden, a.System, a.Archive, a.Compressed, a.Encrypted}) EXPECT_EQ(p, AttributePolicy::Unchanged); }},
+    {"LaterPolicyWins", {"/s:R", "/r:R"}, [](const OptionSet& o) { EXPECT_EQ(o.Attributes->ReadOnly, AttributePolicy::AllOff); }},
     {"ColumnOffsetOne", {"/f:3", "/a:4"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, 2); EXPECT_EQ(o.AtbColumn, 3); }},
     {"ColumnZeroMeansNotSet", {"/f:0"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, -1); }},
     {"ColumnNegativeStoredUnchecked", {"/f:-5"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, -6); }},
     {"ColumnHexAndBlanks", {"/f:$10", "/a:  0x2"}, [](const OptionSet& o) { EXPECT_EQ(o.FileColumn, 15); EXPECT_EQ(o.AtbColumn, 1); }},
     {"UnknownIgnored", {"/z", "extra", "", "\"", "/"}, [](const OptionSet& o) { ExpectDefaults(o); }},
     {"WorkedExample", {"/m:R", "/b:D:\\backup", "/i:A", "/s:R", "/f:2", "/a:4", "/q"}, [](const OptionSet& o) {
-         EXPECT_EQ(o.ListType, 2); EXPECT_EQ(o.BasePath, "D:\\backup"); EXPECT_EQ(o.Attributes->Archive, Unchanged);
-         EXPECT_EQ(o.Attributes->ReadOnly, AllOn); EXPECT_EQ(o.FileColumn, 1); EXPECT_EQ(o.AtbColumn, 3); EXPECT_TRUE(o.AutoQuit);
-         EXPECT_TRUE(o.HasHeader); EXPECT_EQ(o.Attributes->Hidden, RestoreFromList); }},
+         EXPECT_EQ(o.ListType, ListKind::Relative); EXPECT_EQ(o.BasePath, "D:\\backup"); EXPECT_EQ(o.Attributes->Archive, AttributePolicy::Unchanged);
+         EXPECT_EQ(o.Attributes->ReadOnly, AttributePolicy::AllOn); EXPECT_EQ(o.FileColumn, 1); EXPECT_EQ(o.AtbColumn, 3); EXPECT_TRUE(o.AutoQuit);
+         EXPECT_TRUE(o.HasHeader); EXPECT_EQ(o.Attributes->Hidden, AttributePolicy::RestoreFromList); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Switches, SwitchTable, ::testing::ValuesIn(kSwitchCases),

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RestoreTestSupport.h"
+#include "EngineTestSupport.h"
 #include "restore/ListReader.h"
 
 using restoretest::RestoreFixture;
@@ -37,7 +37,7 @@ TEST_F(ListLoadTest, CutsLinesAtEveryKindOfBreakAndStopsAtZeroByte) {
     };
     for (const auto& c : cases) {
         fs.AddFile("C:\\l.csv", 0, 0, c.bytes);
-        const ListLines list = LoadList("C:\\l.csv");
+        const ListLines list = LoadList(fs, "C:\\l.csv");
         EXPECT_EQ(list.All(), c.lines) << c.name;
         EXPECT_EQ(list.Empty(), c.lines.empty()) << c.name;
     }
@@ -48,7 +48,7 @@ TEST_F(ListLoadTest, MissingOrLockedFileFailsWithTheOpenMessage) {
     fs.Lock("C:\\locked.csv");
     for (const char* path : {"C:\\missing.csv", "C:\\locked.csv"}) {
         try {
-            LoadList(path);
+            LoadList(fs, path);
             ADD_FAILURE() << path << " loaded";
         } catch (const EFOpenError& e) {
             EXPECT_EQ(e.Message, FormatOne(Sjis("ファイル %s は開けません"), path));
@@ -148,13 +148,13 @@ TEST(ListHeaderTest, DetectsListTypeAndColumns) {
     for (const auto& c : cases) {
         OptionSet o;
         o.HasHeader = c.hasHeader;
-        o.ListType = c.listType;
+        o.ListType = static_cast<ListKind>(c.listType);
         o.FileColumn = c.fileColumn;
         o.AtbColumn = c.atbColumn;
         ApplyNoHeaderDefaults(o);
         const int count = ExamineFirstLine(c.firstLine, o);
         EXPECT_EQ(count, c.fieldCount) << c.name;
-        EXPECT_EQ(o.ListType, c.wantListType) << c.name;
+        EXPECT_EQ(static_cast<int>(o.ListType), c.wantListType) << c.name;
         EXPECT_EQ(o.FileColumn, c.wantFileColumn) << c.name;
         EXPECT_EQ(o.AtbColumn, c.wantAtbColumn) << c.name;
     }

@@ -1,7 +1,7 @@
 // A list made by the walk, read by the restore run: every row of a copy
 // whose attributes were scrambled comes back to the original's attributes.
 
-#include "FileListTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "restore/RestoreRun.h"
 
@@ -78,27 +78,25 @@ TEST_P(RoundTripTest, RestoreBringsBackEveryRow) {
     BuildTree(fs, "D:\\orig", false);
     BuildTree(fs, "D:\\copy", true);
     Make("D:\\orig", c.listFile, c.filterIndex);
-    ASSERT_EQ(options.ListFolder, "D:\\orig");
 
     OptionSet restore;
     restore.ListFile = c.listFile;
     restore.BasePath = c.basePath;
     restore.SrcPath = c.srcPath;
     restore.ConvPath = c.convPath;
-    bool canRerun = false;
-    TMemo runLog;
-    RunRestore(restore, runLog, canRerun, owner, restore.ListFile);
+    enginetest::RecordingEvents run;
+    const RestoreOutcome outcome = RunRestore(fs, restore, restore.ListFile, run);
 
-    const std::vector<AnsiString> lines = runLog.Lines();
+    const std::vector<AnsiString>& lines = run.Lines;
     ASSERT_EQ(lines.size(), 1 + std::size(items));
+    EXPECT_EQ(outcome.OkCount, static_cast<int>(lines.size()));
+    EXPECT_EQ(outcome.NgCount, 0);
     for (const AnsiString& line : lines) EXPECT_EQ(line.substr(0, 5), "OK : ") << Cp932ToUtf8(line);
     EXPECT_EQ(fs.Attributes("D:\\copy") & SixBits, fileattr::Archive);
     for (const Item& item : items) {
         EXPECT_EQ(fs.Attributes(Below("D:\\copy\\", item.utf8Path)) & SixBits, item.attrs) << item.utf8Path;
         EXPECT_EQ(fs.Attributes(Below("D:\\orig\\", item.utf8Path)) & SixBits, item.attrs) << item.utf8Path;
     }
-    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileList, RoundTripTest, testing::ValuesIn(tripCases),

@@ -1,7 +1,7 @@
 // The bytes of the lists that the walk writes: header, quoting, paths of
 // both kinds, times, attribute letters, and the order of the rows.
 
-#include "FileListTestSupport.h"
+#include "EngineTestSupport.h"
 
 namespace filelisttest {
 namespace {
@@ -55,7 +55,6 @@ TEST_P(FormatTest, WritesTheWorkedExampleByteForByte) {
     c.tree(fs);
     const AnsiString expected = (c.relative ? RelativeHeader() : AbsoluteHeader()) + c.rows;
     EXPECT_EQ(MakeAndRead(c.folder, c.filterIndex), expected);
-    EXPECT_EQ(options.ListType, c.relative ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileList, FormatTest, testing::ValuesIn(formatCases),
@@ -79,9 +78,7 @@ TEST_F(FileListFormat, SameListWithOrWithoutTrailingBackslash) {
     NestedTree(fs);
     for (int filter : {1, 2}) {
         const AnsiString plain = MakeAndRead("D:\\work", filter);
-        EXPECT_EQ(rootPathLength, 8);
         const AnsiString slashed = MakeAndRead("D:\\work\\", filter);
-        EXPECT_EQ(rootPathLength, 8);
         EXPECT_EQ(plain, slashed) << "filter " << filter;
     }
 }
@@ -95,7 +92,6 @@ TEST_F(FileListFormat, DriveRootKeepsItsOneBackslashAndHasNoDotRow) {
                                           "\"x.txt\",\"x.txt\",2010/05/06 07:08:09,A\r\n"
                                           "\"d\",\"d\",2011/01/02 03:04:05,H\r\n"
                                           "\"y.txt\",\"d\\y.txt\",2012/12/31 23:00:00,\r\n");
-    EXPECT_EQ(rootPathLength, 3);
     EXPECT_EQ(MakeAndRead("C:\\", 2), AbsoluteHeader() +
                                           "\"x.txt\",\"C:\\x.txt\",2010/05/06 07:08:09,A\r\n"
                                           "\"d\",\"C:\\d\",2011/01/02 03:04:05,H\r\n"
@@ -129,7 +125,6 @@ TEST_P(TrailByteTest, RootEndingInTrailByte5CGetsItsOwnBackslash) {
     fs.AddFile(folder + "\\" + Sjis("ソ") + "\\b.txt", 0, t);
 
     const AnsiString relative = MakeAndRead(folder, 1);
-    EXPECT_EQ(rootPathLength, static_cast<std::int32_t>(folder.size() + 1));
     EXPECT_EQ(relative, RelativeHeader() + "\".\",\".\",2020/01/01 00:00:00,\r\n" +
                             "\"" + Sjis("ソ") + "\",\"" + Sjis("ソ") + "\",2020/01/01 00:00:00,\r\n" +
                             "\"b.txt\",\"" + Sjis("ソ") + "\\b.txt\",2020/01/01 00:00:00,\r\n");
@@ -206,13 +201,10 @@ TEST_F(FileListFormat, EmptyRootGivesHeaderAndDotRow) {
     EXPECT_EQ(MakeAndRead("D:\\empty", 2), AbsoluteHeader() + "\".\",\"D:\\empty\\.\",2004/04/04 04:04:04,R\r\n");
 }
 
-TEST_F(FileListFormat, MissingRootGivesHeaderOnlyAndIsSavedAndShown) {
+TEST_F(FileListFormat, MissingRootGivesHeaderOnlyAndIsSaved) {
     fs.AddFolder("D:\\other");
     const AnsiString list = MakeAndRead("D:\\gone");
     EXPECT_EQ(list, RelativeHeader());
-    EXPECT_EQ(log.Text(), RelativeHeader());
-    EXPECT_EQ(options.ListFolder, "D:\\gone");
-    EXPECT_TRUE(ui.MessageBoxes.empty());
 }
 
 TEST_F(FileListFormat, UnreadableFoldersGiveTheirOwnRowOnly) {
@@ -226,7 +218,6 @@ TEST_F(FileListFormat, UnreadableFoldersGiveTheirOwnRowOnly) {
                                         "\".\",\".\",2005/05/05 00:00:00,\r\n"
                                         "\"locked\",\"locked\",2005/05/05 00:00:00,S\r\n"
                                         "\"after\",\"after\",2005/05/05 00:00:00,\r\n");
-    EXPECT_TRUE(ui.MessageBoxes.empty());
 
     // An unreadable root: at most its own row.
     fs.MakeUnreadable("D:\\r");

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RestoreTestSupport.h"
+#include "EngineTestSupport.h"
 #include "restore/FileRestore.h"
 
 using restoretest::RestoreFixture;
@@ -77,7 +77,7 @@ TEST(RestorePathTest, ResolvesRowPaths) {
     };
     for (const auto& c : cases) {
         OptionSet o;
-        o.ListType = c.listType;
+        o.ListType = static_cast<ListKind>(c.listType);
         o.BasePath = c.basePath;
         o.ListFile = c.listFile;
         o.SrcPath = c.srcPath;
@@ -99,20 +99,20 @@ struct PolicyCase {
 
 TEST(RestorePolicyTest, SixPoliciesAndTheirMarks) {
     const PolicyCase cases[] = {
-        {"from list, letter present", RestoreFromList, 'R', 0x1, "RA", 0x20, 0x20, 0x21, 'R'},
-        {"from list, lower case counts", RestoreFromList, 'A', 0x20, "ra", 0x0, 0x1, 0x21, 'A'},
-        {"from list, underscores ignored", RestoreFromList, 'A', 0x20, "_R_A", 0x0, 0x0, 0x20, 'A'},
-        {"from list, letter missing", RestoreFromList, 'H', 0x2, "RA", 0x2, 0x22, 0x20, '_'},
-        {"from list, empty text", RestoreFromList, 'R', 0x1, "", 0x1, 0x1, 0x0, '_'},
-        {"from list, letter only as a trail byte", RestoreFromList, 'R', 0x1, Sjis("コ"), 0x0, 0x0, 0x0, '_'},
-        {"unchanged keeps the first reading", Unchanged, 'R', 0x1, "", 0x21, 0x20, 0x21, 'R'},
-        {"unchanged off ignores the row", Unchanged, 'R', 0x1, "R", 0x20, 0x21, 0x20, '_'},
-        {"all on", AllOn, 'S', 0x4, "", 0x0, 0x10, 0x14, 'S'},
-        {"all off ignores the row", AllOff, 'R', 0x1, "R", 0x1, 0x1, 0x0, '_'},
+        {"from list, letter present", AttributePolicy::RestoreFromList, 'R', 0x1, "RA", 0x20, 0x20, 0x21, 'R'},
+        {"from list, lower case counts", AttributePolicy::RestoreFromList, 'A', 0x20, "ra", 0x0, 0x1, 0x21, 'A'},
+        {"from list, underscores ignored", AttributePolicy::RestoreFromList, 'A', 0x20, "_R_A", 0x0, 0x0, 0x20, 'A'},
+        {"from list, letter missing", AttributePolicy::RestoreFromList, 'H', 0x2, "RA", 0x2, 0x22, 0x20, '_'},
+        {"from list, empty text", AttributePolicy::RestoreFromList, 'R', 0x1, "", 0x1, 0x1, 0x0, '_'},
+        {"from list, letter only as a trail byte", AttributePolicy::RestoreFromList, 'R', 0x1, Sjis("コ"), 0x0, 0x0, 0x0, '_'},
+        {"unchanged keeps the first reading", AttributePolicy::Unchanged, 'R', 0x1, "", 0x21, 0x20, 0x21, 'R'},
+        {"unchanged off ignores the row", AttributePolicy::Unchanged, 'R', 0x1, "R", 0x20, 0x21, 0x20, '_'},
+        {"all on", AttributePolicy::AllOn, 'S', 0x4, "", 0x0, 0x10, 0x14, 'S'},
+        {"all off ignores the row", AttributePolicy::AllOff, 'R', 0x1, "R", 0x1, 0x1, 0x0, '_'},
         {"unknown policy is off", static_cast<AttributePolicy>(7), 'R', 0x1, "R", 0x1, 0x1, 0x0, '_'},
-        {"on drops a lone normal", RestoreFromList, 'H', 0x2, "H", 0x80, 0x80, 0x2, 'H'},
-        {"off keeps a lone normal", RestoreFromList, 'H', 0x2, "", 0x80, 0x80, 0x80, '_'},
-        {"other bits pass", AllOn, 'C', 0x800, "", 0x2010, 0x2010, 0x2810, 'C'},
+        {"on drops a lone normal", AttributePolicy::RestoreFromList, 'H', 0x2, "H", 0x80, 0x80, 0x2, 'H'},
+        {"off keeps a lone normal", AttributePolicy::RestoreFromList, 'H', 0x2, "", 0x80, 0x80, 0x80, '_'},
+        {"other bits pass", AttributePolicy::AllOn, 'C', 0x800, "", 0x2010, 0x2010, 0x2810, 'C'},
     };
     for (const auto& c : cases) {
         ChangeAttributesInfo info;
@@ -129,13 +129,13 @@ TEST(RestorePolicyTest, SixPoliciesAndTheirMarks) {
 class RestoreRowTest : public RestoreFixture {
 protected:
     RestoreRowTest() {
-        options.ListType = 1;
+        options.ListType = ListKind::Absolute;
         options.FileColumn = 0;
         options.AtbColumn = 1;
     }
     RestoreResult Run(const std::vector<AnsiString>& fields) {
         fs.ClearCalls();
-        return RestoreFileAttributes(options, fields, text);
+        return RestoreFileAttributes(fs, events, options, fields, text);
     }
     OptionSet options;
     AnsiString text;
@@ -167,7 +167,7 @@ TEST_F(RestoreRowTest, EverythingOffReadsBackAsNormalAndCountsAsRestored) {
 }
 
 TEST_F(RestoreRowTest, RootRowOfARelativeListRestoresTheFolderItself) {
-    options.ListType = 2;
+    options.ListType = ListKind::Relative;
     options.ListFile = "C:\\lists\\a.csv";
     fs.AddFolder("C:\\lists", 0x10);
     fs.AddFile("C:\\lists\\in.txt", 0x1);
@@ -184,7 +184,7 @@ TEST_F(RestoreRowTest, MissingObjectIsNotFoundAndTouchesNothing) {
 }
 
 TEST_F(RestoreRowTest, EmptyNameIsNotFoundAndLeavesTheBaseFolderAlone) {
-    options.ListType = 2;
+    options.ListType = ListKind::Relative;
     options.BasePath = "D:\\r";
     fs.AddFolder("D:\\r", 0x16);
     EXPECT_EQ(Run({"", ""}), NotFound);
@@ -194,7 +194,7 @@ TEST_F(RestoreRowTest, EmptyNameIsNotFoundAndLeavesTheBaseFolderAlone) {
 }
 
 TEST_F(RestoreRowTest, NoListTypeResolvesToTheEmptyPath) {
-    options.ListType = 0;
+    options.ListType = ListKind::Automatic;
     fs.AddFile("C:\\a.txt", 0x20);
     EXPECT_EQ(Run({"C:\\a.txt", "R"}), NotFound);
     EXPECT_EQ(text, "  ");
@@ -215,7 +215,7 @@ TEST_F(RestoreRowTest, CompressionTheVolumeRefusesIsNotApplied) {
     fs.SetCompressionUnsupported();
     EXPECT_EQ(Run({"C:\\a.txt", "AC"}), NotApplied);
     EXPECT_EQ(text, "___AC_  C:\\a.txt");
-    EXPECT_TRUE(ui.MessageBoxes.empty());
+    EXPECT_TRUE(events.CryptErrors.empty());
 }
 
 TEST_F(RestoreRowTest, CompressedAndEncryptedTogetherCanNeverReadBack) {
@@ -225,15 +225,11 @@ TEST_F(RestoreRowTest, CompressedAndEncryptedTogetherCanNeverReadBack) {
     EXPECT_EQ(fs.Attributes("C:\\a.txt"), 0x4000u);  // encrypted, so no longer compressed
 }
 
-TEST_F(RestoreRowTest, FailedEncryptionShowsItsCodeAndTheRowIsNotApplied) {
+TEST_F(RestoreRowTest, FailedEncryptionToldWithItsCodeAndTheRowIsNotApplied) {
     fs.AddFile("C:\\a.txt", 0x20);
     fs.SetEncryptResult(CryptOutcome::Failed, 5);
-    Application->Title = "Kovira";
     EXPECT_EQ(Run({"C:\\a.txt", "AE"}), NotApplied);
-    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes[0].Text, "Error No.: 5");
-    EXPECT_EQ(ui.MessageBoxes[0].Caption, "Kovira");
-    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok);
+    EXPECT_EQ(events.CryptErrors, std::vector<std::uint32_t>{5});
 }
 
 TEST_F(RestoreRowTest, ColumnsOutsideTheRowReadAsEmptyTexts) {

@@ -1,0 +1,29 @@
+#pragma once
+// What an engine call tells its front end while it works. The engine shows
+// nothing itself: a window turns these into its log, boxes and message
+// pump; a command line into its output streams; a test records them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/text/AnsiText.h"
+
+class RunEvents {
+public:
+    virtual ~RunEvents() = default;
+
+    // The list has been read and rows follow (a window clears its log here).
+    virtual void RunStarted() {}
+    // One row done: its log line ("OK : ..." / "NG : ...") as the run log shows it.
+    virtual void RowLogged(const AnsiString& line) { (void)line; }
+    // An encryption or decryption call failed with this system error code.
+    // The run goes on once this returns.
+    virtual void CryptFailed(std::uint32_t error) { (void)error; }
+    // Rows or entries done so far; `total` is 0 when it is not known.
+    virtual void Progress(std::size_t done, std::size_t total) {
+        (void)done;
+        (void)total;
+    }
+    // Called often during long work, so a window can dispatch its messages.
+    virtual void Breathe() {}
+};

@@ -1,0 +1,66 @@
+#include "RunViews.h"
+
+#include <string>
+
+#include "platform/text/Cp932.h"
+#include "platform/ui/Forms.h"
+
+void RestoreLogView::RunStarted() { log_.Clear(); }
+
+void RestoreLogView::RowLogged(const AnsiString& line) { log_.AddLine(line); }
+
+void RestoreLogView::CryptFailed(std::uint32_t error) {
+    Application->MessageBox("Error No.: " + std::to_string(error), Application->Title, mb::Ok);
+}
+
+namespace {
+// Long walks add a second line with the number of rows so far, so the user
+// sees the walk is alive.
+AnsiString WalkText(std::size_t rows) {
+    AnsiString text = Sjis("ファイリストを作成中です。しばらくお待ちください。");
+    if (rows != 0) {
+        text += "\r\n";
+        text += IntToStr(static_cast<long long>(rows));
+        text += Sjis(" 件");
+    }
+    return text;
+}
+}  // namespace
+
+WalkLogView::WalkLogView(TMemo& log) : log_(log), shown_(WalkText(0)) { log_.SetText(shown_); }
+
+void WalkLogView::Progress(std::size_t done, std::size_t) {
+    shown_ = WalkText(done);
+    log_.SetText(shown_);
+}
+
+void WalkLogView::Breathe() { Application->ProcessMessages(); }
+
+void ShowRunError(const AnsiString& place, const AnsiString& message) {
+    Application->MessageBox(Sjis("エラー発生場所 : ") + place + "\r\n" + Sjis("エラーの種類 : ") + message,
+                            Sjis("エラー"), mb::Ok | mb::IconError);
+}
+
+void ShowRestoreSummary(int okCount, int ngCount) {
+    AnsiString text;
+    unsigned icon;
+    if (ngCount == 0) {
+        text = Sjis("属性の復元が正常に終了しました。\n\n") + Sjis("正常処理ファイル数: ") + IntToStr(okCount);
+        icon = mb::IconInformation;
+    } else {
+        text = Sjis("リスト中にエラーがありました。\n\n") + Sjis("正常処理ファイル数: ") + IntToStr(okCount) + "\n" +
+               Sjis("エラーファイル数: ") + IntToStr(ngCount);
+        icon = mb::IconWarning;
+    }
+    Application->MessageBox(text, Sjis("復元完了"), mb::Ok | icon);
+}
+
+void InitFileListSaveDialog(TSaveDialog& dialog) {
+    dialog.Filter = Sjis("リストファイル（相対パス）|*.csv;*.txt|リストファイル（絶対パス）|*.csv;*.txt");
+    dialog.DefaultExt = "csv";
+    dialog.Title.clear();
+    dialog.OverwritePrompt = true;
+    dialog.HideReadOnly = true;
+    dialog.EnableSizing = true;
+    dialog.FilterIndex = 1;
+}
