@@ -12,6 +12,7 @@
 #include "Win32BenchSupport.h"
 #include "platform/files/win32/Win32FileSystem.h"
 #include "restore/RestoreRun.h"
+#include "shell/RunViews.h"
 
 namespace {
 
@@ -67,15 +68,16 @@ void RunCase(const char* name, bench::BenchUi& ui, const Tree& tree, double bare
     TMemo log;
     std::unique_ptr<bench::LogWindow> window;
     if (realLog) window = std::make_unique<bench::LogWindow>(log);
-    TForm mainWindow(0);
-    bool canRerun = false;
     double growth = 0;
     bool first = true;
     const double run = bench::BestSeconds(runs, [&] {
         options.SetDefaults();
         options.ListFile = tree.listFile;
         const std::size_t before = bench::StartHeapPeak();
-        RunRestore(options, log, canRerun, mainWindow, options.ListFile);
+        // As the main window runs it: the log view, then the summary box.
+        RestoreLogView view(log);
+        const RestoreOutcome outcome = RunRestore(Files(), options, options.ListFile, view);
+        ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
         MemoPeer::FlushAll();  // the log is in the window, as the next message would make it
         if (first) growth = static_cast<double>(bench::HeapPeak() - before);
         first = false;

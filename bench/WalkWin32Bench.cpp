@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "Win32BenchSupport.h"
 #include "filelist/FileListMaker.h"
+#include "shell/RunViews.h"
 #include "platform/files/win32/Win32FileSystem.h"
 #include "settings/OptionSet.h"
 
@@ -79,10 +80,6 @@ void RunCase(const Tree& t, bench::BenchUi& ui, const std::wstring& parent, bool
 
     OptionSet options;
     TMemo log;
-    TSaveDialog dialog;
-    InitFileListSaveDialog(dialog);
-    std::int32_t rootPathLength = 0;
-    TForm owner(0);
     std::unique_ptr<bench::LogWindow> window;
     if (realLog) window = std::make_unique<bench::LogWindow>(log);
 
@@ -96,7 +93,12 @@ void RunCase(const Tree& t, bench::BenchUi& ui, const std::wstring& parent, bool
 
         const std::size_t before = bench::StartHeapPeak();
         start = bench::Clock::now();
-        MakeFileList(options, log, dialog, rootPathLength, owner, Narrow(tree));
+        {
+            // As the main window makes a list: the wait text, the walk, the list shown.
+            WalkLogView view(log);
+            FileListOutcome outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree), Narrow(listFile));
+            log.SetMemoText(std::move(outcome.List));
+        }
         MemoPeer::FlushAll();
         listSeconds = std::min(listSeconds, bench::SecondsSince(start));
         if (i == 0) growth = static_cast<double>(bench::HeapPeak() - before);

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "filelist/FileListMaker.h"
+#include "shell/uMain.h"
 #include "platform/ui/Forms.h"
 
 namespace realfiles {
@@ -104,8 +104,6 @@ AnsiString Letters(std::uint32_t attrs) {
 
 class FileListOnRealFilesTest : public RealFolderTest {
 protected:
-    FileListOnRealFilesTest() { InitFileListSaveDialog(dialog); }
-
 
     // `folder` (below the test folder) holding `tree`, each entry with its
     // attributes XORed with `flip` and its own time; the folder itself has
@@ -160,11 +158,8 @@ protected:
 
     void Make(const AnsiString& folder, const AnsiString& listFile, int filterIndex) {
         ui.FileDialogAnswers.push_back(FileDialogAnswer{listFile, filterIndex});
-        MakeFileList(options, log, dialog, rootPathLength, window, folder);
+        window.MakeFileList(folder);
     }
-
-    TSaveDialog dialog;
-    std::int32_t rootPathLength = 0;
 };
 
 void PrintTo(const Tree& tree, std::ostream* os) { *os << tree.name; }
@@ -214,9 +209,9 @@ TEST_P(EveryTree, SavedListHoldsEveryEntryByteForByte) {
             EXPECT_EQ(saved, expected) << "bytes differ where the text does not";
         }
         EXPECT_EQ(Show(log.Text()), Show(expected)) << "the memo shows the list";
-        EXPECT_EQ(options.ListType, kind.relative ? 2 : 1);
+        EXPECT_EQ(options.ListType, kind.relative ? ListKind::Relative : ListKind::Absolute);
         EXPECT_EQ(Show(options.ListFolder), Show(Path(folder) + kind.folderSuffix));
-        EXPECT_EQ(rootPathLength, static_cast<std::int32_t>(Path(folder).size() + 1));
+        EXPECT_EQ(window.RootPathLength, static_cast<std::int32_t>(Path(folder).size() + 1));
         ASSERT_EQ(ui.FileDialogs.size(), 1u);
         EXPECT_EQ(Show(ui.FileDialogs[0].InitialDir), Show(Path(folder) + kind.folderSuffix));
         EXPECT_TRUE(ui.MessageBoxes.empty());
@@ -244,7 +239,7 @@ TEST_F(FileListOnRealFilesTest, FolderNameEndingInBackslashByteGetsItsOwnSeparat
     const AnsiString absolute = ReadBytes("out\\absolute.csv");
     EXPECT_NE(absolute.find("\r\n\".\",\"" + Path(folder) + "\\.\","), AnsiString::npos) << Show(absolute);
     EXPECT_NE(absolute.find("\r\n\"a.txt\",\"" + Path(folder) + "\\a.txt\","), AnsiString::npos) << Show(absolute);
-    EXPECT_EQ(rootPathLength, static_cast<std::int32_t>(Path(folder).size() + 1));
+    EXPECT_EQ(window.RootPathLength, static_cast<std::int32_t>(Path(folder).size() + 1));
 }
 
 struct TripCase {
@@ -281,14 +276,15 @@ TEST_P(EveryTree, ScrambledAttributesComeBackFromTheList) {
         }
         SetAttrs(target, H | S);
 
-        OptionSet restore;
+        OptionSet& restore = *window.Options;
+        restore.SetDefaults();
         if (trip.ontoCopy && trip.filterIndex == 1) restore.BasePath = Path("copy");
         if (trip.ontoCopy && trip.filterIndex == 2) {
             restore.SrcPath = Path("orig");
             restore.ConvPath = Path("copy");
         }
         restore.ListFile = Path(trip.listFile);
-        RunRestore(restore, log, canRerun, window, restore.ListFile);
+        window.RunRestore(restore.ListFile);
 
         const std::vector<AnsiString> lines = log.Lines();
         ASSERT_EQ(lines.size(), tree.count + 1);

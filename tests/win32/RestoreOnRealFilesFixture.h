@@ -16,7 +16,7 @@
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "RealFolder.h"
-#include "restore/RestoreRun.h"
+#include "shell/uMain.h"
 #include "settings/OptionSet.h"
 
 namespace realfiles {
@@ -51,6 +51,7 @@ protected:
         window.SetVisible(true);
     }
     void TearDown() override {
+        Application->MainForm = nullptr;
         SetFiles(nullptr);
         if (!root.empty()) RemoveTree(W(root));
     }
@@ -94,18 +95,19 @@ protected:
 
     bool VolumeHolds(const std::wstring& name) const { return realfiles::FolderHolds(W(root), name); }
 
+    // The restore run as the main window runs it.
     void Run(const AnsiString& listFile) {
         options.ListFile = listFile;
-        RunRestore(options, log, canRerun, window, options.ListFile);
+        window.RunRestore(options.ListFile);
     }
 
     // Declared first: the window and the settings go before the backend does.
     HeadlessUi ui;
     AnsiString root;
-    OptionSet options;
-    TMemo log;
-    bool canRerun = false;
-    TForm window{0};
+    TMainForm window;
+    OptionSet& options = *window.Options;
+    TMemo& log = window.Memo_Result;
+    bool& canRerun = window.CanRerun;
 };
 
 }  // namespace realfiles
