@@ -26,4 +26,9 @@ public:
     }
     // Called often during long work, so a window can dispatch its messages.
     virtual void Breathe() {}
+
+    // The walk goes into this folder (ending with a backslash).
+    virtual void FolderStarted(const AnsiString& folder) { (void)folder; }
+    // The walk could not read this folder; nothing below it is listed.
+    virtual void FolderUnreadable(const AnsiString& folder) { (void)folder; }
 };

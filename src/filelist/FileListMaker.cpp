@@ -12,6 +12,7 @@ FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind ki
     filelist::FolderWalk walk(files, events, kind, rootPath.size(), outcome.List);
     walk.AddFolderTree(rootPath);
     outcome.Rows = walk.Rows();
+    outcome.UnreadableFolders = walk.UnreadableFolders();
     files.WriteWholeFile(listFile, outcome.List);
     return outcome;
 }

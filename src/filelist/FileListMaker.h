@@ -2,6 +2,7 @@
 // List creation: walks a folder and saves its file list.
 
 #include <cstddef>
+#include <vector>
 
 #include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
@@ -10,6 +11,8 @@
 struct FileListOutcome {
     AnsiString List;       // the saved bytes, header included
     std::size_t Rows = 0;  // rows below the header
+    // Folders the walk could not read (nothing below them is listed).
+    std::vector<AnsiString> UnreadableFolders;
 };
 
 // Walks `folder` and saves its list of `kind` (Relative or Absolute) as

@@ -52,8 +52,11 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
     const AnsiString pattern = folder + '*';
     std::unique_ptr<DirSearch> search;
     DirEntry entry;
+    events_.FolderStarted(folder);
     if (pattern.size() <= MaxAnsiPathBytes) search = files_.FindFirst(pattern, entry);
     if (!search) {
+        unreadable_.push_back(folder);
+        events_.FolderUnreadable(folder);
         events_.Breathe();
         return;
     }

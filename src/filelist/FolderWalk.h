@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
@@ -51,6 +52,8 @@ public:
     void AddEntryRow(const AnsiString& folder, const DirEntry& entry, const AnsiString& name);
 
     std::size_t Rows() const { return rows_; }
+    // Folders that could not be read, in the order the walk met them.
+    const std::vector<AnsiString>& UnreadableFolders() const { return unreadable_; }
 
 private:
     FileSystem& files_;
@@ -59,6 +62,7 @@ private:
     const std::size_t rootPathLength_;
     AnsiString& list_;
     std::size_t rows_ = 0;
+    std::vector<AnsiString> unreadable_;
 };
 
 }  // namespace filelist

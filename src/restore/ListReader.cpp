@@ -26,6 +26,18 @@ bool ListLines::Cursor::Next(std::string_view& line) {
     return true;
 }
 
+std::size_t ListLines::LineCount() const {
+    // CR and LF are never trail bytes: counting breaks needs no character walk.
+    std::size_t count = 0;
+    const std::size_t n = text_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text_[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= n || text_[i + 1] != '\n'))) ++count;
+    }
+    if (n != 0 && text_[n - 1] != '\n' && text_[n - 1] != '\r') ++count;  // a last line without a break
+    return count;
+}
+
 std::vector<AnsiString> ListLines::All() const {
     std::vector<AnsiString> lines;
     Cursor cursor = Lines();

@@ -34,6 +34,9 @@ public:
     };
     Cursor Lines() const { return Cursor(text_); }
 
+    // The number of lines a Cursor walks.
+    std::size_t LineCount() const;
+
     // Every line as its own text (tests and previews; the run walks a Cursor).
     std::vector<AnsiString> All() const;
 

@@ -25,7 +25,9 @@ RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiStrin
     const int fieldCount = ExamineFirstLine(line, options);
 
     std::vector<AnsiString> rowFields(static_cast<std::size_t>(fieldCount));
+    const std::size_t total = list.LineCount() - (options.HasHeader ? 1 : 0);
     events.RunStarted();
+    events.Progress(0, total);
 
     RowRestorer restorer(files, events, options);
     AnsiString resultText, logLine;
@@ -44,6 +46,7 @@ RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiStrin
         ++outcome.Rows;
         logLine += resultText;
         events.RowLogged(logLine);
+        events.Progress(static_cast<std::size_t>(outcome.Rows), total);
     }
     return outcome;
 }

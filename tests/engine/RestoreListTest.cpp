@@ -161,3 +161,22 @@ TEST(ListHeaderTest, DetectsListTypeAndColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListLinesCountTest, CountsTheLinesACursorWalks) {
+    const struct {
+        const char* name;
+        AnsiString text;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n"},        {"no final break", "a\r\nb"},  {"lone CR", "a\rb\r"},
+        {"lone LF", "a\nb\n\n"},        {"CR then CR LF", "a\r\r\nb"}, {"one empty line", "\r\n"},
+        {"empty", ""},                  {"mixed", "\n\r\r\n x"},
+    };
+    for (const auto& c : cases) {
+        const ListLines lines(c.text);
+        EXPECT_EQ(lines.LineCount(), lines.All().size()) << c.name;
+    }
+}
+
+}  // namespace
