@@ -25,7 +25,7 @@ build: native windows
 dist: windows
 	rm -rf dist/kovira
 	mkdir -p dist/kovira
-	cp build-win/kovira.exe dist/kovira/
+	cp build-win/kovira.exe build-win/kovira-cli.exe dist/kovira/
 	if [ -d manual ]; then cp -r manual dist/kovira/; fi
 	@echo "dist: dist/kovira"
 

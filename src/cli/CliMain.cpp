@@ -1,0 +1,82 @@
+// Process entry of the command-line front end: `kovira` on Linux,
+// kovira-cli.exe on Windows.
+#include "KoviraCli.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/files/win32/Win32FileSystem.h"
+#include "platform/text/Cp932.h"
+#else
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/files/posix/PosixFileSystem.h"
+#endif
+
+namespace {
+
+#ifdef _WIN32
+// Typed paths become full paths, as the window's pickers give them.
+class WindowsPaths : public PathStyle {
+public:
+    AnsiString FromUser(const AnsiString& typed) override {
+        const std::u16string wide16 = Cp932ToUtf16(typed);
+        const std::wstring wide(wide16.begin(), wide16.end());
+        const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (n == 0) return typed;
+        std::wstring full(n, L'\0');
+        const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+        full.resize(got);
+        return Utf16ToCp932(std::u16string(full.begin(), full.end()));
+    }
+};
+#else
+// A Linux path /srv/data/a.txt is named \srv\data\a.txt: the list's
+// separators, so that a prefix conversion carries a list between systems.
+class LinuxPaths : public PathStyle {
+public:
+    AnsiString FromUser(const AnsiString& typed) override {
+        AnsiString path = typed;
+        if (path.empty() || path[0] != '/') {
+            char cwd[PATH_MAX];
+            if (getcwd(cwd, sizeof cwd)) {
+                std::vector<AnsiString> converted;
+                std::string bad;
+                char* argv[] = {nullptr, cwd};
+                if (ProcessArguments(2, argv, converted, bad) && !converted.empty())
+                    path = converted[0] + "/" + path;
+            }
+        }
+        // Only a single-byte '/' is a separator; code page 932 has no trail byte 0x2F.
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+};
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<AnsiString> args;
+    std::string unconvertible;
+    Terminal& terminal = ProcessTerminal();
+    if (!ProcessArguments(argc, argv, args, unconvertible)) {
+        // Said in the terminal's own bytes: the argument is no code page 932 text.
+        std::fprintf(stderr, "kovira: an argument has characters that code page 932 cannot hold: %s\n",
+                     unconvertible.c_str());
+        return ExitUnusable;
+    }
+#ifdef _WIN32
+    WindowsPaths paths;
+    return RunKoviraCli(args, Win32Files(), paths, terminal);
+#else
+    PosixFileSystem files;
+    LinuxPaths paths;
+    return RunKoviraCli(args, files, paths, terminal);
+#endif
+}

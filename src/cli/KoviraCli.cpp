@@ -1,0 +1,334 @@
+#include "KoviraCli.h"
+
+#include <getopt.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/RunEvents.h"
+#include "filelist/FileListMaker.h"
+#include "platform/text/Errors.h"
+#include "restore/RestoreRun.h"
+#include "settings/OptionSet.h"
+#include "settings/Switches.h"
+
+#ifndef KOVIRA_VERSION
+#error "KOVIRA_VERSION comes from the build"
+#endif
+
+namespace {
+
+const char* const Usage =
+    "Usage: kovira record FOLDER -o LIST [--absolute]\n"
+    "       kovira restore LIST [OPTIONS] [/SWITCH...]\n"
+    "\n"
+    "record   lists every file and folder under FOLDER with its attributes\n"
+    "         (R H S A C E) in LIST, a code page 932 CSV file with CR LF lines.\n"
+    "  -o, --output=LIST       the list file to write (replaced when it exists)\n"
+    "      --absolute          full paths in the list (default: paths below FOLDER)\n"
+    "      --relative          paths below FOLDER (the default)\n"
+    "\n"
+    "restore  sets the attributes of every object the list names.\n"
+    "  -b, --base=FOLDER       folder that relative paths start from\n"
+    "                          (default: the folder of LIST)\n"
+    "  -c, --convert=OLD>NEW   replace the path prefix OLD by NEW (also NEW<OLD)\n"
+    "  -m, --list-type=TYPE    auto (from the header), absolute or relative\n"
+    "  -H, --no-header         the list has no header line\n"
+    "  -f, --path-column=N     the path is in column N (1 is the first)\n"
+    "  -a, --attr-column=N     the attribute letters are in column N\n"
+    "      --as-listed=LETTERS these attributes as the list says (the default)\n"
+    "      --keep=LETTERS      leave these attributes as they are\n"
+    "      --set=LETTERS       turn these attributes on\n"
+    "      --clear=LETTERS     turn these attributes off\n"
+    "  -q, --quiet             print only the rows that failed, no summary\n"
+    "  The switches of kovira.exe (/b: /c: /m:A /m:R /i: /s: /r: /f: /a: /h /q)\n"
+    "  are accepted after LIST as well.\n"
+    "\n"
+    "  -h, --help              this text\n"
+    "  -V, --version           the version\n"
+    "\n"
+    "Row lines go to stdout (\"OK : \" or \"NG : \", the marks R H S A C E, two\n"
+    "blanks, the path); the summary and errors to stderr. Exit status: 0 every\n"
+    "row done, 1 some rows failed or entries left out, 2 the list, the folder or\n"
+    "the arguments could not be used.\n";
+
+// Why a command cannot go on; the message goes to stderr with exit code 2.
+struct Unusable {
+    AnsiString message;
+};
+
+// The status line: at most ten redraws a second, and only on a terminal.
+class StatusLine {
+public:
+    StatusLine(Terminal& terminal, bool enabled) : terminal_(terminal), enabled_(enabled && terminal.ErrIsTerminal()) {}
+    ~StatusLine() { Clear(); }
+
+    bool Due() {
+        if (!enabled_) return false;
+        const auto now = Clock::now();
+        if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return false;
+        return true;
+    }
+    void Draw(std::size_t done, std::size_t total, const char* unit, const AnsiString& where) {
+        const auto now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        AnsiString text = IntToStr(static_cast<long long>(done));
+        if (total != 0) text += " / " + IntToStr(static_cast<long long>(total));
+        text += unit;
+        if (seconds > 0.05) text += "  " + IntToStr(static_cast<long long>(done / seconds)) + "/s";
+        if (!where.empty()) text += "  " + where;
+        terminal_.Status(text);
+        drawn_ = true;
+        last_ = now;
+    }
+    void Clear() {
+        if (drawn_) terminal_.Status(AnsiString());
+        drawn_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Terminal& terminal_;
+    const bool enabled_;
+    bool drawn_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_;
+};
+
+// The folder part of a row's log line ("OK : ______  C:\d\f" -> "C:\d\").
+AnsiString FolderOfLine(const AnsiString& line) {
+    const std::size_t start = line.find("  ");
+    if (start == AnsiString::npos) return AnsiString();
+    const AnsiString path = line.substr(start + 2);
+    const std::size_t end = LastDelimiter("\\", path);
+    return end == 0 ? path : path.substr(0, end);
+}
+
+class RestoreView : public RunEvents {
+public:
+    RestoreView(Terminal& terminal, bool quiet) : terminal_(terminal), quiet_(quiet), status_(terminal, !quiet) {}
+
+    void RowLogged(const AnsiString& line) override {
+        if (!quiet_ || line.compare(0, 5, "NG : ") == 0) terminal_.Out(line);
+        if (status_.Due()) folder_ = FolderOfLine(line);
+    }
+    void CryptFailed(std::uint32_t error) override {
+        terminal_.Err("Error No.: " + std::to_string(error));
+    }
+    void Progress(std::size_t done, std::size_t total) override {
+        if (status_.Due()) status_.Draw(done, total, " rows", folder_);
+    }
+    void Finish() { status_.Clear(); }
+
+private:
+    Terminal& terminal_;
+    const bool quiet_;
+    StatusLine status_;
+    AnsiString folder_;  // of the row before the next redraw
+};
+
+class RecordView : public RunEvents {
+public:
+    explicit RecordView(Terminal& terminal) : terminal_(terminal), status_(terminal, true) {}
+
+    void FolderStarted(const AnsiString& folder) override {
+        folder_ = folder;
+        if (status_.Due()) status_.Draw(rows_, 0, " entries", folder_);
+    }
+    void FolderUnreadable(const AnsiString& folder) override {
+        terminal_.Err("kovira: cannot read folder " + folder + "; nothing below it is listed");
+    }
+    void Progress(std::size_t done, std::size_t) override {
+        rows_ = done;
+        if (status_.Due()) status_.Draw(rows_, 0, " entries", folder_);
+    }
+    void Finish() { status_.Clear(); }
+
+private:
+    Terminal& terminal_;
+    StatusLine status_;
+    AnsiString folder_;
+    std::size_t rows_ = 0;
+};
+
+// getopt_long works on a C argument vector; the texts stay code page 932.
+class ArgVector {
+public:
+    explicit ArgVector(const std::vector<AnsiString>& args) : storage_(args) {
+        storage_.insert(storage_.begin(), "kovira");
+        for (AnsiString& s : storage_) pointers_.push_back(s.data());
+        pointers_.push_back(nullptr);
+    }
+    int Count() const { return static_cast<int>(storage_.size()); }
+    char** Data() { return pointers_.data(); }
+
+private:
+    std::vector<AnsiString> storage_;
+    std::vector<char*> pointers_;
+};
+
+bool IsSwitchOfTheWindowsProgram(const AnsiString& arg) {
+    // The eleven forms of kovira.exe; a scratch record takes their effects.
+    OptionSet scratch;
+    AnsiString text, other;
+    std::int32_t column = 0;
+    try {
+        return MatchFlagSwitch(arg, "q") || MatchFlagSwitch(arg, "h") || MatchFlagSwitch(arg, "m:A") ||
+               MatchFlagSwitch(arg, "m:R") || ParseTextSwitch(arg, "b:", text) ||
+               ParseConversionSwitch(arg, "c:", text, other) ||
+               ParsePolicySwitch(arg, "i:", *scratch.Attributes, AttributePolicy::Unchanged) ||
+               ParsePolicySwitch(arg, "s:", *scratch.Attributes, AttributePolicy::AllOn) ||
+               ParsePolicySwitch(arg, "r:", *scratch.Attributes, AttributePolicy::AllOff) ||
+               ParseColumnSwitch(arg, "f:", column, 1) || ParseColumnSwitch(arg, "a:", column, 1);
+    } catch (const EConvertError&) {
+        return true;  // a column switch; ApplySwitch reports its value
+    }
+}
+
+std::int32_t ColumnValue(const AnsiString& text) {
+    const std::int32_t number = StrToInt(text);  // throws EConvertError
+    if (number < 1) throw Unusable{"kovira: column '" + text + "' is not a whole number of 1 or more"};
+    return number - 1;
+}
+
+enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear };
+
+int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'}, {"absolute", no_argument, nullptr, OptAbsolute},
+        {"relative", no_argument, nullptr, OptRelative}, {nullptr, 0, nullptr, 0}};
+    ArgVector argv(args);
+    AnsiString output;
+    ListKind kind = ListKind::Relative;
+    optind = 0;
+    opterr = 0;
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "o:", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'o': output = optarg; break;
+        case OptAbsolute: kind = ListKind::Absolute; break;
+        case OptRelative: kind = ListKind::Relative; break;
+        default: throw Unusable{"kovira record: unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
+        }
+    }
+    std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
+    if (rest.size() != 1) throw Unusable{"kovira record: give one FOLDER (see kovira --help)"};
+    if (output.empty()) throw Unusable{"kovira record: give the list file with -o LIST"};
+
+    const AnsiString folder = paths.FromUser(rest[0]);
+    const std::uint32_t attributes = files.GetAttributes(folder);
+    if (attributes == fileattr::Invalid || !(attributes & fileattr::Directory))
+        throw Unusable{"kovira record: " + rest[0] + " is not a folder"};
+    const AnsiString listFile = paths.FromUser(output);
+
+    RecordView view(terminal);
+    FileListOutcome outcome;
+    try {
+        outcome = CreateFileList(files, view, kind, folder, listFile);
+    } catch (const Exception& e) {
+        view.Finish();
+        throw Unusable{"kovira record: " + e.Message};
+    }
+    view.Finish();
+    terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + listFile);
+    if (!outcome.UnreadableFolders.empty()) {
+        terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())) +
+                     " folders could not be read:");
+        for (const AnsiString& f : outcome.UnreadableFolders) terminal.Err("  " + f);
+        return ExitSomeFailed;
+    }
+    return ExitDone;
+}
+
+int Restore(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+    static const option longOptions[] = {
+        {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
+        {"list-type", required_argument, nullptr, 'm'},   {"no-header", no_argument, nullptr, 'H'},
+        {"path-column", required_argument, nullptr, 'f'}, {"attr-column", required_argument, nullptr, 'a'},
+        {"as-listed", required_argument, nullptr, OptAsListed}, {"keep", required_argument, nullptr, OptKeep},
+        {"set", required_argument, nullptr, OptSet},      {"clear", required_argument, nullptr, OptClear},
+        {"quiet", no_argument, nullptr, 'q'},             {nullptr, 0, nullptr, 0}};
+    ArgVector argv(args);
+    OptionSet options;
+    optind = 0;
+    opterr = 0;
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "b:c:m:Hf:a:q", longOptions, nullptr)) != -1;) {
+        const AnsiString value = optarg ? optarg : "";
+        switch (c) {
+        case 'b': options.BasePath = paths.FromUser(value); break;
+        case 'c':
+            if (!ParseConversionSwitch("/c:" + value, "c:", options.SrcPath, options.ConvPath))
+                throw Unusable{"kovira restore: --convert needs OLD>NEW or NEW<OLD, not '" + value + "'"};
+            break;
+        case 'm':
+            if (value == "auto") options.ListType = ListKind::Automatic;
+            else if (value == "absolute") options.ListType = ListKind::Absolute;
+            else if (value == "relative") options.ListType = ListKind::Relative;
+            else throw Unusable{"kovira restore: --list-type is auto, absolute or relative, not '" + value + "'"};
+            break;
+        case 'H': options.HasHeader = false; break;
+        case 'f': options.FileColumn = ColumnValue(value); break;
+        case 'a': options.AtbColumn = ColumnValue(value); break;
+        case OptAsListed: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::RestoreFromList); break;
+        case OptKeep: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::Unchanged); break;
+        case OptSet: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOn); break;
+        case OptClear: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOff); break;
+        case 'q': options.AutoQuit = true; break;
+        default:
+            throw Unusable{"kovira restore: unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
+        }
+    }
+    std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
+    if (rest.empty()) throw Unusable{"kovira restore: give the LIST file (see kovira --help)"};
+    // After the list, the switches of the Windows program, as a batch line has them.
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        if (!IsSwitchOfTheWindowsProgram(rest[i])) throw Unusable{"kovira restore: unknown argument '" + rest[i] + "'"};
+        ApplySwitch(rest[i], options);
+    }
+    options.ListFile = paths.FromUser(rest[0]);
+
+    RestoreView view(terminal, options.AutoQuit);
+    RestoreOutcome outcome;
+    try {
+        outcome = RunRestore(files, options, options.ListFile, view);
+    } catch (const EListError&) {
+        view.Finish();
+        throw Unusable{"kovira restore: " + options.ListFile + " is empty"};
+    }
+    view.Finish();
+    if (!outcome.ListRead) throw Unusable{"kovira restore: " + outcome.ErrorMessage};
+    if (!options.AutoQuit)
+        terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows restored, " + IntToStr(outcome.NgCount) +
+                     " failed");
+    return outcome.NgCount == 0 ? ExitDone : ExitSomeFailed;
+}
+
+}  // namespace
+
+int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+    try {
+        if (args.empty()) throw Unusable{"kovira: give a command: record or restore (see kovira --help)"};
+        const AnsiString& command = args[0];
+        const std::vector<AnsiString> rest(args.begin() + 1, args.end());
+        if (command == "--help" || command == "-h" || command == "help") {
+            const AnsiString usage = Usage;
+            for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {
+                end = usage.find('\n', start);
+                if (end == AnsiString::npos) end = usage.size();
+                terminal.Out(usage.substr(start, end - start));
+            }
+            return ExitDone;
+        }
+        if (command == "--version" || command == "-V") {
+            terminal.Out(AnsiString("kovira ") + KOVIRA_VERSION);
+            return ExitDone;
+        }
+        if (command == "record") return Record(rest, files, paths, terminal);
+        if (command == "restore") return Restore(rest, files, paths, terminal);
+        throw Unusable{"kovira: unknown command '" + command + "' (see kovira --help)"};
+    } catch (const Unusable& u) {
+        terminal.Err(u.message);
+    } catch (const Exception& e) {
+        terminal.Err("kovira: " + e.Message);
+    }
+    return ExitUnusable;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The command line's contract, case by case: which stream each text goes to
+# and each exit code. Runs the Linux `kovira` natively, or kovira-cli.exe
+# under Wine (the prefix comes from the caller's WINEPREFIX).
+#   streams.sh PROGRAM [wine]
+set -uo pipefail
+program=$1
+runner=${2:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-cli.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+kv() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
+
+mkdir -p tree/sub
+echo a >tree/a.txt
+echo b >tree/sub/b.txt
+printf '%s\r\n' "$(printf 'ファイル名,ファイル名（相対パス）,更新日時,属性' | iconv -f UTF-8 -t CP932)" >empty-rows.csv
+: >empty.csv
+
+failures=0
+# name | expected exit | stdout must match (grep -E, or "-" for empty) | stderr must match (or "-") | args...
+check() {
+  local name=$1 code=$2 out=$3 err=$4
+  shift 4
+  kv "$@" >out.txt 2>err.txt
+  local rc=$?
+  local ok=1
+  [ "$rc" -eq "$code" ] || { echo "FAIL $name: exit $rc, wanted $code"; ok=0; }
+  if [ "$out" = "-" ]; then [ ! -s out.txt ] || { echo "FAIL $name: stdout not empty"; ok=0; }
+  else grep -aqE "$out" out.txt || { echo "FAIL $name: stdout lacks /$out/"; ok=0; }; fi
+  if [ "$err" = "-" ]; then [ ! -s err.txt ] || { echo "FAIL $name: stderr not empty"; ok=0; }
+  else grep -aqE "$err" err.txt || { echo "FAIL $name: stderr lacks /$err/"; ok=0; }; fi
+  if [ "$ok" -eq 1 ]; then echo "ok   $name"; else
+    failures=$((failures + 1)); echo "  stdout:"; sed 's/^/    /' out.txt; echo "  stderr:"; sed 's/^/    /' err.txt; fi
+}
+
+check help              0 '^Usage: kovira record'  -                       --help
+check version           0 '^kovira [0-9]+\.[0-9]+\.[0-9]+' -              --version
+check no-command        2 -  'give a command'                            
+check unknown-command   2 -  "unknown command 'frobnicate'"               frobnicate
+check record            0 -  'kovira: 4 entries listed in'                record tree -o list.csv
+check record-no-output  2 -  'give the list file with -o'                 record tree
+check record-no-folder  2 -  'is not a folder'                            record missing -o l2.csv
+check record-bad-option 2 -  "unknown or incomplete option '--bogus'"     record tree -o l3.csv --bogus
+check restore           0 '^OK : ___[A_]__  .*sub.b\.txt' 'kovira: 4 rows restored, 0 failed' restore list.csv -b tree
+check restore-switches  0 '^OK : _H_[A_]__  .*a\.txt' 'kovira: 4 rows restored' restore list.csv /b:tree /s:H
+check restore-switch-q  0 -  -                                            restore list.csv /b:tree /q
+check quiet-hides-ok    0 -  -                                            restore list.csv --base=tree --quiet
+check restore-some-ng   1 '^NG :   .*a\.txt' 'kovira: 1 rows restored, 3 failed' restore list.csv
+check restore-no-list   2 -  'missing\.csv'                               restore missing.csv
+check restore-empty     2 -  'is empty'                                   restore empty.csv
+check restore-header-only 0 - 'kovira: 0 rows restored, 0 failed'         restore empty-rows.csv
+check restore-bad-option 2 - "unknown or incomplete option '--bogus'"     restore list.csv --bogus
+check restore-bad-column 2 - "'x'"                                        restore list.csv --path-column=x
+check restore-zero-column 2 - "column '0'"                                restore list.csv -f 0
+check restore-bad-type  2 -  'auto, absolute or relative'                 restore list.csv --list-type=sideways
+check restore-bad-switch 2 - "unknown argument 'extra'"                   restore list.csv extra
+
+[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
+echo "all cases passed"
