@@ -2,6 +2,7 @@
 
 #include "CompressCrypt.h"
 #include "RowPaths.h"
+#include "UndoList.h"
 #include "platform/files/FileSystem.h"
 #include "settings/AttributeTable.h"
 
@@ -107,8 +108,8 @@ const AnsiString& RowField(const std::vector<AnsiString>& rowFields, std::int32_
     return rowFields[static_cast<std::size_t>(column)];
 }
 
-RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
-    ChangeAttributesInfo info;
+bool RowRestorer::Plan(const std::vector<AnsiString>& rowFields, ChangeAttributesInfo& info, std::uint32_t& word,
+                       AnsiString& resultText) {
     const AnsiString& fileField = RowField(rowFields, options_.FileColumn);
     AnsiString& path = path_;
     resolver_.Resolve(fileField, path);
@@ -120,20 +121,38 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Ans
     if (info.FileAttributes == fileattr::Invalid) {
         resultText.assign("  ");
         resultText += path;
-        return NotFound;
+        return false;
     }
     info.ListAttributes = RowField(rowFields, options_.AtbColumn);
 
-    std::uint32_t word = info.FileAttributes;
+    word = info.FileAttributes;
     const AttributesSet& policies = *options_.Attributes;
     for (const AttributeInfo& a : AttributeTable) ApplyAttributePolicy(info, policies.*a.Policy, a.Letter, word, a.Bit);
+    return true;
+}
+
+RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+    ChangeAttributesInfo info;
+    std::uint32_t word = 0;
+    if (!Plan(rowFields, info, word, resultText)) return NotFound;
+    const AnsiString& path = path_;
     info.ResultText += "  ";
     info.ResultText += path;
+
+    // Already right, compressed and encrypted states included (they are bits
+    // of the same reading): nothing is written, so the object's change time
+    // and the volume's change journal stay as they were.
+    if (info.FileAttributes == word) {
+        resultText = std::move(info.ResultText);
+        return Restored;
+    }
 
     if (!files_.SetAttributes(path, fileattr::Normal)) {
         resultText = std::move(info.ResultText);
         return NotApplied;
     }
+    if (undo_) undo_->Add(path, info.FileAttributes);
+    const AttributesSet& policies = *options_.Attributes;
     RestoreCompression(files_, events_, path, info, policies.Compressed);
     RestoreEncryption(files_, events_, path, info, policies.Encrypted);
     files_.SetAttributes(path, word);
@@ -143,6 +162,21 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Ans
     // An object left without any attribute reads back as "normal".
     if (readBack == word || (word == 0 && readBack == fileattr::Normal)) return Restored;
     return NotApplied;
+}
+
+VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+    ChangeAttributesInfo info;
+    std::uint32_t word = 0;
+    if (!Plan(rowFields, info, word, resultText)) return VerifyResult::NotFound;
+    const bool matches = (word & ListedAttributeBits) == (info.FileAttributes & ListedAttributeBits);
+    if (!matches) {
+        info.ResultText += " -> ";
+        for (const AttributeInfo& a : AttributeTable) info.ResultText += (info.FileAttributes & a.Bit) ? a.Letter : '_';
+    }
+    info.ResultText += "  ";
+    info.ResultText += path_;
+    resultText = std::move(info.ResultText);
+    return matches ? VerifyResult::Matches : VerifyResult::Differs;
 }
 
 RestoreResult RestoreFileAttributes(FileSystem& files, RunEvents& events, const OptionSet& options,

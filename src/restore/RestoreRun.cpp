@@ -1,10 +1,18 @@
 #include "RestoreRun.h"
 
+#include <memory>
+
 #include "ListReader.h"
 #include "RowPaths.h"
+#include "UndoList.h"
 #include "platform/text/Errors.h"
 
-RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events) {
+namespace {
+
+enum class RunKind { Restore, Verify };
+
+RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
+                       RunKind kind, const AnsiString& undoFile) {
     RestoreOutcome outcome;
     ListLines list;
     try {
@@ -24,19 +32,32 @@ RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiStrin
     if (!lines.Next(line)) throw MakeListIndexError(0);
     const int fieldCount = ExamineFirstLine(line, options);
 
+    // Checked before the first row: a list that cannot be saved changes nothing.
+    std::unique_ptr<UndoList> undo;
+    if (kind == RunKind::Restore && !undoFile.empty()) undo = std::make_unique<UndoList>(files, undoFile);
+
     std::vector<AnsiString> rowFields(static_cast<std::size_t>(fieldCount));
     const std::size_t total = list.LineCount() - (options.HasHeader ? 1 : 0);
     events.RunStarted();
     events.Progress(0, total);
 
-    RowRestorer restorer(files, events, options);
+    RowRestorer restorer(files, events, options, undo.get());
     AnsiString resultText, logLine;
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
     while (haveRow || lines.Next(line)) {
         haveRow = false;
         SplitListLine(line, rowFields.size(), rowFields);
-        const RestoreResult result = restorer.Restore(rowFields, resultText);
-        if (result == Restored) {
+        bool ok;
+        if (kind == RunKind::Restore) {
+            const RestoreResult result = restorer.Restore(rowFields, resultText);
+            ok = result == Restored;
+            if (result == NotFound) ++outcome.NotFoundCount;
+        } else {
+            const VerifyResult result = restorer.Verify(rowFields, resultText);
+            ok = result == VerifyResult::Matches;
+            if (result == VerifyResult::NotFound) ++outcome.NotFoundCount;
+        }
+        if (ok) {
             logLine.assign("OK : ");
             ++outcome.OkCount;
         } else {
@@ -48,5 +69,20 @@ RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiStrin
         events.RowLogged(logLine);
         events.Progress(static_cast<std::size_t>(outcome.Rows), total);
     }
+    if (undo) {
+        undo->Commit();
+        outcome.UndoRows = undo->Rows();
+    }
     return outcome;
+}
+
+}  // namespace
+
+RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
+                          const AnsiString& undoFile) {
+    return RunList(files, options, listFile, events, RunKind::Restore, undoFile);
+}
+
+RestoreOutcome RunVerify(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events) {
+    return RunList(files, options, listFile, events, RunKind::Verify, AnsiString());
 }

@@ -7,6 +7,8 @@
 #include "platform/files/FileSystem.h"
 #include "settings/OptionSet.h"
 
+// The outcome of a restore or a verify run. In a verify run OK counts the
+// rows that match, NG those that differ or whose object is not found.
 struct RestoreOutcome {
     // False when the list file could not be read; nothing was done then,
     // and ErrorPlace / ErrorMessage say what failed.
@@ -16,9 +18,22 @@ struct RestoreOutcome {
     int Rows = 0;
     int OkCount = 0;
     int NgCount = 0;
+    int NotFoundCount = 0;  // of the NG rows, those whose object could not be read
+    // Objects written into the undo list (a restore asked for one).
+    std::size_t UndoRows = 0;
 };
 
 // Restores from `listFile` with `options`, which the run completes with the
 // list kind and columns it detected (a rerun sees them). A list without any
 // line throws the list index error, before any row event.
-RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events);
+//
+// With an `undoFile`, every object the run changes is written into that
+// list with its attributes before the change; the list is checked before
+// anything changes (EFCreateError when it cannot be saved there) and saved
+// whole at the end.
+RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
+                          const AnsiString& undoFile = AnsiString());
+
+// The same reading of the list and of every object as a restore, compared
+// with what each object has now. Nothing is written.
+RestoreOutcome RunVerify(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events);

@@ -19,19 +19,36 @@ private:
     AnsiString convPath_;
 };
 
-// Restores the rows of one run against one file system.
+class UndoList;
+
+enum class VerifyResult { Matches, Differs, NotFound };
+
+// Restores (or verifies) the rows of one run against one file system.
 class RowRestorer {
 public:
-    RowRestorer(FileSystem& files, RunEvents& events, const OptionSet& options)
-        : files_(files), events_(events), options_(options), resolver_(options) {}
+    // `undo`, when given, hears of every object before it is changed.
+    RowRestorer(FileSystem& files, RunEvents& events, const OptionSet& options, UndoList* undo = nullptr)
+        : files_(files), events_(events), options_(options), resolver_(options), undo_(undo) {}
 
     // One row; `resultText` receives what the log shows after "OK : " / "NG : ".
+    // An object that already has the wanted word is not written at all.
     RestoreResult Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
 
+    // What Restore would want, compared with what the object has now; one
+    // reading, nothing written. `resultText`: the wanted marks (and " -> "
+    // with the found marks when they differ), two blanks, the path.
+    VerifyResult Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
+
 private:
+    // Reads the object and works out the word the row wants. False when the
+    // object cannot be read (`resultText` is then "  " + path).
+    bool Plan(const std::vector<AnsiString>& rowFields, ChangeAttributesInfo& info, std::uint32_t& word,
+              AnsiString& resultText);
+
     FileSystem& files_;
     RunEvents& events_;
     const OptionSet& options_;
     const RowPathResolver resolver_;
+    UndoList* const undo_;
     AnsiString path_;  // reused from row to row
 };
