@@ -8,6 +8,7 @@
 #include "engine/RunEvents.h"
 #include "filelist/FileListMaker.h"
 #include "platform/text/Errors.h"
+#include "restore/ListDiff.h"
 #include "restore/RestoreRun.h"
 #include "settings/OptionSet.h"
 #include "settings/Switches.h"
@@ -20,7 +21,9 @@ namespace {
 
 const char* const Usage =
     "Usage: kovira record FOLDER -o LIST [--absolute]\n"
-    "       kovira restore LIST [OPTIONS] [/SWITCH...]\n"
+    "       kovira restore LIST [OPTIONS] [--undo UNDO] [/SWITCH...]\n"
+    "       kovira verify LIST [OPTIONS] [/SWITCH...]\n"
+    "       kovira diff OLD NEW\n"
     "\n"
     "record   lists every file and folder under FOLDER with its attributes\n"
     "         (R H S A C E) in LIST, a code page 932 CSV file with CR LF lines.\n"
@@ -41,8 +44,21 @@ const char* const Usage =
     "      --set=LETTERS       turn these attributes on\n"
     "      --clear=LETTERS     turn these attributes off\n"
     "  -q, --quiet             print only the rows that failed, no summary\n"
+    "  -u, --undo=UNDO         write UNDO, an absolute list of every object the\n"
+    "                          restore changes with what it had before; restoring\n"
+    "                          UNDO takes the restore back\n"
     "  The switches of kovira.exe (/b: /c: /m:A /m:R /i: /s: /r: /f: /a: /h /q)\n"
     "  are accepted after LIST as well.\n"
+    "\n"
+    "verify   works out what restore would set, with the same options, and\n"
+    "         compares it with what each object has now; changes nothing.\n"
+    "         \"OK : \" marks: as listed; \"NG : \" wanted -> found: differs;\n"
+    "         \"NG :   \" path: not found. Exit status 0 only when all match.\n"
+    "\n"
+    "diff     compares two lists of the same kind, row by row by path:\n"
+    "         \"+ \" only in NEW, \"- \" only in OLD, \"~ \" old -> new attributes.\n"
+    "         Exit status 0 when they agree, 1 when not, 2 when they cannot be\n"
+    "         compared.\n"
     "\n"
     "  -h, --help              this text\n"
     "  -V, --version           the version\n"
@@ -193,6 +209,8 @@ std::int32_t ColumnValue(const AnsiString& text) {
 
 enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear };
 
+enum class ListRun { Restore, Verify };
+
 int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'}, {"absolute", no_argument, nullptr, OptAbsolute},
@@ -239,19 +257,22 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     return ExitDone;
 }
 
-int Restore(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+    const AnsiString name = kind == ListRun::Restore ? "kovira restore: " : "kovira verify: ";
     static const option longOptions[] = {
         {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
         {"list-type", required_argument, nullptr, 'm'},   {"no-header", no_argument, nullptr, 'H'},
         {"path-column", required_argument, nullptr, 'f'}, {"attr-column", required_argument, nullptr, 'a'},
         {"as-listed", required_argument, nullptr, OptAsListed}, {"keep", required_argument, nullptr, OptKeep},
         {"set", required_argument, nullptr, OptSet},      {"clear", required_argument, nullptr, OptClear},
-        {"quiet", no_argument, nullptr, 'q'},             {nullptr, 0, nullptr, 0}};
+        {"quiet", no_argument, nullptr, 'q'},             {"undo", required_argument, nullptr, 'u'},
+        {nullptr, 0, nullptr, 0}};
     ArgVector argv(args);
     OptionSet options;
+    AnsiString undoFile;
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "b:c:m:Hf:a:q", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "b:c:m:Hf:a:qu:", longOptions, nullptr)) != -1;) {
         const AnsiString value = optarg ? optarg : "";
         switch (c) {
         case 'b': options.BasePath = paths.FromUser(value); break;
@@ -273,15 +294,18 @@ int Restore(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, T
         case OptSet: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOn); break;
         case OptClear: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOff); break;
         case 'q': options.AutoQuit = true; break;
-        default:
-            throw Unusable{"kovira restore: unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
+        case 'u':
+            if (kind != ListRun::Restore) throw Unusable{name + "--undo belongs to restore"};
+            undoFile = paths.FromUser(value);
+            break;
+        default: throw Unusable{name + "unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
         }
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
-    if (rest.empty()) throw Unusable{"kovira restore: give the LIST file (see kovira --help)"};
+    if (rest.empty()) throw Unusable{name + "give the LIST file (see kovira --help)"};
     // After the list, the switches of the Windows program, as a batch line has them.
     for (std::size_t i = 1; i < rest.size(); ++i) {
-        if (!IsSwitchOfTheWindowsProgram(rest[i])) throw Unusable{"kovira restore: unknown argument '" + rest[i] + "'"};
+        if (!IsSwitchOfTheWindowsProgram(rest[i])) throw Unusable{name + "unknown argument '" + rest[i] + "'"};
         ApplySwitch(rest[i], options);
     }
     options.ListFile = paths.FromUser(rest[0]);
@@ -289,24 +313,51 @@ int Restore(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, T
     RestoreView view(terminal, options.AutoQuit);
     RestoreOutcome outcome;
     try {
-        outcome = RunRestore(files, options, options.ListFile, view);
+        outcome = kind == ListRun::Restore ? RunRestore(files, options, options.ListFile, view, undoFile)
+                                           : RunVerify(files, options, options.ListFile, view);
     } catch (const EListError&) {
         view.Finish();
-        throw Unusable{"kovira restore: " + options.ListFile + " is empty"};
+        throw Unusable{name + options.ListFile + " is empty"};
+    } catch (const Exception& e) {
+        view.Finish();
+        throw Unusable{name + e.Message};
     }
     view.Finish();
-    if (!outcome.ListRead) throw Unusable{"kovira restore: " + outcome.ErrorMessage};
-    if (!options.AutoQuit)
-        terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows restored, " + IntToStr(outcome.NgCount) +
-                     " failed");
+    if (!outcome.ListRead) throw Unusable{name + outcome.ErrorMessage};
+    if (!options.AutoQuit) {
+        if (kind == ListRun::Restore) {
+            terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows restored, " + IntToStr(outcome.NgCount) +
+                         " failed");
+            if (!undoFile.empty())
+                terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UndoRows)) +
+                             " changed objects listed in " + undoFile);
+        } else {
+            terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows match, " +
+                         IntToStr(outcome.NgCount - outcome.NotFoundCount) + " differ, " +
+                         IntToStr(outcome.NotFoundCount) + " not found");
+        }
+    }
     return outcome.NgCount == 0 ? ExitDone : ExitSomeFailed;
+}
+
+int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+    if (args.size() != 2) throw Unusable{"kovira diff: give two lists, OLD and NEW (see kovira --help)"};
+    std::vector<ListDiffLine> lines;
+    try {
+        lines = DiffLists(files, paths.FromUser(args[0]), paths.FromUser(args[1]));
+    } catch (const Exception& e) {
+        throw Unusable{"kovira diff: " + e.Message};
+    }
+    for (const ListDiffLine& line : lines) terminal.Out(FormatDiffLine(line));
+    terminal.Err("kovira: " + IntToStr(static_cast<long long>(lines.size())) + " rows differ");
+    return lines.empty() ? ExitDone : ExitSomeFailed;
 }
 
 }  // namespace
 
 int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     try {
-        if (args.empty()) throw Unusable{"kovira: give a command: record or restore (see kovira --help)"};
+        if (args.empty()) throw Unusable{"kovira: give a command: record, restore, verify or diff (see kovira --help)"};
         const AnsiString& command = args[0];
         const std::vector<AnsiString> rest(args.begin() + 1, args.end());
         if (command == "--help" || command == "-h" || command == "help") {
@@ -323,7 +374,9 @@ int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathSty
             return ExitDone;
         }
         if (command == "record") return Record(rest, files, paths, terminal);
-        if (command == "restore") return Restore(rest, files, paths, terminal);
+        if (command == "restore") return RunList(ListRun::Restore, rest, files, paths, terminal);
+        if (command == "verify") return RunList(ListRun::Verify, rest, files, paths, terminal);
+        if (command == "diff") return Diff(rest, files, paths, terminal);
         throw Unusable{"kovira: unknown command '" + command + "' (see kovira --help)"};
     } catch (const Unusable& u) {
         terminal.Err(u.message);

@@ -28,9 +28,9 @@ check() {
   local ok=1
   [ "$rc" -eq "$code" ] || { echo "FAIL $name: exit $rc, wanted $code"; ok=0; }
   if [ "$out" = "-" ]; then [ ! -s out.txt ] || { echo "FAIL $name: stdout not empty"; ok=0; }
-  else grep -aqE "$out" out.txt || { echo "FAIL $name: stdout lacks /$out/"; ok=0; }; fi
+  else grep -aqE -- "$out" out.txt || { echo "FAIL $name: stdout lacks /$out/"; ok=0; }; fi
   if [ "$err" = "-" ]; then [ ! -s err.txt ] || { echo "FAIL $name: stderr not empty"; ok=0; }
-  else grep -aqE "$err" err.txt || { echo "FAIL $name: stderr lacks /$err/"; ok=0; }; fi
+  else grep -aqE -- "$err" err.txt || { echo "FAIL $name: stderr lacks /$err/"; ok=0; }; fi
   if [ "$ok" -eq 1 ]; then echo "ok   $name"; else
     failures=$((failures + 1)); echo "  stdout:"; sed 's/^/    /' out.txt; echo "  stderr:"; sed 's/^/    /' err.txt; fi
 }
@@ -56,6 +56,28 @@ check restore-bad-column 2 - "'x'"                                        restor
 check restore-zero-column 2 - "column '0'"                                restore list.csv -f 0
 check restore-bad-type  2 -  'auto, absolute or relative'                 restore list.csv --list-type=sideways
 check restore-bad-switch 2 - "unknown argument 'extra'"                   restore list.csv extra
+check verify-match      0 '^OK : ' 'kovira: 4 rows match, 0 differ, 0 not found' verify list.csv -b tree
+check verify-differs    1 '^NG : _H_[A_]__ -> ___[A_]__  .*a\.txt' 'rows match, 4 differ' verify list.csv -b tree --set=H
+check verify-not-found  1 '^NG :   .*a\.txt' '3 not found'  verify list.csv
+check verify-no-list    2 -  'missing\.csv'                               verify missing.csv
+check verify-undo-refused 2 - '--undo belongs to restore'                 verify list.csv --undo=u.csv
+check restore-undo      0 '_H_' 'changed objects listed in'               restore list.csv -b tree --set=H --undo=undo.csv
+check verify-after      0 '^OK : _H_'  '4 rows match'                     verify list.csv -b tree --set=H
+check undo-back         0 '^OK : ' 'rows restored, 0 failed'              restore undo.csv
+check verify-undone     0 '^OK : ' '4 rows match'                         verify list.csv -b tree
+check undo-into-folder  2 -  'tree'                                       restore list.csv -b tree --set=S --undo=tree
+check undo-missing-dir  2 -  'nowhere'                                    restore list.csv -b tree --set=S --undo=nowhere/u.csv
+check verify-untouched  0 '^OK : ' '4 rows match'                         verify list.csv -b tree
+kv record tree -o list2.csv >/dev/null 2>&1
+kv record tree -o abs.csv --absolute >/dev/null 2>&1
+check diff-same         0 -  '0 rows differ'                              diff list.csv list2.csv
+check diff-kinds        2 -  'different kinds'                            diff list.csv abs.csv
+check diff-empty        2 -  'empty'                                      diff list.csv empty.csv
+check diff-no-list      2 -  'missing\.csv'                               diff list.csv missing.csv
+check diff-one-arg      2 -  'give two lists'                             diff list.csv
+echo x >tree/new.txt
+kv record tree -o list3.csv >/dev/null 2>&1
+check diff-added        1 '^\+ ___[A_]__  new\.txt' '1 rows differ'       diff list.csv list3.csv
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all cases passed"
