@@ -47,8 +47,8 @@ const char* const Usage =
     "  -u, --undo=UNDO         write UNDO, an absolute list of every object the\n"
     "                          restore changes with what it had before; restoring\n"
     "                          UNDO takes the restore back\n"
-    "  The switches of kovira.exe (/b: /c: /m:A /m:R /i: /s: /r: /f: /a: /h /q)\n"
-    "  are accepted after LIST as well.\n"
+    "  The switches of kovira.exe (/b: /c: /m:A /m:R /i: /s: /r: /f: /a: /h /q\n"
+    "  /v /u:) are accepted after LIST as well.\n"
     "\n"
     "verify   works out what restore would set, with the same options, and\n"
     "         compares it with what each object has now; changes nothing.\n"
@@ -184,7 +184,7 @@ private:
 };
 
 bool IsSwitchOfTheWindowsProgram(const AnsiString& arg) {
-    // The eleven forms of kovira.exe; a scratch record takes their effects.
+    // The forms of kovira.exe; a scratch record takes their effects.
     OptionSet scratch;
     AnsiString text, other;
     std::int32_t column = 0;
@@ -195,7 +195,8 @@ bool IsSwitchOfTheWindowsProgram(const AnsiString& arg) {
                ParsePolicySwitch(arg, "i:", *scratch.Attributes, AttributePolicy::Unchanged) ||
                ParsePolicySwitch(arg, "s:", *scratch.Attributes, AttributePolicy::AllOn) ||
                ParsePolicySwitch(arg, "r:", *scratch.Attributes, AttributePolicy::AllOff) ||
-               ParseColumnSwitch(arg, "f:", column, 1) || ParseColumnSwitch(arg, "a:", column, 1);
+               ParseColumnSwitch(arg, "f:", column, 1) || ParseColumnSwitch(arg, "a:", column, 1) ||
+               MatchFlagSwitch(arg, "v") || ParseTextSwitch(arg, "u:", text);
     } catch (const EConvertError&) {
         return true;  // a column switch; ApplySwitch reports its value
     }
@@ -258,7 +259,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 }
 
 int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
-    const AnsiString name = kind == ListRun::Restore ? "kovira restore: " : "kovira verify: ";
+    AnsiString name = kind == ListRun::Restore ? "kovira restore: " : "kovira verify: ";
     static const option longOptions[] = {
         {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
         {"list-type", required_argument, nullptr, 'm'},   {"no-header", no_argument, nullptr, 'H'},
@@ -269,7 +270,6 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         {nullptr, 0, nullptr, 0}};
     ArgVector argv(args);
     OptionSet options;
-    AnsiString undoFile;
     optind = 0;
     opterr = 0;
     for (int c; (c = getopt_long(argv.Count(), argv.Data(), "b:c:m:Hf:a:qu:", longOptions, nullptr)) != -1;) {
@@ -295,8 +295,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         case OptClear: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOff); break;
         case 'q': options.AutoQuit = true; break;
         case 'u':
-            if (kind != ListRun::Restore) throw Unusable{name + "--undo belongs to restore"};
-            undoFile = paths.FromUser(value);
+            options.UndoFile = value;
             break;
         default: throw Unusable{name + "unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
         }
@@ -309,6 +308,10 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         ApplySwitch(rest[i], options);
     }
     options.ListFile = paths.FromUser(rest[0]);
+    // /v turns a restore line into a verify, as in kovira.exe.
+    if (options.Verify) kind = ListRun::Verify;
+    if (kind == ListRun::Verify && !options.UndoFile.empty()) throw Unusable{name + "an undo list belongs to restore"};
+    const AnsiString undoFile = options.UndoFile.empty() ? AnsiString() : paths.FromUser(options.UndoFile);
 
     RestoreView view(terminal, options.AutoQuit);
     RestoreOutcome outcome;

@@ -15,6 +15,7 @@
 #define IDM_N1 40005
 #define IDM_HELP2 40006
 #define IDM_ABOUT1 40007
+#define IDM_V1 40008
 
 // Parameters dialog
 #define IDD_OPENWITHPARAM 200

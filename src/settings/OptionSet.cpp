@@ -19,5 +19,7 @@ void OptionSet::SetDefaults() {
     ConvPath.clear();
     ListFile.clear();
     ListFolder.clear();
+    Verify = false;
+    UndoFile.clear();
     Attributes->SetDefaults();
 }

@@ -52,6 +52,10 @@ public:
     AnsiString ConvPath;
     AnsiString ListFile;
     AnsiString ListFolder;
+    // The run compares instead of restoring (/v).
+    bool Verify;
+    // Where a restore writes its undo list (/u:); empty: no undo list.
+    AnsiString UndoFile;
     // Owned: created and destroyed with this record, never replaced.
     const std::unique_ptr<AttributesSet> Attributes;
 };

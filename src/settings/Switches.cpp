@@ -84,4 +84,6 @@ void ApplySwitch(const AnsiString& arg, OptionSet& options) {
     ParsePolicySwitch(arg, "r:", *options.Attributes, AttributePolicy::AllOff);
     ParseColumnSwitch(arg, "f:", options.FileColumn, 1);
     ParseColumnSwitch(arg, "a:", options.AtbColumn, 1);
+    if (MatchFlagSwitch(arg, "v")) options.Verify = true;
+    ParseTextSwitch(arg, "u:", options.UndoFile);
 }

@@ -21,6 +21,7 @@ bool ParsePolicySwitch(const AnsiString& arg, const AnsiString& name, Attributes
 // whole number (target unchanged).
 bool ParseColumnSwitch(const AnsiString& arg, const AnsiString& name, std::int32_t& target, std::int32_t offset);
 
-// Applies one argument (index 2 or later) to `options`, trying the eleven
-// switch forms in their fixed order.
+// Applies one argument (index 2 or later) to `options`, trying the switch
+// forms in their fixed order: the eleven of the restore, then "v" (verify)
+// and "u:" (undo list).
 void ApplySwitch(const AnsiString& arg, OptionSet& options);

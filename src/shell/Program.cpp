@@ -3,6 +3,7 @@
 #include "uMain.h"
 
 int RunKovira() {
+    int exitCode = 0;
     try {
         Application->Initialize();
         Application->Title = "Kovira";
@@ -10,10 +11,11 @@ int RunKovira() {
         Application->CreateForm(mainForm);
         Application->Run();
         Application->MainForm = nullptr;
+        exitCode = mainForm.ExitCode;
     } catch (const Exception& e) {
         Application->ShowException(e);
     } catch (const std::exception& e) {
         Application->ShowException(e);
     }
-    return 0;
+    return exitCode;
 }

@@ -55,6 +55,20 @@ void ShowRestoreSummary(int okCount, int ngCount) {
     Application->MessageBox(text, Sjis("復元完了"), mb::Ok | icon);
 }
 
+void ShowVerifySummary(int matchCount, int otherCount) {
+    AnsiString text;
+    unsigned icon;
+    if (otherCount == 0) {
+        text = Sjis("リストと一致しました。\n\n") + Sjis("一致ファイル数: ") + IntToStr(matchCount);
+        icon = mb::IconInformation;
+    } else {
+        text = Sjis("リストと一致しないファイルがありました。\n\n") + Sjis("一致ファイル数: ") + IntToStr(matchCount) +
+               "\n" + Sjis("不一致ファイル数: ") + IntToStr(otherCount);
+        icon = mb::IconWarning;
+    }
+    Application->MessageBox(text, Sjis("照合完了"), mb::Ok | icon);
+}
+
 void InitFileListSaveDialog(TSaveDialog& dialog) {
     dialog.Filter = Sjis("リストファイル（相対パス）|*.csv;*.txt|リストファイル（絶対パス）|*.csv;*.txt");
     dialog.DefaultExt = "csv";

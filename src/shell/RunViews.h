@@ -42,6 +42,8 @@ private:
 void ShowRunError(const AnsiString& place, const AnsiString& message);
 // The box at the end of a restore run.
 void ShowRestoreSummary(int okCount, int ngCount);
+// The box at the end of a verify run: rows that match and those that do not.
+void ShowVerifySummary(int matchCount, int otherCount);
 
 // Settings of the main window's save dialog for lists (filter, default
 // extension, options, filter index 1); called once when the window is made.

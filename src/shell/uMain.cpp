@@ -22,13 +22,14 @@ TMainForm::TMainForm()
       M1(IDM_M1, Sjis("ファイルリスト作成...(&M)"), [this] { Guarded(&TMainForm::M1Click); }),
       O1(IDM_O1, Sjis("ファイルリストを開いて属性復元...(&O)"), [this] { Guarded(&TMainForm::O1Click); }),
       P1(IDM_P1, Sjis("ファイルリストをパラメータ指定して開く...(&P)"), [this] { Guarded(&TMainForm::P1Click); }),
+      V1(IDM_V1, Sjis("ファイルリストと照合...(&V)"), [this] { Guarded(&TMainForm::V1Click); }),
       R1(IDM_R1, Sjis("属性復元の再実行(&R)"), [this] { Guarded(&TMainForm::R1Click); }),
       N1(IDM_N1, Sjis("終了(&X)"), [this] { Guarded(&TMainForm::N1Click); }),
       Help2(IDM_HELP2, Sjis("HTMLヘルプ(&H)"), [this] { Help2Click(); }),
       About1(IDM_ABOUT1, Sjis("バージョン情報(&A)"), [this] { Guarded(&TMainForm::About1Click); }) {
     Caption = "Kovira";
     Register(Memo_Result);
-    MenuItems = {&File1, &M1, &O1, &P1, &R1, &N1, &Help2, &About1};
+    MenuItems = {&File1, &M1, &O1, &P1, &V1, &R1, &N1, &Help2, &About1};
     OpenDialog_Default.Filter = Sjis("全てのファイル(*.*)|*.*");
     InitFileListSaveDialog(SaveDialog_FileList);
     CanRerun = false;
@@ -62,15 +63,23 @@ void TMainForm::FormCreate() {
 void TMainForm::RunFromCommandLine() {
     if (StartedWithParams == 1) {
         Options->ListFile = Application->ParamStr(1);
-        RunRestore(Options->ListFile);
+        if (Options->Verify) {
+            // Until the run says otherwise: a list that throws cannot be used.
+            ExitCode = 2;
+            RunVerify(Options->ListFile);
+        } else {
+            RunRestore(Options->ListFile);
+        }
     }
     if (Options->AutoQuit) Application->Terminate();
 }
 
 void TMainForm::RunRestore(const AnsiString& listFile) {
     const AnsiString path = listFile;  // the run may rewrite Options while it reads its list
+    const AnsiString undoFile = Options->UndoFile;
+    lastRunVerified_ = false;
     RestoreLogView view(Memo_Result);
-    const RestoreOutcome outcome = ::RunRestore(Files(), *Options, path, view);
+    const RestoreOutcome outcome = ::RunRestore(Files(), *Options, path, view, undoFile);
     if (!outcome.ListRead) {
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
         return;
@@ -81,6 +90,25 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
         return;
     }
     ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
+}
+
+void TMainForm::RunVerify(const AnsiString& listFile) {
+    const AnsiString path = listFile;
+    lastRunVerified_ = true;
+    RestoreLogView view(Memo_Result);
+    const RestoreOutcome outcome = ::RunVerify(Files(), *Options, path, view);
+    if (!outcome.ListRead) {
+        ExitCode = 2;
+        ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
+        return;
+    }
+    ExitCode = outcome.NgCount == 0 ? 0 : 1;
+    CanRerun = true;
+    if (Options->AutoQuit) {
+        Close();
+        return;
+    }
+    ShowVerifySummary(outcome.OkCount, outcome.NgCount);
 }
 
 void TMainForm::MakeFileList(const AnsiString& folder) {
@@ -148,7 +176,17 @@ void TMainForm::P1Click() {
     if (dialog.ShowModal() == mrOk) RunRestore(Options->ListFile);
 }
 
-void TMainForm::R1Click() { RunRestore(Options->ListFile); }
+void TMainForm::V1Click() {
+    if (!OpenDialog_Default.Execute(this)) return;
+    CreateOptions();
+    Options->ListFile = OpenDialog_Default.FileName;
+    RunVerify(Options->ListFile);
+}
+
+void TMainForm::R1Click() {
+    if (lastRunVerified_) RunVerify(Options->ListFile);
+    else RunRestore(Options->ListFile);
+}
 
 void TMainForm::N1Click() { Close(); }
 

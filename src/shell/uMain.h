@@ -26,6 +26,7 @@ public:
     void M1Click();
     void O1Click();
     void P1Click();
+    void V1Click();
     void R1Click();
     void N1Click();
     void Help2Click();
@@ -34,16 +35,22 @@ public:
     void WMDropFiles(const std::vector<AnsiString>& paths);
 
     void RunRestore(const AnsiString& listFile);
+    // The verify run: the restore's reading of the list and of every
+    // object, compared with what each object has now; nothing is written.
+    void RunVerify(const AnsiString& listFile);
     void RunFromCommandLine();
     void MakeFileList(const AnsiString& folder);
 
     std::int32_t StartedWithParams = 0;
     std::int32_t RootPathLength = 0;
     bool CanRerun = false;
+    // The process's exit code: a verify run started from the command line
+    // sets 0 (all match), 1 (some differ) or 2 (the list cannot be used).
+    int ExitCode = 0;
     std::unique_ptr<OptionSet> Options;
 
     TMemo Memo_Result;
-    TMenuItem File1, M1, O1, P1, R1, N1, Help2, About1;
+    TMenuItem File1, M1, O1, P1, V1, R1, N1, Help2, About1;
     TOpenDialog OpenDialog_Default;
     TSaveDialog SaveDialog_FileList;
 
@@ -53,4 +60,5 @@ private:
     void Guarded(void (TMainForm::*command)());
     void SaveAndShowFileList(const AnsiString& folder);
     bool busy_ = false;
+    bool lastRunVerified_ = false;  // what the rerun command repeats
 };

@@ -60,7 +60,8 @@ check verify-match      0 '^OK : ' 'kovira: 4 rows match, 0 differ, 0 not found'
 check verify-differs    1 '^NG : _H_[A_]__ -> ___[A_]__  .*a\.txt' 'rows match, 4 differ' verify list.csv -b tree --set=H
 check verify-not-found  1 '^NG :   .*a\.txt' '3 not found'  verify list.csv
 check verify-no-list    2 -  'missing\.csv'                               verify missing.csv
-check verify-undo-refused 2 - '--undo belongs to restore'                 verify list.csv --undo=u.csv
+check verify-undo-refused 2 - 'an undo list belongs to restore'          verify list.csv --undo=u.csv
+check restore-slash-v    1 '^NG : _H_'  'rows match, 4 differ'         restore list.csv /b:tree /s:H /v
 check restore-undo      0 '_H_' 'changed objects listed in'               restore list.csv -b tree --set=H --undo=undo.csv
 check verify-after      0 '^OK : _H_'  '4 rows match'                     verify list.csv -b tree --set=H
 check undo-back         0 '^OK : ' 'rows restored, 0 failed'              restore undo.csv

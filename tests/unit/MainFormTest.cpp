@@ -363,3 +363,101 @@ TEST_F(MainFormTest, MakeListCommandPicksAFolderAtTheLastListedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Verify from the menu, from the command line and by the rerun command.
+class MainFormVerifyTest : public MainFormTest {
+protected:
+    // a.txt as the list wants it (R A), b.txt not (the list wants H A).
+    void Prepare() {
+        WriteList();
+        fs.AddFile("C:\\lists\\a.txt", fileattr::ReadOnly | fileattr::Archive);
+    }
+};
+
+TEST_F(MainFormVerifyTest, MenuItemVerifiesWithFreshSettingsAndWritesNothing) {
+    Prepare();
+    Start({});
+    form->Options->Attributes->Hidden = AttributePolicy::AllOff;  // left by an earlier run: not used
+    ui.FileDialogAnswers.push_back(FileDialogAnswer{kListPath, 1});
+    fs.ClearCalls();
+    form->HandleCommand(IDM_V1);
+
+    EXPECT_EQ(form->Memo_Result.Lines(),
+              (std::vector<AnsiString>{"OK : R__A__  C:\\lists\\a.txt", "NG : _H_A__ -> ___A__  C:\\lists\\b.txt"}));
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("照合完了"));
+    EXPECT_EQ(ui.MessageBoxes[0].Text,
+              Sjis("リストと一致しないファイルがありました。\n\n一致ファイル数: 1\n不一致ファイル数: 1"));
+    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok | mb::IconWarning);
+    for (const std::string& call : fs.Calls()) EXPECT_EQ(call.find("SetAttributes"), std::string::npos) << call;
+    EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Archive);
+
+    // The rerun command repeats a verify as a verify.
+    ui.MessageBoxes.clear();
+    form->MenuOpening(0);
+    form->HandleCommand(IDM_R1);
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("照合完了"));
+    EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Archive);
+}
+
+TEST_F(MainFormVerifyTest, AllMatchingGivesTheInformationBox) {
+    WriteList();
+    fs.AddFile("C:\\lists\\a.txt", fileattr::ReadOnly | fileattr::Archive);
+    fs.AddFile("C:\\lists\\b.txt", fileattr::Hidden | fileattr::Archive);
+    Start({kListPath, "/v"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, Sjis("リストと一致しました。\n\n一致ファイル数: 2"));
+    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok | mb::IconInformation);
+    EXPECT_EQ(form->ExitCode, 0);
+}
+
+TEST_F(MainFormVerifyTest, StartUpVerifyUnderAutoQuitSetsTheExitCode) {
+    const struct {
+        const char* name;
+        bool listThere, allMatch;
+        int exitCode;
+    } cases[] = {
+        {"some differ", true, false, 1},
+        {"all match", true, true, 0},
+        {"no list", false, false, 2},
+    };
+    for (const auto& c : cases) {
+        fs.Remove(kListPath);
+        if (c.listThere) Prepare();
+        fs.AddFile("C:\\lists\\b.txt", c.allMatch ? fileattr::Hidden | fileattr::Archive : fileattr::Archive);
+        ui.MessageBoxes.clear();
+        Start({kListPath, "/v", "/q"});
+        EXPECT_EQ(form->ExitCode, c.exitCode) << c.name;
+        EXPECT_TRUE(Application->Terminated) << c.name;
+        // Under /q a finished run shows no box; a list that cannot be read still says so.
+        EXPECT_EQ(ui.MessageBoxes.size(), c.listThere ? 0u : 1u) << c.name;
+    }
+}
+
+TEST_F(MainFormVerifyTest, RestoreWithAnUndoListThenTheUndoListTakesItBack) {
+    WriteList();
+    fs.AddFile("C:\\lists\\a.txt", fileattr::Archive | fileattr::System);
+    Start({kListPath, "/u:C:\\lists\\undo.csv", "/q"});
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::ReadOnly | fileattr::Archive);
+    EXPECT_EQ(form->ExitCode, 0);
+    ASSERT_TRUE(fs.Exists("C:\\lists\\undo.csv"));
+
+    Start({"C:\\lists\\undo.csv", "/q"});
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive | fileattr::System);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Archive);
+}
+
+TEST_F(MainFormVerifyTest, UndoListThatCannotBeSavedStopsTheRunBeforeAnyChange) {
+    WriteList();
+    fs.AddFolder("C:\\lists\\undo.csv");
+    Start({kListPath, "/u:C:\\lists\\undo.csv"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, Sjis("ファイル C:\\lists\\undo.csv を作成できません."));
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive);
+    EXPECT_TRUE(form->Memo_Result.Lines().empty());
+}
+
+}  // namespace
