@@ -66,7 +66,7 @@ void TMainForm::RunFromCommandLine() {
         if (Options->Verify) {
             // Until the run says otherwise: a list that throws cannot be used.
             ExitCode = 2;
-            RunVerify(Options->ListFile);
+            ExitCode = RunVerify(Options->ListFile);
         } else {
             RunRestore(Options->ListFile);
         }
@@ -92,23 +92,23 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
     ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
 }
 
-void TMainForm::RunVerify(const AnsiString& listFile) {
+int TMainForm::RunVerify(const AnsiString& listFile) {
     const AnsiString path = listFile;
     lastRunVerified_ = true;
     RestoreLogView view(Memo_Result);
     const RestoreOutcome outcome = ::RunVerify(Files(), *Options, path, view);
     if (!outcome.ListRead) {
-        ExitCode = 2;
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
-        return;
+        return 2;
     }
-    ExitCode = outcome.NgCount == 0 ? 0 : 1;
+    const int code = outcome.NgCount == 0 ? 0 : 1;
     CanRerun = true;
     if (Options->AutoQuit) {
         Close();
-        return;
+        return code;
     }
     ShowVerifySummary(outcome.OkCount, outcome.NgCount);
+    return code;
 }
 
 void TMainForm::MakeFileList(const AnsiString& folder) {
@@ -180,7 +180,7 @@ void TMainForm::V1Click() {
     if (!OpenDialog_Default.Execute(this)) return;
     CreateOptions();
     Options->ListFile = OpenDialog_Default.FileName;
-    RunVerify(Options->ListFile);
+    RunVerify(Options->ListFile);  // a verify chosen in the window leaves the exit code alone
 }
 
 void TMainForm::R1Click() {

@@ -37,15 +37,17 @@ public:
     void RunRestore(const AnsiString& listFile);
     // The verify run: the restore's reading of the list and of every
     // object, compared with what each object has now; nothing is written.
-    void RunVerify(const AnsiString& listFile);
+    // Returns 0 when every row matches, 1 when not, 2 when the list could
+    // not be read.
+    int RunVerify(const AnsiString& listFile);
     void RunFromCommandLine();
     void MakeFileList(const AnsiString& folder);
 
     std::int32_t StartedWithParams = 0;
     std::int32_t RootPathLength = 0;
     bool CanRerun = false;
-    // The process's exit code: a verify run started from the command line
-    // sets 0 (all match), 1 (some differ) or 2 (the list cannot be used).
+    // The process's exit code: only a verify run started from the command
+    // line sets it, to 0 (all match), 1 (some differ) or 2 (no usable list).
     int ExitCode = 0;
     std::unique_ptr<OptionSet> Options;
 

@@ -461,3 +461,16 @@ TEST_F(MainFormVerifyTest, UndoListThatCannotBeSavedStopsTheRunBeforeAnyChange) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormVerifyTest, VerifyChosenInTheWindowLeavesTheExitCodeAlone) {
+    Prepare();
+    Start({});
+    ui.FileDialogAnswers.push_back(FileDialogAnswer{kListPath, 1});
+    form->HandleCommand(IDM_V1);
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(form->ExitCode, 0);
+}
+
+}  // namespace
