@@ -25,6 +25,7 @@ struct LogChar {
     std::size_t Cells;
 };
 constexpr std::size_t LogTabCells = 8;
+// The character at byte `pos` (< line.size()) that starts at cell `cell`.
 LogChar LogCharAt(std::string_view line, std::size_t pos, std::size_t cell);
 std::size_t LogLineCells(std::string_view line);
 
@@ -48,7 +49,8 @@ public:
     bool SetText(AnsiString text);
 
     std::size_t LineCount() const { return starts_.size(); }
-    // Without its line break. Valid until the next change.
+    // Line `index` (< LineCount()) without its line break. Valid until the
+    // next change.
     std::string_view Line(std::size_t index) const;
     // Width in cells of the widest line (LogCharAt).
     std::size_t MaxLineCells() const { return maxCells_; }
