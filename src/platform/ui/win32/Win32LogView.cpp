@@ -1,0 +1,644 @@
+#include "Win32LogView.h"
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <windowsx.h>
+
+#include "WinText.h"
+
+namespace {
+
+constexpr int Margin = 2;  // pixels left of the first cell, as an edit leaves
+constexpr UINT_PTR DragTimer = 1;
+constexpr UINT CodePage = 932;
+
+struct GlobalMemoryTraits {
+    using Handle = HGLOBAL;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { GlobalFree(h); }
+};
+using UniqueGlobalMemory = Unique<GlobalMemoryTraits>;
+
+// UTF-16 units of code page 932 bytes; no byte outside `bytes` is read.
+std::size_t WideUnits(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const int n = MultiByteToWideChar(CodePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// Converts into `out`; 0 when `capacity` is too small.
+std::size_t ToWide(std::string_view bytes, wchar_t* out, std::size_t capacity) {
+    if (bytes.empty() || capacity == 0) return 0;
+    const int room = static_cast<int>(std::min<std::size_t>(capacity, INT_MAX));
+    const int n = MultiByteToWideChar(CodePage, 0, bytes.data(), static_cast<int>(bytes.size()), out, room);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// The line break after line `index` as the text holds it (CR LF, CR or LF);
+// empty after the last line.
+std::string_view BreakAfter(const LogLines& lines, std::size_t index) {
+    if (index + 1 >= lines.LineCount()) return {};
+    const std::string_view line = lines.Line(index);
+    const char* end = line.data() + line.size();
+    return std::string_view(end, static_cast<std::size_t>(lines.Line(index + 1).data() - end));
+}
+
+std::size_t Clamp(long long value, std::size_t max) {
+    if (value <= 0) return 0;
+    return static_cast<std::size_t>(value) > max ? max : static_cast<std::size_t>(value);
+}
+
+int ToInt(std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, INT_MAX)); }
+
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+}  // namespace
+
+bool LogView::Register(HINSTANCE instance) {
+    WNDCLASSEXW existing = {};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, ClassName, &existing)) return true;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.cbWndExtra = sizeof(LogView*);
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = ClassName;
+    return RegisterClassExW(&wc) != 0;
+}
+
+HWND LogView::Create(HWND parent, int id, HINSTANCE instance) {
+    if (!Register(instance)) return nullptr;
+    return CreateWindowExW(WS_EX_CLIENTEDGE, ClassName, L"",
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+}
+
+LogView* LogView::Of(HWND hwnd) {
+    wchar_t name[32] = {};
+    if (!hwnd || !GetClassNameW(hwnd, name, 32) || lstrcmpW(name, ClassName) != 0) return nullptr;
+    return reinterpret_cast<LogView*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+LogView::LogView(HWND hwnd) : hwnd_(hwnd) {
+    ownFont_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                               Wide(Sjis("ＭＳ ゴシック")).c_str()));
+    font_ = ownFont_ ? ownFont_.get() : static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+    Measure();
+}
+
+LRESULT CALLBACK LogView::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* view = reinterpret_cast<LogView*>(GetWindowLongPtrW(hwnd, 0));
+    if (message == WM_NCCREATE) {
+        try {
+            view = new LogView(hwnd);
+        } catch (...) {
+            return FALSE;
+        }
+        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(view));
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (!view) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, 0, 0);
+        delete view;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    try {
+        return view->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        // Out of memory for a large text or its copy: the message fails as
+        // it would in an edit control (WM_SETTEXT FALSE, nothing copied).
+        return 0;
+    }
+}
+
+LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dirty_) Sync();
+    switch (message) {
+    case WM_CREATE: {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        if (create->lpszName && *create->lpszName) SetWideText(create->lpszName);
+        return 0;
+    }
+    case WM_SIZE:
+        clientWidth_ = LOWORD(lParam);
+        clientHeight_ = HIWORD(lParam);
+        top_ = std::min(top_, MaxTop());
+        left_ = std::min(left_, MaxLeft());
+        UpdateScrollBars();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        struct EndPaintAtExit {
+            HWND hwnd;
+            PAINTSTRUCT* ps;
+            ~EndPaintAtExit() { EndPaint(hwnd, ps); }
+        } end{hwnd_, &ps};
+        if (dc) Paint(dc, ps.rcPaint);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        Paint(reinterpret_cast<HDC>(wParam), client);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;  // every row paints its own background
+    case WM_VSCROLL:
+        OnScroll(SB_VERT, LOWORD(wParam));
+        return 0;
+    case WM_HSCROLL:
+        OnScroll(SB_HORZ, LOWORD(wParam));
+        return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), false);
+        return 0;
+    case WM_MOUSEHWHEEL:
+        OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), true);
+        return 0;
+    case WM_KEYDOWN:
+        OnKey(wParam);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+        OnMouseDown(GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (dragging_) OnDrag(GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        // Ended here too: without the capture (a hidden window) no
+        // WM_CAPTURECHANGED comes.
+        dragging_ = false;
+        KillTimer(hwnd_, DragTimer);
+        if (GetCapture() == hwnd_) ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        dragging_ = false;
+        KillTimer(hwnd_, DragTimer);
+        return 0;
+    case WM_TIMER:
+        if (wParam == DragTimer && dragging_) {
+            POINT at;
+            GetCursorPos(&at);
+            ScreenToClient(hwnd_, &at);
+            OnDrag(at.y);
+        }
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(hwnd_, nullptr, FALSE);  // the caret line's frame
+        return 0;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(WideLength());
+    case WM_GETTEXT:
+        return GetText(static_cast<std::size_t>(wParam), reinterpret_cast<wchar_t*>(lParam));
+    case WM_SETTEXT:
+        return SetWideText(reinterpret_cast<const wchar_t*>(lParam)) ? TRUE : FALSE;
+    case WM_COPY:
+        CopySelection();
+        return 0;
+    case WM_SETFONT:
+        font_ = wParam ? reinterpret_cast<HFONT>(wParam) : ownFont_.get();
+        Measure();
+        top_ = std::min(top_, MaxTop());
+        left_ = std::min(left_, MaxLeft());
+        UpdateScrollBars();
+        if (LOWORD(lParam)) InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void LogView::Changed(Follow follow) {
+    follow_ = follow;
+    if (dirty_) return;
+    dirty_ = true;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void LogView::Clear() {
+    lines_.Clear();
+    wideLines_ = wideUnits_ = 0;
+    Changed(Follow::Top);
+}
+
+bool LogView::AddLine(std::string_view line) {
+    if (!lines_.AddLine(line)) return false;
+    Changed(Follow::End);
+    return true;
+}
+
+bool LogView::SetText(AnsiString text) {
+    if (!lines_.SetText(std::move(text))) return false;
+    wideLines_ = wideUnits_ = 0;
+    Changed(Follow::Top);
+    return true;
+}
+
+void LogView::Sync() {
+    dirty_ = false;
+    const Follow follow = std::exchange(follow_, Follow::None);
+    if (follow == Follow::Top) top_ = left_ = 0;
+    if (follow == Follow::End) top_ = MaxTop();
+    top_ = std::min(top_, MaxTop());
+    left_ = std::min(left_, MaxLeft());
+    UpdateScrollBars();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void LogView::Measure() {
+    HDC dc = GetDC(nullptr);
+    if (!dc) return;
+    HGDIOBJ old = SelectObject(dc, font_);
+    TEXTMETRICW metrics = {};
+    if (GetTextMetricsW(dc, &metrics)) lineHeight_ = std::max<int>(1, metrics.tmHeight);
+    // One half-width character: a CJK font's average width may be a
+    // full-width one.
+    SIZE digit = {};
+    if (GetTextExtentPoint32W(dc, L"0", 1, &digit)) cellWidth_ = std::max<int>(1, digit.cx);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+}
+
+void LogView::Paint(HDC dc, const RECT& area) {
+    if (dirty_) Sync();
+    HGDIOBJ oldFont = SelectObject(dc, font_);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int width = std::max<int>(client.right, area.right);
+    const bool focused = GetFocus() == hwnd_;
+    for (int y = std::max<int>(0, area.top) / lineHeight_ * lineHeight_; y < area.bottom; y += lineHeight_) {
+        const RECT row = {0, y, width, y + lineHeight_};
+        const std::size_t index = top_ + static_cast<std::size_t>(y / lineHeight_);
+        if (index < lines_.LineCount()) {
+            PaintLine(dc, row, index);
+            if (focused && index == lines_.Caret()) DrawFocusRect(dc, &row);
+        } else {
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            ExtTextOutW(dc, 0, y, ETO_OPAQUE, &row, L"", 0, nullptr);
+        }
+    }
+    SelectObject(dc, oldFont);
+}
+
+void LogView::PaintLine(HDC dc, const RECT& row, std::size_t index) {
+    const bool selected = lines_.IsSelected(index);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+
+    // The characters in sight: from the one that reaches past the left edge
+    // to one cell beyond the right edge.
+    const std::string_view line = lines_.Line(index);
+    std::size_t pos = 0, cell = 0;
+    while (pos < line.size()) {
+        const LogChar c = LogCharAt(line, pos, cell);
+        if (cell + c.Cells > left_) break;
+        pos += c.Bytes;
+        cell += c.Cells;
+    }
+    const std::size_t firstPos = pos, firstCell = cell;
+    const std::size_t endCell = left_ + PageCells() + 1;
+    std::vector<LogChar> chars;
+    while (pos < line.size() && cell < endCell) {
+        const LogChar c = LogCharAt(line, pos, cell);
+        chars.push_back(c);
+        pos += c.Bytes;
+        cell += c.Cells;
+    }
+    const std::string_view shown = line.substr(firstPos, pos - firstPos);
+
+    // Each character is placed on the cell grid: the glyphs of a font whose
+    // full-width advance is not exactly two half-widths still line up.
+    std::wstring text(shown.size(), L'\0');
+    std::vector<int> advances;
+    std::size_t units = ToWide(shown, text.data(), text.size());
+    if (units == chars.size()) {
+        text.resize(units);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            if (shown[at] == '\t') text[i] = L' ';
+            advances.push_back(static_cast<int>(chars[i].Cells) * cellWidth_);
+            at += chars[i].Bytes;
+        }
+    } else {
+        // A byte sequence that did not give one unit per character: convert
+        // character by character.
+        text.clear();
+        std::size_t at = 0;
+        for (const LogChar& c : chars) {
+            wchar_t one[4];
+            std::size_t n = ToWide(shown.substr(at, c.Bytes), one, 4);
+            if (n == 0) {
+                one[0] = L'?';
+                n = 1;
+            }
+            if (shown[at] == '\t') one[0] = L' ';
+            for (std::size_t k = 0; k < n; ++k) {
+                text.push_back(one[k]);
+                advances.push_back(k == 0 ? static_cast<int>(c.Cells) * cellWidth_ : 0);
+            }
+            at += c.Bytes;
+        }
+        units = text.size();
+    }
+    const long long x = Margin + (static_cast<long long>(firstCell) - static_cast<long long>(left_)) * cellWidth_;
+    ExtTextOutW(dc, static_cast<int>(x), row.top, ETO_OPAQUE | ETO_CLIPPED, &row, text.data(),
+                static_cast<UINT>(units), advances.empty() ? nullptr : advances.data());
+}
+
+std::size_t LogView::PageLines() const { return static_cast<std::size_t>(std::max(1, clientHeight_ / lineHeight_)); }
+
+std::size_t LogView::PageCells() const {
+    return static_cast<std::size_t>(std::max(1, (clientWidth_ - Margin) / cellWidth_));
+}
+
+std::size_t LogView::MaxTop() const {
+    const std::size_t count = lines_.LineCount(), page = PageLines();
+    return count > page ? count - page : 0;
+}
+
+std::size_t LogView::MaxLeft() const {
+    // One cell beyond the widest line, so that its end is clear of the edge.
+    const std::size_t cells = std::min<std::size_t>(lines_.MaxLineCells(), INT_MAX - 1) + 1;
+    const std::size_t page = PageCells();
+    return cells > page ? cells - page : 0;
+}
+
+void LogView::ScrollTo(std::size_t top, std::size_t left) {
+    top = std::min(top, MaxTop());
+    left = std::min(left, MaxLeft());
+    if (top == top_ && left == left_) return;
+    top_ = top;
+    left_ = left;
+    UpdateScrollBars();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void LogView::ScrollBy(long long lines, long long cells) {
+    ScrollTo(Clamp(static_cast<long long>(top_) + lines, MaxTop()),
+             Clamp(static_cast<long long>(left_) + cells, MaxLeft()));
+}
+
+void LogView::UpdateScrollBars() {
+    // Shown but disabled when everything fits, so the client area never
+    // changes size with the text.
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+    info.nMin = 0;
+    info.nMax = lines_.LineCount() ? ToInt(lines_.LineCount() - 1) : 0;
+    info.nPage = static_cast<UINT>(PageLines());
+    info.nPos = ToInt(top_);
+    SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
+    info.nMax = ToInt(std::min<std::size_t>(lines_.MaxLineCells(), INT_MAX - 1));
+    info.nPage = static_cast<UINT>(PageCells());
+    info.nPos = ToInt(left_);
+    SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
+}
+
+void LogView::OnScroll(int bar, int code) {
+    const bool vertical = bar == SB_VERT;
+    const long long pos = static_cast<long long>(vertical ? top_ : left_);
+    const long long page = static_cast<long long>(vertical ? PageLines() : PageCells());
+    const std::size_t max = vertical ? MaxTop() : MaxLeft();
+    long long to = pos;
+    switch (code) {
+    case SB_LINEUP: to = pos - 1; break;
+    case SB_LINEDOWN: to = pos + 1; break;
+    case SB_PAGEUP: to = pos - page; break;
+    case SB_PAGEDOWN: to = pos + page; break;
+    case SB_TOP: to = 0; break;
+    case SB_BOTTOM: to = static_cast<long long>(max); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        // The message carries 16 bits of the position; the bar has all 32.
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(hwnd_, bar, &info)) to = info.nTrackPos;
+        break;
+    }
+    default: return;
+    }
+    if (vertical) ScrollTo(Clamp(to, max), left_);
+    else ScrollTo(top_, Clamp(to, max));
+}
+
+void LogView::OnWheel(int delta, bool sideways) {
+    int& rest = sideways ? wheelRestSideways_ : wheelRest_;
+    rest += delta;
+    const int notches = rest / WHEEL_DELTA;
+    rest -= notches * WHEEL_DELTA;
+    if (notches == 0) return;
+    UINT step = 3;
+    if (sideways) {
+        SystemParametersInfoW(SPI_GETWHEELSCROLLCHARS, 0, &step, 0);
+        ScrollBy(0, static_cast<long long>(notches) * step);
+    } else {
+        SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &step, 0);
+        const long long lines = step == WHEEL_PAGESCROLL ? static_cast<long long>(PageLines()) : step;
+        ScrollBy(-static_cast<long long>(notches) * lines, 0);  // away from the user: up
+    }
+}
+
+void LogView::OnKey(WPARAM key) {
+    const bool control = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT);
+    if (control && key == 'A') {
+        SelectAll();
+        return;
+    }
+    if (control && (key == 'C' || key == VK_INSERT)) {
+        CopySelection();
+        return;
+    }
+    const long long page = static_cast<long long>(PageLines());
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN: {
+        const long long by = key == VK_UP ? -1 : 1;
+        if (shift) MoveCaret(by);
+        else ScrollBy(by, 0);
+        break;
+    }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        const long long by = key == VK_PRIOR ? -page : page;
+        if (shift) MoveCaret(by);
+        else ScrollBy(by, 0);
+        break;
+    }
+    case VK_HOME:
+        if (shift) MoveCaret(0, false, true);
+        else if (control) ScrollTo(0, 0);
+        else ScrollTo(top_, 0);
+        break;
+    case VK_END:
+        if (shift) MoveCaret(0, true, false);
+        else if (control) ScrollTo(MaxTop(), left_);
+        else ScrollTo(top_, MaxLeft());
+        break;
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const long long by = control ? static_cast<long long>(PageCells()) : 1;
+        ScrollBy(0, key == VK_LEFT ? -by : by);
+        break;
+    }
+    default: break;
+    }
+}
+
+void LogView::MoveCaret(long long lines, bool toEnd, bool toStart) {
+    const std::size_t count = lines_.LineCount();
+    if (count == 0) return;
+    if (!lines_.HasSelection()) {
+        // Start from the caret line if it is in sight, else from the top
+        // line in sight.
+        const std::size_t caret = lines_.Caret();
+        lines_.SelectLine(caret >= top_ && caret < top_ + PageLines() ? caret : top_);
+    }
+    std::size_t target = Clamp(static_cast<long long>(lines_.Caret()) + lines, count - 1);
+    if (toStart) target = 0;
+    if (toEnd) target = count - 1;
+    lines_.ExtendSelection(target);
+    ShowCaretLine();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void LogView::ShowCaretLine() {
+    const std::size_t caret = lines_.Caret(), page = PageLines();
+    if (caret < top_) ScrollTo(caret, left_);
+    else if (caret >= top_ + page) ScrollTo(caret - page + 1, left_);
+}
+
+std::size_t LogView::LineAt(int y) const {
+    const long long row = y >= 0 ? y / lineHeight_ : -((-static_cast<long long>(y) + lineHeight_ - 1) / lineHeight_);
+    const std::size_t count = lines_.LineCount();
+    return count ? Clamp(static_cast<long long>(top_) + row, count - 1) : 0;
+}
+
+void LogView::OnMouseDown(int y, bool extend) {
+    SetFocus(hwnd_);
+    if (lines_.LineCount() == 0) return;
+    const std::size_t line = LineAt(y);
+    if (extend) lines_.ExtendSelection(line);
+    else lines_.SelectLine(line);
+    dragging_ = true;
+    SetCapture(hwnd_);
+    ShowCaretLine();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void LogView::OnDrag(int y) {
+    // Above or below the window: scroll a line at a time, also while the
+    // mouse rests there (the timer).
+    const bool outside = y < 0 || y >= clientHeight_;
+    if (outside) {
+        SetTimer(hwnd_, DragTimer, 50, nullptr);
+        ScrollBy(y < 0 ? -1 : 1, 0);
+    } else {
+        KillTimer(hwnd_, DragTimer);
+    }
+    if (lines_.LineCount() == 0) return;
+    std::size_t line = LineAt(y);
+    if (y < 0) line = top_;
+    if (y >= clientHeight_) line = std::min(top_ + PageLines() - 1, lines_.LineCount() - 1);
+    lines_.ExtendSelection(line);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void LogView::SelectAll() {
+    lines_.SelectAll();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+bool LogView::CopySelection() {
+    if (!lines_.HasSelection()) return false;
+    const std::size_t first = lines_.SelectionFirst(), last = lines_.SelectionLast();
+    std::size_t units = 2 * (last - first) + 1;
+    for (std::size_t i = first; i <= last; ++i) units += WideUnits(lines_.Line(i));
+
+    UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t)));
+    if (!memory) return false;
+    auto* out = static_cast<wchar_t*>(GlobalLock(memory.get()));
+    if (!out) return false;
+    std::size_t at = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (i != first) {
+            out[at++] = L'\r';
+            out[at++] = L'\n';
+        }
+        at += ToWide(lines_.Line(i), out + at, units - at);
+    }
+    out[at] = L'\0';
+    GlobalUnlock(memory.get());
+
+    if (!OpenClipboard(hwnd_)) return false;
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr;
+    if (placed) memory.release();  // the clipboard owns it now
+    CloseClipboard();
+    return placed;
+}
+
+std::size_t LogView::WideLength() {
+    const std::size_t count = lines_.LineCount();
+    if (count == 0) return 0;
+    for (; wideLines_ + 1 < count; ++wideLines_)
+        wideUnits_ += WideUnits(lines_.Line(wideLines_)) + BreakAfter(lines_, wideLines_).size();
+    return wideUnits_ + WideUnits(lines_.Line(count - 1));
+}
+
+LRESULT LogView::GetText(std::size_t capacity, wchar_t* buffer) {
+    if (!buffer || capacity == 0) return 0;
+    // Line by line, each break as its own bytes: a lead byte at the end of
+    // a line never takes the break after it as its second byte.
+    const std::size_t room = capacity - 1;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < lines_.LineCount() && written < room; ++i) {
+        const std::string_view line = lines_.Line(i);
+        const std::size_t space = room - written;
+        std::size_t n = space >= line.size() ? ToWide(line, buffer + written, space) : 0;
+        if (n == 0 && !line.empty()) {
+            std::wstring wide(WideUnits(line), L'\0');
+            wide.resize(ToWide(line, wide.data(), wide.size()));
+            n = std::min(wide.size(), space);
+            std::copy_n(wide.data(), n, buffer + written);
+        }
+        written += n;
+        for (char c : BreakAfter(lines_, i))
+            if (written < room) buffer[written++] = static_cast<wchar_t>(c);
+    }
+    buffer[written] = L'\0';
+    return static_cast<LRESULT>(written);
+}
+
+bool LogView::SetWideText(const wchar_t* text) {
+    const std::size_t length = text ? std::wcslen(text) : 0;
+    if (length > LogLines::MaxTextBytes) return false;
+    AnsiString bytes;
+    if (length != 0) {
+        const int n =
+            WideCharToMultiByte(CodePage, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        if (n <= 0) return false;
+        bytes.resize(static_cast<std::size_t>(n));
+        WideCharToMultiByte(CodePage, 0, text, static_cast<int>(length), bytes.data(), n, nullptr, nullptr);
+    }
+    return SetText(std::move(bytes));
+}

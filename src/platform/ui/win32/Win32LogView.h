@@ -1,0 +1,121 @@
+#pragma once
+// The log view: our own read-only control in place of a multi-line edit.
+// It paints only the lines in sight, from LogLines, converting each of them
+// to UTF-16 with code page 932 when it is drawn, so a log of a million lines
+// costs its bytes and nothing per line in the window.
+//
+// Window class LogView::ClassName (a Unicode window). What it does:
+// - fixed-pitch "ＭＳ ゴシック" 13 px, Shift_JIS character set (WM_SETFONT
+//   replaces it), white background; long lines scroll sideways;
+// - both scroll bars with 32-bit positions, the mouse wheel, and keys:
+//   arrows, Page Up/Down, Home/End scroll, Ctrl+Home/End go to the top and
+//   the bottom; with Shift they move the caret line and select;
+// - whole lines are selected by click, drag and Shift+click; Ctrl+A selects
+//   all; Ctrl+C, Ctrl+Insert and WM_COPY put the selected lines on the
+//   clipboard as CF_UNICODETEXT with CR LF between them;
+// - WM_GETTEXTLENGTH and WM_GETTEXT give the whole text, in UTF-16 units,
+//   with its own line breaks (what an edit control holding it would give);
+//   WM_SETTEXT replaces it.
+//
+// Changes through AddLine, SetText and Clear only mark the window: the
+// scroll bars and the scroll position follow at the next message the view
+// handles (its paint included) or at Sync(), so adding a line costs no call
+// into the window system.
+
+#include <cstddef>
+#include <string_view>
+
+#include <windows.h>
+
+#include "Unique.h"
+#include "platform/ui/LogLines.h"
+
+class LogView {
+public:
+    static constexpr const wchar_t* ClassName = L"KoviraLogView";
+    // Registers the window class in `instance` (again is harmless).
+    static bool Register(HINSTANCE instance);
+    // A child view with both scroll bars and a sunken edge; registers the
+    // class first. Null when the window cannot be made.
+    static HWND Create(HWND parent, int id, HINSTANCE instance);
+    // The view behind a window of this class; null for any other window.
+    static LogView* Of(HWND hwnd);
+
+    LogView(const LogView&) = delete;
+    LogView& operator=(const LogView&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+    const LogLines& Lines() const { return lines_; }
+
+    // Same rules as LogLines; the view then shows the end of the log after
+    // AddLine and the top after SetText and Clear.
+    void Clear();
+    bool AddLine(std::string_view line);
+    bool SetText(AnsiString text);
+    // Applies the changes to the window now.
+    void Sync();
+
+    // Selection and clipboard, as the keys do them.
+    void SelectAll();
+    bool CopySelection();
+
+    // First line and first cell in sight.
+    std::size_t TopLine() const { return top_; }
+    std::size_t LeftCell() const { return left_; }
+
+    // Sizes of the text in the window, in pixels.
+    int LineHeight() const { return lineHeight_; }
+    int CellWidth() const { return cellWidth_; }
+
+private:
+    enum class Follow { None, Top, End };
+
+    explicit LogView(HWND hwnd);
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void Changed(Follow follow);
+    void Measure();
+    void Paint(HDC dc, const RECT& area);
+    void PaintLine(HDC dc, const RECT& row, std::size_t index);
+
+    std::size_t PageLines() const;
+    std::size_t PageCells() const;
+    std::size_t MaxTop() const;
+    std::size_t MaxLeft() const;
+    void ScrollTo(std::size_t top, std::size_t left);
+    void ScrollBy(long long lines, long long cells);
+    void UpdateScrollBars();
+    void OnScroll(int bar, int code);
+    void OnWheel(int delta, bool sideways);
+    void OnKey(WPARAM key);
+    void MoveCaret(long long lines, bool toEnd = false, bool toStart = false);
+    void ShowCaretLine();
+    std::size_t LineAt(int y) const;
+    void OnMouseDown(int y, bool extend);
+    void OnDrag(int y);
+
+    std::size_t WideLength();
+    LRESULT GetText(std::size_t capacity, wchar_t* buffer);
+    bool SetWideText(const wchar_t* text);
+
+    HWND hwnd_;
+    LogLines lines_;
+    UniqueFont ownFont_;
+    HFONT font_ = nullptr;
+    int lineHeight_ = 16;
+    int cellWidth_ = 8;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    std::size_t top_ = 0;
+    std::size_t left_ = 0;
+    bool dirty_ = false;
+    Follow follow_ = Follow::None;
+    bool dragging_ = false;
+    int wheelRest_ = 0;
+    int wheelRestSideways_ = 0;
+    // UTF-16 length of the lines before `wideLines_` with their breaks:
+    // lines before the last one never change while lines are added.
+    std::size_t wideLines_ = 0;
+    std::size_t wideUnits_ = 0;
+};

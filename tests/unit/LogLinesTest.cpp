@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text/Cp932.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/LogLines.h"
+
+namespace {
+
+std::vector<AnsiString> AllLines(const LogLines& log) {
+    std::vector<AnsiString> lines;
+    for (std::size_t i = 0; i < log.LineCount(); ++i) lines.emplace_back(log.Line(i));
+    return lines;
+}
+
+// Bytes made visible in failure messages.
+std::string Show(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c < 0x20 || c >= 0x7F) out += "<" + std::to_string(c) + ">";
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+enum class Op { Add, Clear, Set };
+struct Step {
+    Op op;
+    AnsiString text;
+};
+
+struct JoinCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<AnsiString> lines;
+};
+
+// The log's text must stay byte for byte what the memo holds today, so
+// that a copy or a WM_GETTEXT reads the same as before.
+TEST(LogLinesTest, TextIsWhatTheMemoHoldsAfterTheSameSteps) {
+    const AnsiString japanese = Sjis("ＮＧ : 表\\x.txt");  // 表 ends in a 0x5C byte
+    const JoinCase cases[] = {
+        {"lines joined by CR LF", {{Op::Add, "a"}, {Op::Add, "b"}, {Op::Add, "c"}}, {"a", "b", "c"}},
+        {"empty line on an empty log adds nothing",
+         {{Op::Add, ""}, {Op::Add, "x"}, {Op::Add, ""}, {Op::Add, "y"}},
+         {"x", "y"}},
+        {"clear drops every line", {{Op::Add, "old"}, {Op::Clear, ""}, {Op::Add, "new"}}, {"new"}},
+        {"lines after a set text join it", {{Op::Add, "a"}, {Op::Set, "x\r\ny"}, {Op::Add, "z"}}, {"x", "y", "z"}},
+        {"text ending in CR LF takes no second break", {{Op::Set, "list\r\n"}, {Op::Add, "more"}}, {"list", "more"}},
+        {"text ending in CR LF shows an empty last line", {{Op::Set, "list\r\n"}}, {"list", ""}},
+        {"text ending in a lone LF still gets CR LF", {{Op::Set, "a\n"}, {Op::Add, "b"}}, {"a", "", "b"}},
+        {"text ending in a lone CR still gets CR LF", {{Op::Set, "a\r"}, {Op::Add, "b"}}, {"a", "", "b"}},
+        {"a line holding CR LF is two lines", {{Op::Add, "a\r\nb"}, {Op::Add, "c"}}, {"a", "b", "c"}},
+        {"a line ending in CR LF joins the next directly", {{Op::Add, "a\r\n"}, {Op::Add, "b"}}, {"a", "b"}},
+        {"double-byte text with a 0x5C trail byte", {{Op::Add, japanese}, {Op::Add, japanese}}, {japanese, japanese}},
+        {"set empty text", {{Op::Add, "a"}, {Op::Set, ""}}, {}},
+    };
+    for (const JoinCase& c : cases) {
+        TMemo memo;
+        LogLines log;
+        for (const Step& step : c.steps) {
+            switch (step.op) {
+            case Op::Add:
+                memo.AddLine(step.text);
+                EXPECT_TRUE(log.AddLine(step.text)) << c.name;
+                break;
+            case Op::Clear:
+                memo.Clear();
+                log.Clear();
+                break;
+            case Op::Set:
+                memo.SetMemoText(step.text);
+                EXPECT_TRUE(log.SetText(step.text)) << c.name;
+                break;
+            }
+        }
+        EXPECT_EQ(Show(log.Text()), Show(memo.Text())) << c.name;
+        EXPECT_EQ(log.TextLength(), memo.Text().size()) << c.name;
+        EXPECT_EQ(AllLines(log), c.lines) << c.name;
+    }
+}
+
+struct SplitCase {
+    const char* name;
+    AnsiString text;
+    std::vector<AnsiString> lines;
+};
+
+TEST(LogLinesTest, AdoptedTextIsCutAtEveryKindOfBreak) {
+    const SplitCase cases[] = {
+        {"empty text has no line", "", {}},
+        {"one line without a break", "a", {"a"}},
+        {"CR LF", "a\r\nb", {"a", "b"}},
+        {"final CR LF gives an empty last line", "a\r\nb\r\n", {"a", "b", ""}},
+        {"lone LF and lone CR", "a\nb\rc", {"a", "b", "c"}},
+        {"CR then CR LF are two breaks", "a\r\r\nb", {"a", "", "b"}},
+        {"LF then CR are two breaks", "a\n\rb", {"a", "", "b"}},
+        {"only breaks", "\r\r\n\n", {"", "", "", ""}},
+        {"lead byte before CR LF stays in its line", "x\x81\r\ny", {"x\x81", "y"}},
+        {"lead byte before a lone LF stays in its line", "x\x81\ny", {"x\x81", "y"}},
+        {"lead byte at the very end", "x\x81", {"x\x81"}},
+        {"Japanese lines", Sjis("表示\r\nｶﾅ\r\n"), {Sjis("表示"), Sjis("ｶﾅ"), ""}},
+    };
+    for (const SplitCase& c : cases) {
+        LogLines log;
+        ASSERT_TRUE(log.SetText(c.text)) << c.name;
+        EXPECT_EQ(Show(log.Text()), Show(c.text)) << c.name;
+        EXPECT_EQ(AllLines(log), c.lines) << c.name;
+        // Copied whole, the lines come back with CR LF between them.
+        log.SelectAll();
+        AnsiString joined;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) joined += (i ? "\r\n" : "") + c.lines[i];
+        EXPECT_EQ(Show(log.SelectedText()), Show(joined)) << c.name;
+    }
+}
+
+TEST(LogLinesTest, AdoptsTheTextsBufferAndEndsItAtAZeroByte) {
+    AnsiString list(100000, 'x');
+    list += "\r\nlast";
+    const char* buffer = list.data();
+    LogLines log;
+    ASSERT_TRUE(log.SetText(std::move(list)));
+    EXPECT_EQ(log.Text().data(), buffer);
+    EXPECT_EQ(log.LineCount(), 2u);
+
+    LogLines cut;
+    ASSERT_TRUE(cut.SetText(AnsiString("a\r\nb\0c\r\nd", 9)));
+    EXPECT_EQ(Show(cut.Text()), "a\\r\\nb");
+    EXPECT_EQ(AllLines(cut), (std::vector<AnsiString>{"a", "b"}));
+    ASSERT_TRUE(cut.AddLine(std::string_view("x\0y", 3)));
+    EXPECT_EQ(Show(cut.Text()), "a\\r\\nb\\r\\nx");
+}
+
+struct CellsCase {
+    const char* name;
+    AnsiString line;
+    std::size_t cells;
+};
+
+TEST(LogLinesTest, WidthCountsCellsOfAFixedPitchFont) {
+    const CellsCase cases[] = {
+        {"ASCII", "abc", 3},
+        {"double-byte characters take two cells", Sjis("表示"), 4},
+        {"half-width katakana take one", Sjis("ｶﾅ"), 2},
+        {"tab runs to the next multiple of eight", "a\tb", 9},
+        {"tab after a double-byte character", Sjis("表") + "\t", 8},
+        {"tab on a tab stop takes eight", "12345678\t", 16},
+        {"lone lead byte at the end is one cell", "ab\x81", 3},
+        {"lead byte takes the byte after it, even a tab", "\x81\t", 2},
+    };
+    for (const CellsCase& c : cases) {
+        EXPECT_EQ(LogLineCells(c.line), c.cells) << c.name;
+        LogLines log;
+        log.SetText("x\r\n" + c.line + "\r\n");
+        EXPECT_EQ(log.MaxLineCells(), std::max<std::size_t>(c.cells, 1)) << c.name;
+    }
+
+    // The byte after the line is there in memory but not in the line.
+    const char bytes[] = "a\x81\x40";
+    const std::string_view line(bytes, 2);
+    EXPECT_EQ(LogCharAt(line, 1, 1).Bytes, 1u);
+    EXPECT_EQ(LogCharAt(std::string_view(bytes, 3), 1, 1).Bytes, 2u);
+}
+
+TEST(LogLinesTest, WidestLineFollowsEveryChange) {
+    LogLines log;
+    log.AddLine("12345");
+    log.AddLine("12");
+    EXPECT_EQ(log.MaxLineCells(), 5u);
+    // The last line grows when the next line comes after an ending CR LF.
+    log.AddLine("\r\n");
+    log.AddLine("1234567");
+    EXPECT_EQ(log.MaxLineCells(), 7u);
+    log.SetText("abc\r\nab");
+    EXPECT_EQ(log.MaxLineCells(), 3u);
+    log.Clear();
+    EXPECT_EQ(log.MaxLineCells(), 0u);
+    EXPECT_EQ(log.LineCount(), 0u);
+    EXPECT_EQ(log.TextLength(), 0u);
+}
+
+enum class Sel { Line, Extend, All, None };
+struct SelStep {
+    Sel what;
+    std::size_t line;
+};
+struct SelectionCase {
+    const char* name;
+    AnsiString text;
+    std::vector<SelStep> steps;
+    bool selected;
+    AnsiString copied;
+};
+
+TEST(LogLinesTest, WholeLinesAreSelectedAndCopiedWithCrLfBetween) {
+    const AnsiString five = "a\r\nb\r\nc\r\nd\r\ne";
+    const SelectionCase cases[] = {
+        {"click one line", five, {{Sel::Line, 1}}, true, "b"},
+        {"shift-click below", five, {{Sel::Line, 1}, {Sel::Extend, 3}}, true, "b\r\nc\r\nd"},
+        {"shift-click above", five, {{Sel::Line, 3}, {Sel::Extend, 1}}, true, "b\r\nc\r\nd"},
+        {"extend again keeps the anchor", five, {{Sel::Line, 2}, {Sel::Extend, 4}, {Sel::Extend, 0}}, true,
+         "a\r\nb\r\nc"},
+        {"extend without selection starts at the caret", five, {{Sel::Extend, 2}}, true, "a\r\nb\r\nc"},
+        {"extend after a cleared selection starts at the caret", five,
+         {{Sel::Line, 3}, {Sel::None, 0}, {Sel::Extend, 4}}, true, "d\r\ne"},
+        {"past the end means the last line", five, {{Sel::Line, 99}}, true, "e"},
+        {"select all of a text ending in CR LF is the text", "a\r\nb\r\n", {{Sel::All, 0}}, true, "a\r\nb\r\n"},
+        {"select all of lone LF breaks copies CR LF", "a\nb\rc", {{Sel::All, 0}}, true, "a\r\nb\r\nc"},
+        {"nothing to select in an empty log", "", {{Sel::All, 0}, {Sel::Line, 0}, {Sel::Extend, 0}}, false, ""},
+        {"cleared", five, {{Sel::All, 0}, {Sel::None, 0}}, false, ""},
+    };
+    for (const SelectionCase& c : cases) {
+        LogLines log;
+        log.SetText(c.text);
+        for (const SelStep& s : c.steps) {
+            switch (s.what) {
+            case Sel::Line: log.SelectLine(s.line); break;
+            case Sel::Extend: log.ExtendSelection(s.line); break;
+            case Sel::All: log.SelectAll(); break;
+            case Sel::None: log.ClearSelection(); break;
+            }
+        }
+        EXPECT_EQ(log.HasSelection(), c.selected) << c.name;
+        EXPECT_EQ(Show(log.SelectedText()), Show(c.copied)) << c.name;
+        for (std::size_t i = 0; i < log.LineCount(); ++i) {
+            const bool inCopy = c.selected && i >= log.SelectionFirst() && i <= log.SelectionLast();
+            EXPECT_EQ(log.IsSelected(i), inCopy) << c.name << " line " << i;
+        }
+    }
+}
+
+TEST(LogLinesTest, NewTextDropsTheSelectionAndAddedLinesKeepIt) {
+    LogLines log;
+    log.SetText("a\r\nb\r\nc");
+    log.SelectLine(1);
+    log.AddLine("d");
+    EXPECT_EQ(log.SelectedText(), "b");
+    log.SetText("x\r\ny");
+    EXPECT_FALSE(log.HasSelection());
+    log.ExtendSelection(1);  // from line 0: the caret went back to the top
+    EXPECT_EQ(log.SelectedText(), "x\r\ny");
+    log.Clear();
+    EXPECT_FALSE(log.HasSelection());
+    EXPECT_EQ(log.SelectedText(), "");
+}
+
+TEST(LogLinesTest, LongLinesAndLoneLeadBytes) {
+    const AnsiString hyo = Sjis("表");
+    AnsiString wide;
+    for (int i = 0; i < 50000; ++i) wide += hyo;  // 100,000 bytes
+    const AnsiString ascii(100000, 'x');
+    const AnsiString loneLead = AnsiString(99999, 'y') + "\x81";
+
+    LogLines log;
+    ASSERT_TRUE(log.AddLine(wide));
+    ASSERT_TRUE(log.AddLine(loneLead));
+    ASSERT_TRUE(log.AddLine(ascii));
+    ASSERT_TRUE(log.AddLine("\x81"));
+    ASSERT_TRUE(log.AddLine("end"));
+    ASSERT_EQ(log.LineCount(), 5u);
+    EXPECT_EQ(log.Line(0), wide);
+    EXPECT_EQ(log.Line(1), loneLead);
+    EXPECT_EQ(log.Line(2), ascii);
+    EXPECT_EQ(log.Line(3), "\x81");
+    EXPECT_EQ(log.Line(4), "end");
+    EXPECT_EQ(log.MaxLineCells(), 100000u);
+    EXPECT_EQ(log.TextLength(), 300000u + 1 + 3 + 4 * 2);
+
+    // Adopted as one text, the same lines.
+    LogLines adopted;
+    ASSERT_TRUE(adopted.SetText(AnsiString(log.Text())));
+    EXPECT_EQ(AllLines(adopted), AllLines(log));
+    EXPECT_EQ(adopted.MaxLineCells(), 100000u);
+}
+
+TEST(LogLinesTest, AMillionEmptyLines) {
+    const std::size_t million = 1000000;
+    AnsiString breaks;
+    for (std::size_t i = 0; i < million; ++i) breaks += "\r\n";
+
+    LogLines log;
+    ASSERT_TRUE(log.SetText(breaks));
+    ASSERT_EQ(log.LineCount(), million + 1);
+    for (std::size_t i = 0; i < log.LineCount(); ++i) {
+        if (!log.Line(i).empty()) {
+            ADD_FAILURE() << "line " << i << " is not empty";
+            break;
+        }
+    }
+    EXPECT_EQ(log.TextLength(), 2 * million);
+    EXPECT_EQ(log.MaxLineCells(), 0u);
+    log.SelectAll();
+    EXPECT_EQ(log.SelectedText(), breaks);
+
+    LogLines bare;
+    ASSERT_TRUE(bare.SetText(AnsiString(million, '\n')));
+    EXPECT_EQ(bare.LineCount(), million + 1);
+    bare.SelectLine(million - 1);
+    bare.ExtendSelection(million);
+    EXPECT_EQ(bare.SelectedText(), "\r\n");
+
+    // Added one by one to an empty log they add nothing, as in the memo.
+    LogLines added;
+    for (std::size_t i = 0; i < million; ++i) added.AddLine("");
+    EXPECT_EQ(added.LineCount(), 0u);
+    EXPECT_EQ(added.TextLength(), 0u);
+}
+
+TEST(LogLinesTest, AMillionAddedLinesInOrder) {
+    const std::size_t million = 1000000;
+    LogLines log;
+    for (std::size_t i = 0; i < million; ++i) log.AddLine("OK : R_____  C:\\" + std::to_string(i));
+    ASSERT_EQ(log.LineCount(), million);
+    for (std::size_t i = 0; i < million; i += 99991)
+        EXPECT_EQ(log.Line(i), "OK : R_____  C:\\" + std::to_string(i));
+    EXPECT_EQ(log.Line(million - 1), "OK : R_____  C:\\999999");
+    EXPECT_EQ(log.MaxLineCells(), std::string("OK : R_____  C:\\999999").size());
+}
+
+TEST(LogLinesTest, TextBeyondTheLimitIsRefusedAndTheOldOneStays) {
+    LogLines log(10);
+    ASSERT_TRUE(log.SetText("0123456789"));  // exactly the limit
+    EXPECT_FALSE(log.SetText("0123456789A"));
+    EXPECT_EQ(log.Text(), "0123456789");
+
+    ASSERT_TRUE(log.SetText("abcd"));
+    log.SelectLine(0);
+    EXPECT_TRUE(log.AddLine("efgh"));  // 4 + 2 + 4
+    EXPECT_FALSE(log.AddLine("i"));
+    EXPECT_EQ(Show(log.Text()), "abcd\\r\\nefgh");
+    EXPECT_EQ(log.LineCount(), 2u);
+    EXPECT_EQ(log.SelectedText(), "abcd");
+}
+
+}  // namespace

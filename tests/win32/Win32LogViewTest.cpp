@@ -1,0 +1,436 @@
+// The log view on real (hidden) windows: its text messages answer as an
+// edit control holding the same text would, the keys and the mouse scroll
+// and select, the clipboard gets the selected lines, and painting lines of
+// any length draws them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/text/Cp932.h"
+#include "platform/ui/win32/Win32LogView.h"
+
+namespace {
+
+std::wstring Utf16Of(const AnsiString& s) {
+    const std::u16string u = Cp932ToUtf16(s);
+    return std::wstring(u.begin(), u.end());
+}
+
+std::wstring TextOf(HWND hwnd, std::size_t capacity = 0) {
+    if (capacity == 0) capacity = static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1;
+    std::wstring text(capacity, L'#');
+    const LRESULT got = SendMessageW(hwnd, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(text.data()));
+    EXPECT_EQ(text[static_cast<std::size_t>(got)], L'\0') << "WM_GETTEXT ends its text with a zero";
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+std::wstring ClipboardText(HWND owner) {
+    if (!OpenClipboard(owner)) return L"<clipboard not opened>";
+    std::wstring text = L"<no CF_UNICODETEXT>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    CloseClipboard();
+}
+
+// Keys held down for GetKeyState while a test sends key messages.
+class HeldKeys {
+public:
+    HeldKeys(std::initializer_list<int> keys) {
+        GetKeyboardState(saved_);
+        BYTE state[256];
+        std::memcpy(state, saved_, sizeof state);
+        for (int key : keys) state[key] |= 0x80;
+        SetKeyboardState(state);
+    }
+    ~HeldKeys() { SetKeyboardState(saved_); }
+
+private:
+    BYTE saved_[256];
+};
+
+void Press(HWND hwnd, WPARAM key, std::initializer_list<int> held = {}) {
+    HeldKeys keys(held);
+    SendMessageW(hwnd, WM_KEYDOWN, key, 0);
+}
+
+int ScrollPos(HWND hwnd, int bar) {
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(hwnd, bar, &info);
+    return info.nPos;
+}
+
+AnsiString NumberedLines(int count, const char* prefix = "line ") {
+    AnsiString text;
+    for (int i = 0; i < count; ++i) {
+        if (i) text += "\r\n";
+        text += prefix + std::to_string(i);
+    }
+    return text;
+}
+
+// A hidden top-level window holding one log view of 300 x 200 pixels.
+class LogViewTest : public ::testing::Test {
+protected:
+    LogViewTest() {
+        parent_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                                  nullptr);
+        hwnd_ = LogView::Create(parent_, 1, GetModuleHandleW(nullptr));
+        MoveWindow(hwnd_, 0, 0, 300, 200, TRUE);
+        view_ = LogView::Of(hwnd_);
+    }
+    ~LogViewTest() override { DestroyWindow(parent_); }
+
+    void SetUp() override {
+        ASSERT_NE(hwnd_, nullptr);
+        ASSERT_NE(view_, nullptr);
+    }
+
+    int PageLines() const {
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        return client.bottom / view_->LineHeight();
+    }
+
+    HWND parent_;
+    HWND hwnd_;
+    LogView* view_;
+};
+
+struct TextCase {
+    const char* name;
+    AnsiString text;
+};
+
+TEST_F(LogViewTest, TextMessagesAnswerAsAnEditHoldingTheSameText) {
+    const TextCase cases[] = {
+        {"empty", ""},
+        {"ASCII lines", "OK : R_____  C:\\a.txt\r\nNG :   C:\\b.txt"},
+        {"Japanese, 0x5C trail bytes", Sjis("ＯＫ : _H____  C:\\表示\\ソース.txt\r\n処理ファイル")},
+        {"half-width katakana", Sjis("ｶﾀｶﾅ\r\nｱ")},
+        {"ends with CR LF", Sjis("一覧\r\n")},
+        {"lone LF and CR kept as they are", "a\nb\rc\r\n\r\nd"},
+    };
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 0, 0, 200,
+                                100, parent_, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    for (const TextCase& c : cases) {
+        const std::wstring wide = Utf16Of(c.text);
+        ASSERT_TRUE(SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()))) << c.name;
+        EXPECT_TRUE(SendMessageW(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()))) << c.name;
+        EXPECT_EQ(view_->Lines().Text(), c.text) << c.name;
+        EXPECT_EQ(SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0), SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) << c.name;
+        EXPECT_EQ(TextOf(hwnd_), TextOf(edit)) << c.name;
+        EXPECT_EQ(TextOf(hwnd_), wide) << c.name;
+        // A buffer too small: the start of the text, cut in UTF-16 units.
+        EXPECT_EQ(TextOf(hwnd_, 4), TextOf(edit, 4)) << c.name;
+    }
+}
+
+TEST_F(LogViewTest, AddedLinesReadBackAsTheMemoJoinedThem) {
+    const AnsiString japanese = Sjis("ＮＧ : 表\\x.txt");
+    view_->AddLine("");  // nothing on an empty log
+    view_->AddLine("a");
+    view_->AddLine(japanese);
+    view_->AddLine("");
+    view_->AddLine("b");
+    EXPECT_EQ(TextOf(hwnd_), Utf16Of("a\r\n" + japanese + "\r\nb"));
+    EXPECT_EQ(SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(Utf16Of("a\r\n" + japanese + "\r\nb").size()));
+    // The length is kept for lines already counted: adding more must add up.
+    view_->AddLine("c");
+    EXPECT_EQ(TextOf(hwnd_), Utf16Of("a\r\n" + japanese + "\r\nb\r\nc"));
+
+    // WM_SETTEXT replaces it all.
+    const std::wstring replaced = L"新しい\r\nテキスト";
+    EXPECT_TRUE(SendMessageW(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(replaced.c_str())));
+    ASSERT_EQ(view_->Lines().LineCount(), 2u);
+    EXPECT_EQ(view_->Lines().Line(0), Sjis("新しい"));
+    EXPECT_EQ(TextOf(hwnd_), replaced);
+    view_->Clear();
+    EXPECT_EQ(SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_EQ(TextOf(hwnd_, 10), L"");
+}
+
+TEST_F(LogViewTest, LoneLeadByteKeepsTheLineBreakAfterIt) {
+    view_->AddLine("x\x81");
+    view_->AddLine("y");
+    const std::wstring text = TextOf(hwnd_);
+    ASSERT_EQ(text.size(), 5u);
+    EXPECT_EQ(text[0], L'x');
+    EXPECT_EQ(text.substr(2), L"\r\ny");
+    EXPECT_EQ(SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0), 5);
+}
+
+TEST_F(LogViewTest, SelectAllAndCopyPutTheWholeLogOnTheClipboard) {
+    const AnsiString log = Sjis("ＯＫ : R_____  C:\\表\\a.txt\r\nNG :   C:\\b.txt\r\n");
+    view_->SetText(log);
+    PutOnClipboard(hwnd_, L"before");
+    SetFocus(hwnd_);
+    Press(hwnd_, 'A', {VK_CONTROL});
+    Press(hwnd_, 'C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(hwnd_), Utf16Of(log));
+
+    // Lone line breaks come out as CR LF.
+    view_->SetText("a\nb");
+    Press(hwnd_, 'A', {VK_CONTROL});
+    Press(hwnd_, VK_INSERT, {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(hwnd_), L"a\r\nb");
+
+    // Nothing selected: the clipboard keeps what it had.
+    view_->SetText("new");
+    Press(hwnd_, 'C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(hwnd_), L"a\r\nb");
+}
+
+TEST_F(LogViewTest, MouseAndShiftKeysSelectWholeLines) {
+    view_->SetText(NumberedLines(100));
+    const int h = view_->LineHeight();
+    const auto at = [&](int row) { return MAKELPARAM(5, row * h + h / 2); };
+
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at(2));
+    SendMessageW(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, at(5));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(5));
+    SendMessageW(hwnd_, WM_MOUSEMOVE, 0, at(8));  // the button is up: no more selecting
+    SendMessageW(hwnd_, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardText(hwnd_), L"line 2\r\nline 3\r\nline 4\r\nline 5");
+
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at(4));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(4));
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(1));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(1));
+    SendMessageW(hwnd_, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardText(hwnd_), L"line 1\r\nline 2\r\nline 3\r\nline 4");
+
+    // Shift+Down from there moves the caret line (1) down, the anchor (4)
+    // stays; Shift+Ctrl+End selects to the last line and shows it.
+    Press(hwnd_, VK_DOWN, {VK_SHIFT});
+    Press(hwnd_, VK_DOWN, {VK_SHIFT});
+    SendMessageW(hwnd_, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardText(hwnd_), L"line 3\r\nline 4");
+    Press(hwnd_, VK_END, {VK_SHIFT, VK_CONTROL});
+    EXPECT_EQ(view_->Lines().SelectionFirst(), 4u);
+    EXPECT_EQ(view_->Lines().SelectionLast(), 99u);
+    EXPECT_EQ(view_->TopLine(), static_cast<std::size_t>(100 - PageLines()));
+}
+
+TEST_F(LogViewTest, KeysWheelAndScrollBarsMoveTheView) {
+    AnsiString text = NumberedLines(1000);
+    text += "\r\n" + AnsiString(500, 'w');
+    view_->SetText(text);
+    view_->Sync();
+    const int page = PageLines();
+    ASSERT_GT(page, 2);
+    const int lastTop = 1001 - page;
+    // The widest line (500 cells) ends one cell before the right edge.
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int rightEnd = 501 - (client.right - 2) / view_->CellWidth();
+    ASSERT_GT(rightEnd, 1);
+
+    struct Step {
+        const char* name;
+        WPARAM key;
+        std::initializer_list<int> held;
+        int top, left;
+    };
+    const Step steps[] = {
+        {"Down", VK_DOWN, {}, 1, 0},
+        {"Page Down", VK_NEXT, {}, 1 + page, 0},
+        {"Up", VK_UP, {}, page, 0},
+        {"Page Up past the top", VK_PRIOR, {}, 0, 0},
+        {"Up at the top", VK_UP, {}, 0, 0},
+        {"Ctrl+End", VK_END, {VK_CONTROL}, lastTop, 0},
+        {"Down at the bottom", VK_DOWN, {}, lastTop, 0},
+        {"End scrolls to the right end", VK_END, {}, lastTop, rightEnd},
+        {"Left", VK_LEFT, {}, lastTop, rightEnd - 1},
+        {"Home back to the left", VK_HOME, {}, lastTop, 0},
+        {"Right", VK_RIGHT, {}, lastTop, 1},
+        {"Ctrl+Home", VK_HOME, {VK_CONTROL}, 0, 0},
+    };
+    for (const Step& s : steps) {
+        Press(hwnd_, s.key, s.held);
+        EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), s.top) << s.name;
+        EXPECT_EQ(static_cast<int>(view_->TopLine()), s.top) << s.name;
+        EXPECT_EQ(ScrollPos(hwnd_, SB_HORZ), s.left) << s.name;
+        EXPECT_EQ(static_cast<int>(view_->LeftCell()), s.left) << s.name;
+    }
+
+    UINT wheelLines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines, 0);
+    SendMessageW(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), static_cast<int>(wheelLines));
+    // Half notches add up.
+    SendMessageW(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), 0);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), static_cast<int>(wheelLines));
+    SendMessageW(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), 0);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), 0);
+
+    SendMessageW(hwnd_, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), page);
+    SendMessageW(hwnd_, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop);
+}
+
+TEST_F(LogViewTest, AMillionLinesScrollPastSixteenBits) {
+    AnsiString text;
+    for (int i = 0; i < 1000000; ++i) text += "OK : R_____  C:\\f" + std::to_string(i) + "\r\n";
+    view_->SetText(std::move(text));
+    ASSERT_EQ(view_->Lines().LineCount(), 1000001u);  // with the empty line after the final break
+    Press(hwnd_, VK_END, {VK_CONTROL});
+    const int lastTop = 1000001 - PageLines();
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop);
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(hwnd_, SB_VERT, &info);
+    EXPECT_EQ(info.nMax, 1000000);
+    SendMessageW(hwnd_, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop - 1);
+
+    // Lines added later: the view follows the end.
+    view_->AddLine("last");
+    view_->Sync();
+    EXPECT_EQ(view_->Lines().Line(1000000), "last");
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop);
+}
+
+// The client area painted into a bitmap of our own.
+class Snapshot {
+public:
+    explicit Snapshot(HWND hwnd) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        width_ = client.right;
+        height_ = client.bottom;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_;  // top-down rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels_ = static_cast<const std::uint32_t*>(bits);
+        old_ = SelectObject(dc_, bitmap_);
+        // Black first: every pixel of the client must be painted over.
+        PatBlt(dc_, 0, 0, width_, height_, BLACKNESS);
+        SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_), PRF_CLIENT);
+        GdiFlush();
+    }
+    ~Snapshot() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    bool Valid() const { return pixels_ != nullptr && width_ > 0 && height_ > 0; }
+    std::uint32_t At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x] & 0xFFFFFF; }
+    // Pixels of rows [top, bottom) that are not `background`.
+    int Ink(int top, int bottom, std::uint32_t background = 0xFFFFFF) const {
+        int ink = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y)
+            for (int x = 0; x < width_; ++x) ink += At(x, y) != background;
+        return ink;
+    }
+    int Height() const { return height_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    const std::uint32_t* pixels_ = nullptr;
+};
+
+struct PaintCase {
+    const char* name;
+    AnsiString line;
+    WPARAM key;  // pressed before painting (0: none)
+};
+
+TEST_F(LogViewTest, PaintsLinesOfAnyLengthAndBytes) {
+    ASSERT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    const AnsiString hyo = Sjis("表");
+    AnsiString wide;
+    for (int i = 0; i < 50000; ++i) wide += hyo;
+    const PaintCase cases[] = {
+        {"ASCII", "OK : R_____  C:\\a.txt", 0},
+        {"Japanese only", Sjis("日本語の表示"), 0},
+        {"half-width katakana", Sjis("ｶﾀｶﾅ"), 0},
+        {"lone lead byte", "\x81", 0},
+        {"lone lead byte after text", "abc\x81", 0},
+        {"100,000 bytes of ASCII", AnsiString(100000, 'x'), 0},
+        {"100,000 bytes of ASCII, at its right end", AnsiString(100000, 'x'), VK_END},
+        {"100,000 bytes of Japanese, at its right end", wide, VK_END},
+        {"100,000 bytes ending in a lone lead byte, at its right end", AnsiString(99999, 'y') + "\x81", VK_END},
+        {"100,000 bytes of Japanese, one cell right", wide, VK_RIGHT},
+        {"tabs", "a\tb\t\tc", 0},
+    };
+    const int h = view_->LineHeight();
+    for (const PaintCase& c : cases) {
+        // The line between two short ones: the rows around it show that
+        // nothing spills over.
+        view_->SetText("\r\n" + c.line + "\r\n");
+        if (c.key) Press(hwnd_, c.key);
+        Snapshot shot(hwnd_);
+        ASSERT_TRUE(shot.Valid()) << c.name;
+        EXPECT_EQ(shot.Ink(0, h), 0) << c.name << ": the empty line above";
+        EXPECT_GT(shot.Ink(h, 2 * h), 0) << c.name << ": the line";
+        EXPECT_EQ(shot.Ink(2 * h, shot.Height()), 0) << c.name << ": below";
+    }
+
+    // A selected line shows on the highlight colour from edge to edge.
+    view_->SetText("a\r\nb\r\nc");
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h + h / 2));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(5, h + h / 2));
+    SetFocus(nullptr);
+    Snapshot selected(hwnd_);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const std::uint32_t highlightPixel =
+        (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+    EXPECT_EQ(selected.At(0, h + h / 2), highlightPixel);
+    EXPECT_EQ(selected.At(250, h + h / 2), highlightPixel);
+    EXPECT_EQ(selected.At(250, h / 2), 0xFFFFFFu);
+}
+
+TEST_F(LogViewTest, RealPaintOfAShownWindowWithHugeLines) {
+    ShowWindow(parent_, SW_SHOWNA);
+    AnsiString text;
+    for (int i = 0; i < 20; ++i) text += AnsiString(100000, static_cast<char>('a' + i)) + "\x81\r\n" + Sjis("表示") + "\r\n";
+    view_->SetText(std::move(text));
+    UpdateWindow(hwnd_);
+    Press(hwnd_, VK_END);
+    UpdateWindow(hwnd_);
+    Press(hwnd_, VK_END, {VK_CONTROL});
+    UpdateWindow(hwnd_);
+    // Still answering, with the text intact.
+    EXPECT_EQ(view_->Lines().LineCount(), 41u);
+    EXPECT_EQ(SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0), 20 * (100001 + 2 + 2 + 2));
+}
+
+}  // namespace
