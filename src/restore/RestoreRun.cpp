@@ -68,6 +68,7 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
         logLine += resultText;
         events.RowLogged(logLine);
         events.Progress(static_cast<std::size_t>(outcome.Rows), total);
+        events.Breathe();
     }
     if (undo) {
         undo->Commit();

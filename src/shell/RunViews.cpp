@@ -1,11 +1,33 @@
 #include "RunViews.h"
 
+#include <chrono>
 #include <string>
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/Forms.h"
 
+RestoreLogView::RestoreLogView(TMemo& log, TForm* window) : log_(log), window_(window) {
+    if (window_) caption_ = window_->Caption;
+}
+
+RestoreLogView::~RestoreLogView() {
+    if (window_ && window_->Caption != caption_) window_->SetCaption(caption_);
+}
+
 void RestoreLogView::RunStarted() { log_.Clear(); }
+
+void RestoreLogView::Progress(std::size_t done, std::size_t total) {
+    if (!window_ || total == 0) return;
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    if (done != total && shownAt_ != 0 && now - shownAt_ < 100) return;
+    shownAt_ = now;
+    window_->SetCaption(caption_ + " - " + IntToStr(static_cast<long long>(done)) + " / " +
+                        IntToStr(static_cast<long long>(total)));
+}
+
+void RestoreLogView::Breathe() { Application->ProcessMessages(); }
 
 void RestoreLogView::RowLogged(const AnsiString& line) { log_.AddLine(line); }
 

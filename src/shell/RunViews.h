@@ -8,17 +8,30 @@
 #include "engine/RunEvents.h"
 #include "platform/ui/Controls.h"
 
+class TForm;
+
 // A restore run in the result log: cleared when the rows start, one line a
 // row, the "Error No.:" box when encryption fails.
+// While the run goes, the window's caption shows the rows done of the rows
+// in the list (redrawn at most ten times a second) and the window keeps
+// answering: repaints happen, commands wait (the window refuses them).
 class RestoreLogView : public RunEvents {
 public:
-    explicit RestoreLogView(TMemo& log) : log_(log) {}
+    // `window`, when given, shows the progress in its caption and gets its
+    // caption back when the view goes.
+    explicit RestoreLogView(TMemo& log, TForm* window = nullptr);
+    ~RestoreLogView() override;
     void RunStarted() override;
     void RowLogged(const AnsiString& line) override;
     void CryptFailed(std::uint32_t error) override;
+    void Progress(std::size_t done, std::size_t total) override;
+    void Breathe() override;
 
 private:
     TMemo& log_;
+    TForm* const window_;
+    AnsiString caption_;
+    std::uint64_t shownAt_ = 0;  // milliseconds, of the last caption drawn
 };
 
 // A walk in the result log: the wait text, with the number of rows so far

@@ -15,6 +15,22 @@
 #include "restore/RestoreRun.h"
 #include "settings/Switches.h"
 
+namespace {
+// Marks the window busy for a scope, and gives back the state before it,
+// also when the work throws.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy), was_(std::exchange(busy, true)) {}
+    ~BusyScope() { busy_ = was_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+    const bool was_;
+};
+}  // namespace
+
 TMainForm::TMainForm()
     : TForm(IDR_MAINMENU),
       Memo_Result(IDC_MEMO_RESULT),
@@ -78,8 +94,14 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
     const AnsiString path = listFile;  // the run may rewrite Options while it reads its list
     const AnsiString undoFile = Options->UndoFile;
     lastRunVerified_ = false;
-    RestoreLogView view(Memo_Result);
-    const RestoreOutcome outcome = ::RunRestore(Files(), *Options, path, view, undoFile);
+    RestoreOutcome outcome;
+    {
+        // Commands, drops and closing wait while the rows go: the run lets
+        // the window repaint between rows.
+        BusyScope busy(busy_);
+        RestoreLogView view(Memo_Result, this);
+        outcome = ::RunRestore(Files(), *Options, path, view, undoFile);
+    }
     if (!outcome.ListRead) {
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
         return;
@@ -95,8 +117,12 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
 int TMainForm::RunVerify(const AnsiString& listFile) {
     const AnsiString path = listFile;
     lastRunVerified_ = true;
-    RestoreLogView view(Memo_Result);
-    const RestoreOutcome outcome = ::RunVerify(Files(), *Options, path, view);
+    RestoreOutcome outcome;
+    {
+        BusyScope busy(busy_);
+        RestoreLogView view(Memo_Result, this);
+        outcome = ::RunVerify(Files(), *Options, path, view);
+    }
     if (!outcome.ListRead) {
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
         return 2;
@@ -112,14 +138,8 @@ int TMainForm::RunVerify(const AnsiString& listFile) {
 }
 
 void TMainForm::MakeFileList(const AnsiString& folder) {
-    const bool wasBusy = std::exchange(busy_, true);
-    try {
-        SaveAndShowFileList(folder);
-    } catch (...) {
-        busy_ = wasBusy;
-        throw;
-    }
-    busy_ = wasBusy;
+    BusyScope busy(busy_);
+    SaveAndShowFileList(folder);
 }
 
 void TMainForm::SaveAndShowFileList(const AnsiString& folder) {

@@ -18,7 +18,7 @@ public:
     void FormCreate() override;
     void MenuOpening(int menuIndex) override;
     void DropFiles(const std::vector<AnsiString>& paths) override;
-    // The window stays while a list is being made.
+    // The window stays while a list is being made or a list restored.
     bool CloseQuery() override { return !busy_; }
 
     // Menu commands.
@@ -57,8 +57,8 @@ public:
     TSaveDialog SaveDialog_FileList;
 
 private:
-    // Runs a command unless a list is being made: the walk dispatches window
-    // messages, and a nested command must not disturb it.
+    // Runs a command unless a list is being made or restored: both dispatch
+    // window messages, and a nested command must not disturb them.
     void Guarded(void (TMainForm::*command)());
     void SaveAndShowFileList(const AnsiString& folder);
     bool busy_ = false;

@@ -474,3 +474,40 @@ TEST_F(MainFormVerifyTest, VerifyChosenInTheWindowLeavesTheExitCodeAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, WindowAnswersDuringARestoreAndRefusesCommandsAndClosing) {
+    WriteList();
+    Start({});
+    form->Caption = "Kovira";
+    std::vector<AnsiString> captions;
+    int nestedBoxes = -1;
+    bool closedDuringRun = false;
+    ui.OnProcessMessages = [&] {
+        captions.push_back(form->Caption);
+        // What a user may try meanwhile: another command, a drop, closing.
+        form->HandleCommand(IDM_O1);
+        form->DropFiles({"C:\\lists"});
+        form->Close();
+        closedDuringRun = closedDuringRun || Application->Terminated;
+        nestedBoxes = static_cast<int>(ui.MessageBoxes.size());
+    };
+    form->Options->ListFile = kListPath;
+    form->RunRestore(form->Options->ListFile);
+
+    // Once a row: the window repainted while the two rows went.
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions.back(), "Kovira - 2 / 2");
+    EXPECT_EQ(nestedBoxes, 0);  // no open dialog, no drop question
+    EXPECT_TRUE(ui.FileDialogs.empty());
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(form->Caption, "Kovira");
+    // The rows and the summary as ever.
+    EXPECT_EQ(form->Memo_Result.Lines(),
+              (std::vector<AnsiString>{"OK : R__A__  C:\\lists\\a.txt", "OK : _H_A__  C:\\lists\\b.txt"}));
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
+}
+
+}  // namespace

@@ -48,6 +48,11 @@ void TForm::SetVisible(bool visible) {
     if (visible && peer_) peer_->Show();
 }
 
+void TForm::SetCaption(const AnsiString& caption) {
+    Caption = caption;
+    if (peer_) peer_->SetCaption(caption);
+}
+
 void TForm::SetWindowState(TWindowState state) {
     windowState_ = state;
     if (peer_) peer_->SetWindowState(state);

@@ -62,6 +62,8 @@ public:
     virtual bool CloseQuery() { return true; }
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+    // Changes the caption of the form's window.
+    void SetCaption(const AnsiString& caption);
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state);
     // Registers the window as a target for files dragged from the shell.
