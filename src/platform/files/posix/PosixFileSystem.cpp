@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -135,6 +136,18 @@ bool WriteNtfsWord(const char* path, std::uint32_t word) {
     const unsigned char b[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
                                 static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
     return lsetxattr(path, NtfsAttrib, b, sizeof b, 0) == 0;
+}
+
+// ntfs-3g keeps pipes and sockets as Interix files: S without H and 0 or 1
+// byte long. A regular file given that word turns into one for Linux.
+bool InterixSpecial(std::uint32_t word) {
+    return (word & fileattr::System) && !(word & fileattr::Hidden);
+}
+
+bool OnFuse(const std::string& path) {
+    constexpr unsigned long FuseMagic = 0x65735546;  // ntfs-3g; the kernel's ntfs3 has its own
+    struct statfs fs;
+    return statfs(path.c_str(), &fs) == 0 && static_cast<unsigned long>(fs.f_type) == FuseMagic;
 }
 
 std::uint32_t NtfsWord(std::uint32_t raw, const struct stat& st) {
@@ -409,6 +422,11 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
         const std::uint32_t current = raw & ~fileattr::Normal;
         const std::uint32_t next = (current & ~(NtfsSettable | fileattr::Directory)) | (word & NtfsSettable);
         if (next == (current & ~fileattr::Directory)) return true;
+        if (S_ISREG(st.st_mode) && st.st_size <= 1 && InterixSpecial(next) && !InterixSpecial(current) &&
+            OnFuse(native)) {
+            Refuse(what, path, Sjis("ntfs-3g は H がなく S のある 1 バイト以下のファイルをパイプかソケットに変えてしまうので、変更しません"));
+            return false;
+        }
         if (!WriteNtfsWord(native.c_str(), next)) {
             RefuseErrno(what, path, errno);
             return false;

@@ -14,7 +14,9 @@
 // - NTFS: the extended attribute system.ntfs_attrib_be (4 bytes, big-endian)
 //   is the word itself; an object that has it lives on NTFS. R H S A (and T,
 //   O, NI) are written there; C and E are not (SetCompression asks for C;
-//   ntfs-3g accepts C on folders only and ignores it on files).
+//   ntfs-3g accepts C on folders only and ignores it on files). ntfs-3g
+//   keeps pipes and sockets as files of 0 and 1 byte with S and without H,
+//   so such a word is refused for such a file there: it would turn into one.
 // - Elsewhere: Samba's user.DOSATTRIB (DosAttrib.h). R H S A live in its
 //   word; the mode bits are never changed (Samba's default "map readonly =
 //   no" takes R from this word too; Wine takes R from the owner's write bit
