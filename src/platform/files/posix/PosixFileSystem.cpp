@@ -73,6 +73,9 @@ struct Object {
     const std::string* folder = nullptr;
 };
 
+// getxattrat (Linux 6.13) reads an entry's attribute relative to its open
+// folder; older C libraries lack the number, which the common syscall table
+// gives every one of these architectures.
 #if defined(__linux__) && !defined(SYS_getxattrat) && \
     (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv))
 #define SYS_getxattrat 464
@@ -84,6 +87,8 @@ struct XattrArgs {
     std::uint32_t size;
     std::uint32_t flags;
 };
+// Cleared for good once the kernel (ENOSYS) or a container's syscall filter
+// (EPERM, which reading an attribute never gives otherwise) refuses it.
 bool getxattratWorks = true;
 #endif
 
@@ -94,7 +99,7 @@ ssize_t GetXattr(const Object& o, const char* attribute, void* buffer, std::size
     if (!byPath && getxattratWorks) {
         XattrArgs args{reinterpret_cast<std::uintptr_t>(buffer), static_cast<std::uint32_t>(size), 0};
         const long n = syscall(SYS_getxattrat, o.dirfd, o.name, AT_SYMLINK_NOFOLLOW, attribute, &args, sizeof args);
-        if (n >= 0 || errno != ENOSYS) return n;
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
         getxattratWorks = false;
     }
 #endif
@@ -185,12 +190,13 @@ Store StoreOf(const Object& o, bool byPath) {
 }
 
 // The word of an object whose store is known; values that cannot be read
-// count as absent, as Samba lists such objects.
+// count as absent, as Samba lists such objects. On NTFS, user.* attributes
+// are named streams, so user.DOSATTRIB is never looked at there.
 std::uint32_t EntryWord(const Object& o, const struct stat& st, Store store, bool byPath) {
     if (store == Store::Ntfs) {
         std::uint32_t raw = 0;
         int error = 0;
-        if (ReadNtfsWord(o, byPath, raw, error)) return NtfsWord(raw, st);
+        return ReadNtfsWord(o, byPath, raw, error) ? NtfsWord(raw, st) : DosWord(nullptr, st);
     }
     dosattrib::Value value;
     AnsiString why;
