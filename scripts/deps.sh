@@ -12,6 +12,7 @@ PACKAGES=(
   wine64 wine
   xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic
   locales attr hyperfine time
+  ntfs-3g samba smbclient
 )
 
 as_root() {

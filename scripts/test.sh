@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test tier of Kovira and ends with the line "N passed, M failed".
 #   unit   native GoogleTest                         (build/)
+#   posix  the Linux file services on real files: the local disk, and as
+#          root an NTFS image mounted with ntfs-3g and a private smbd
 #   win32  the Windows platform layer under Wine, once under LANG=C and once
 #          under LANG=ja_JP.UTF-8: Wine's ANSI code page follows LANG
 #   gui    the real kovira.exe under Wine and Xvfb (a prefix and display each)
@@ -51,6 +53,13 @@ rc=0
 timeout --kill-after=30 900 ctest --test-dir build -L unit -j2 --timeout 300 --output-on-failure 2>&1 |
   tee "$logs/unit.log" || rc=$?
 tally_ctest unit "$logs/unit.log" "$rc"
+
+# One at a time: the cases mount volumes and start servers of their own.
+banner "posix"
+rc=0
+timeout --kill-after=30 900 ctest --test-dir build -L posix -j1 --timeout 300 --output-on-failure 2>&1 |
+  tee "$logs/posix.log" || rc=$?
+tally_ctest posix "$logs/posix.log" "$rc"
 
 # Runs ctest inside a fresh windowless Wine prefix. The Wine session is
 # started first with its output going nowhere: services it starts from inside

@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     WindowsPaths paths;
     return RunKoviraCli(args, Win32Files(), paths, terminal);
 #else
-    PosixFileSystem files;
     LinuxPaths paths;
-    return RunKoviraCli(args, files, paths, terminal);
+    return RunKoviraCli(args, PosixFiles(), paths, terminal);
 #endif
 }

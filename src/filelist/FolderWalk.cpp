@@ -61,7 +61,9 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
         return;
     }
     do {
-        if (entry.Name != "." && entry.Name != "..") {
+        // A name without a code page 932 form gets no row: any path made of
+        // it would name another object or none.
+        if (!entry.Unrepresentable && entry.Name != "." && entry.Name != "..") {
             AddEntryRow(folder, entry);
             if ((entry.Attributes & fileattr::Directory) && !(entry.Attributes & ReparsePointAttribute))
                 AddFolderEntries(folder + entry.Name + '\\');

@@ -1,11 +1,13 @@
 #pragma once
 // The file services the engine needs. Paths are code page 932 byte strings;
 // the win32 backend converts them with code page 932 and calls the W
-// functions, the fake backend keeps an in-memory tree and records calls.
+// functions, the posix backend converts them to UTF-8 for Linux, the fake
+// backend keeps an in-memory tree and records calls.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/text/AnsiText.h"
 
@@ -30,6 +32,13 @@ struct DirEntry {
     AnsiString Name;               // long name
     std::uint32_t Attributes = 0;  // attribute word, directory bit included
     std::uint64_t LastWriteTime = 0;  // UTC, 100 ns units since 1601 (FILETIME)
+    // The name on disk has no code page 932 form that names this entry
+    // again (é, U+301C, a "\" inside a Linux name), or holds what a list
+    // row cannot carry (a control character, a double quote). Name is then
+    // empty and NativeName holds the name's bytes as stored; attributes and
+    // time are filled as usual. A walk must not make a row or path of it.
+    bool Unrepresentable = false;
+    std::string NativeName;
 };
 
 // Local calendar fields of a file time.
@@ -87,6 +96,13 @@ public:
     // UTC file time to local calendar fields with the offset in force now.
     // False when the time cannot be converted.
     virtual bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) = 0;
+
+    // Why the last refused call since ClearFailure() was refused: what was
+    // asked, the path and the reason, in code page 932 (for a command
+    // line's error output). Empty when nothing was refused or the backend
+    // keeps no reasons. Calls that succeed leave it as it is.
+    virtual AnsiString LastFailure() const { return {}; }
+    virtual void ClearFailure() {}
 };
 
 // The file services of the running program (win32 in kovira.exe, the fake

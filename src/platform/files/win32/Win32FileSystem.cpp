@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "UniqueHandle.h"
+#include "platform/files/UniqueHandle.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 

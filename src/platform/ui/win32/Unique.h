@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "platform/files/win32/UniqueHandle.h"
+#include "platform/files/UniqueHandle.h"
 
 struct FontTraits {
     using Handle = HFONT;

@@ -1,0 +1,212 @@
+#include "DosAttrib.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/text/Cp932.h"
+
+namespace dosattrib {
+namespace {
+
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+
+    // NDR alignment counts from the start of the value.
+    bool Align(std::size_t n) {
+        pos_ = (pos_ + n - 1) / n * n;
+        return pos_ <= bytes_.size();
+    }
+    bool U16(std::uint16_t& v) {
+        if (!Align(2) || bytes_.size() - pos_ < 2) return false;
+        v = static_cast<std::uint16_t>(Byte(0) | Byte(1) << 8);
+        pos_ += 2;
+        return true;
+    }
+    bool U32(std::uint32_t& v) {
+        if (!Align(4) || bytes_.size() - pos_ < 4) return false;
+        v = Byte(0) | Byte(1) << 8 | Byte(2) << 16 | static_cast<std::uint32_t>(Byte(3)) << 24;
+        pos_ += 4;
+        return true;
+    }
+    // 64-bit sizes and times are aligned to 4 only (NDR's udlong).
+    bool U64(std::uint64_t& v) {
+        std::uint32_t low = 0, high = 0;
+        if (!U32(low) || !U32(high)) return false;
+        v = static_cast<std::uint64_t>(high) << 32 | low;
+        return true;
+    }
+    // A NUL-terminated string; without a NUL it takes the rest, as Samba's
+    // reader does.
+    std::string Text() {
+        const std::size_t nul = bytes_.find('\0', pos_);
+        const std::size_t end = nul == std::string::npos ? bytes_.size() : nul;
+        std::string text = bytes_.substr(pos_, end - pos_);
+        pos_ = nul == std::string::npos ? end : end + 1;
+        return text;
+    }
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
+
+private:
+    std::uint32_t Byte(std::size_t i) const { return static_cast<unsigned char>(bytes_[pos_ + i]); }
+    const std::string& bytes_;
+    std::size_t pos_ = 0;
+};
+
+class Writer {
+public:
+    void Align(std::size_t n) {
+        while (bytes_.size() % n != 0) bytes_ += '\0';
+    }
+    void U16(std::uint16_t v) {
+        Align(2);
+        bytes_ += static_cast<char>(v & 0xFF);
+        bytes_ += static_cast<char>(v >> 8);
+    }
+    void U32(std::uint32_t v) {
+        Align(4);
+        for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    void U64(std::uint64_t v) {
+        U32(static_cast<std::uint32_t>(v));
+        U32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void Text(const std::string& text) {
+        bytes_ += text;
+        bytes_ += '\0';
+    }
+    std::string Take() { return std::move(bytes_); }
+
+private:
+    std::string bytes_;
+};
+
+std::string Hex(std::uint32_t attributes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes));
+    return text;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "0x" and one to eight hex digits, nothing else.
+bool ParseHex(const std::string& text, std::uint32_t& value) {
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+    value = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        if (!IsHexDigit(text[i])) return false;
+        const char c = text[i];
+        const std::uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value << 4 | digit;
+    }
+    return true;
+}
+
+AnsiString Truncated(const std::string& bytes) {
+    return Sjis("値が途中で切れています (") + IntToStr(static_cast<long long>(bytes.size())) + Sjis(" バイト)");
+}
+
+bool ReadLevel(Reader& in, Value& v) {
+    switch (v.Version) {
+    case 1:
+        return in.U32(v.Attributes) && in.U32(v.EaSize) && in.U64(v.Size) && in.U64(v.AllocSize) &&
+               in.U64(v.CreateTime) && in.U64(v.ChangeTime);
+    case 2:
+        if (!(in.U32(v.Flags) && in.U32(v.Attributes) && in.U32(v.EaSize) && in.U64(v.Size) &&
+              in.U64(v.AllocSize) && in.U64(v.CreateTime) && in.U64(v.ChangeTime) && in.U64(v.WriteTime)))
+            return false;
+        v.Name = in.Text();
+        return true;
+    case 3:
+        return in.U32(v.ValidFlags) && in.U32(v.Attributes) && in.U32(v.EaSize) && in.U64(v.Size) &&
+               in.U64(v.AllocSize) && in.U64(v.CreateTime) && in.U64(v.ChangeTime);
+    case 4:
+        return in.U32(v.ValidFlags) && in.U32(v.Attributes) && in.U64(v.ITime) && in.U64(v.CreateTime);
+    default:  // 5
+        return in.U32(v.ValidFlags) && in.U32(v.Attributes) && in.U64(v.CreateTime);
+    }
+}
+
+}  // namespace
+
+bool Decode(const std::string& bytes, Value& out, AnsiString& why) {
+    if (bytes.empty()) {
+        why = Sjis("値が空です");
+        return false;
+    }
+    Reader in(bytes);
+    const std::string text = in.Text();
+    Value v;
+    if (in.AtEnd()) {
+        // Nothing after the text: the hex text form.
+        if (!ParseHex(text, v.Attributes)) {
+            why = Sjis("16 進数の文字列 (0x...) ではありません");
+            return false;
+        }
+        v.TextNul = text.size() < bytes.size();
+        out = v;
+        return true;
+    }
+    std::uint16_t level = 0;
+    if (!in.U16(v.Version) || !in.U16(level)) {
+        why = Truncated(bytes);
+        return false;
+    }
+    if (v.Version < 1 || v.Version > 5) {
+        why = Sjis("版 ") + IntToStr(v.Version) + Sjis(" は知らない形式です");
+        return false;
+    }
+    if (level != v.Version) {
+        why = Sjis("版 ") + IntToStr(v.Version) + Sjis(" の値に別の版 ") + IntToStr(level) + Sjis(" の中身があります");
+        return false;
+    }
+    if (!in.Align(4) || !ReadLevel(in, v)) {
+        why = Truncated(bytes);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+std::string Encode(const Value& v) {
+    if (v.Version == HexText) return v.TextNul ? Hex(v.Attributes) + '\0' : Hex(v.Attributes);
+    if (v.Version < 1 || v.Version > 5) throw std::logic_error("DOSATTRIB version without a layout");
+    Writer out;
+    const bool textHoldsWord = v.Version <= 2 || (v.Version == 3 && (v.ValidFlags & ValidAttrib));
+    out.Text(textHoldsWord ? Hex(v.Attributes) : std::string());
+    out.U16(v.Version);
+    out.U16(v.Version);
+    out.Align(4);
+    switch (v.Version) {
+    case 1:
+        out.U32(v.Attributes), out.U32(v.EaSize), out.U64(v.Size), out.U64(v.AllocSize);
+        out.U64(v.CreateTime), out.U64(v.ChangeTime);
+        break;
+    case 2:
+        out.U32(v.Flags), out.U32(v.Attributes), out.U32(v.EaSize), out.U64(v.Size), out.U64(v.AllocSize);
+        out.U64(v.CreateTime), out.U64(v.ChangeTime), out.U64(v.WriteTime);
+        out.Text(v.Name);
+        break;
+    case 3:
+        out.U32(v.ValidFlags), out.U32(v.Attributes), out.U32(v.EaSize), out.U64(v.Size), out.U64(v.AllocSize);
+        out.U64(v.CreateTime), out.U64(v.ChangeTime);
+        break;
+    case 4:
+        out.U32(v.ValidFlags), out.U32(v.Attributes), out.U64(v.ITime), out.U64(v.CreateTime);
+        break;
+    default:
+        out.U32(v.ValidFlags), out.U32(v.Attributes), out.U64(v.CreateTime);
+        break;
+    }
+    return out.Take();
+}
+
+Value WithAttributes(Value value, std::uint32_t attributes) {
+    value.Attributes = attributes;
+    if (value.Version >= 3 && value.Version <= 5) value.ValidFlags |= ValidAttrib;
+    return value;
+}
+
+std::string EncodeNew(std::uint32_t attributes) { return Hex(attributes); }
+
+}  // namespace dosattrib

@@ -1,0 +1,72 @@
+#pragma once
+// Samba's DOS attribute value (the extended attribute user.DOSATTRIB), read
+// and written without Samba's libraries. The forms found on disk:
+//
+// - Hex text, "0x22", with or without a closing NUL: what Wine writes (H and
+//   S only, no NUL) and old Samba wrote; Samba still reads it (its level
+//   0xFFFF) and so does Wine. Nothing else.
+// - NDR, little-endian: a NUL-terminated ASCII hex text ("0x22" for levels
+//   1 to 3, empty from level 4 on), then uint16 version and uint16 level
+//   (the same number), each aligned to 2, then the level's structure aligned
+//   to 4, every 32- and 64-bit field aligned to 4:
+//     1  attrib, ea_size, size, alloc_size, create_time, change_time
+//     2  flags, attrib, ea_size, size, alloc_size, create_time, change_time,
+//        write_time, name (UTF-8, NUL-terminated)
+//     3  valid_flags, attrib, ea_size, size, alloc_size, create_time,
+//        change_time
+//     4  valid_flags, attrib, itime, create_time
+//     5  valid_flags, attrib, create_time
+//   smbd of Samba 4.x writes level 5: 00 00 05 00 05 00 00 00 11 00 00 00
+//   06 00 00 00 + creation time for H S.
+//
+// Bytes after the structure are ignored, as Samba ignores them.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text/AnsiText.h"
+
+namespace dosattrib {
+
+// Version of the hex text form.
+constexpr std::uint16_t HexText = 0xFFFF;
+// valid_flags bits of levels 3 to 5.
+constexpr std::uint32_t ValidAttrib = 0x1;
+constexpr std::uint32_t ValidCreateTime = 0x10;
+
+// A decoded value: the version and every field of its level (the others
+// stay zero), so that writing it back keeps what the level holds.
+struct Value {
+    std::uint16_t Version = HexText;
+    std::uint32_t Attributes = 0;
+    bool TextNul = false;          // HexText: the text ended with a NUL
+    std::uint32_t Flags = 0;       // 2
+    std::uint32_t ValidFlags = 0;  // 3, 4, 5
+    std::uint32_t EaSize = 0;      // 1, 2, 3
+    std::uint64_t Size = 0;        // 1, 2, 3
+    std::uint64_t AllocSize = 0;   // 1, 2, 3
+    std::uint64_t CreateTime = 0;  // 1 to 5 (FILETIME)
+    std::uint64_t ChangeTime = 0;  // 1, 2, 3
+    std::uint64_t WriteTime = 0;   // 2
+    std::uint64_t ITime = 0;       // 4
+    std::string Name;              // 2
+};
+
+// Decodes `bytes`. False, with the reason in code page 932 in `why`, when
+// they are no form above: empty, a text that is not "0x" and hex digits,
+// truncated, the version 0xFFFF in binary, a level other than the version,
+// or a version Samba does not define. Never a guessed value.
+bool Decode(const std::string& bytes, Value& out, AnsiString& why);
+
+// The bytes of `value` in its own form and version. The hex text of levels
+// 1 to 3 is made from the attribute word, as Samba makes it.
+std::string Encode(const Value& value);
+
+// `value` with another attribute word; levels 3 to 5 mark it valid.
+Value WithAttributes(Value value, std::uint32_t attributes);
+
+// What an object that has no value gets: the hex text without NUL, the one
+// form that both Wine 8 (it ignores the binary ones) and Samba read.
+std::string EncodeNew(std::uint32_t attributes);
+
+}  // namespace dosattrib

@@ -1,0 +1,594 @@
+#include "PosixFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "DosAttrib.h"
+#include "platform/files/UniqueHandle.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+
+namespace {
+
+struct FdTraits {
+    using Handle = int;
+    static Handle invalid() { return -1; }
+    static void close(Handle h) { ::close(h); }
+};
+struct DirTraits {
+    using Handle = DIR*;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { closedir(h); }
+};
+using UniqueFd = Unique<FdTraits>;
+using UniqueDir = Unique<DirTraits>;
+
+constexpr const char* NtfsAttrib = "system.ntfs_attrib_be";
+constexpr const char* DosAttribName = "user.DOSATTRIB";
+
+constexpr std::uint32_t Temporary = 0x100;
+constexpr std::uint32_t Reparse = 0x400;
+constexpr std::uint32_t Offline = 0x1000;
+constexpr std::uint32_t NotIndexed = 0x2000;
+// The bits a caller's word decides; the others stay as the object has them.
+constexpr std::uint32_t DosSettable = fileattr::ReadOnly | fileattr::Hidden | fileattr::System | fileattr::Archive;
+constexpr std::uint32_t NtfsSettable = DosSettable | Temporary | Offline | NotIndexed;
+
+enum class Store { Ntfs, Dos };
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t EpochDelta = 11644473600LL;
+
+std::uint64_t FileTimeOf(const struct timespec& t) {
+    if (t.tv_sec < -EpochDelta) return 0;
+    return static_cast<std::uint64_t>(t.tv_sec + EpochDelta) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec) / 100;
+}
+
+AnsiString ErrorText(int error) {
+    // Untranslated, so that it stays ASCII whatever the locale.
+    const char* text = strerrordesc_np(error);
+    return text ? AnsiString(text) : "errno " + IntToStr(error);
+}
+
+bool NotThere(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
+
+bool HoldsDosValue(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+
+// An object as the calls reach it: an entry `name` of the open folder
+// `dirfd` (whose path is `folder`), the open object `dirfd` itself (name
+// null), or a path (dirfd AT_FDCWD).
+struct Object {
+    int dirfd = AT_FDCWD;
+    const char* name = nullptr;
+    const std::string* folder = nullptr;
+};
+
+// getxattrat (Linux 6.13) reads an entry's attribute relative to its open
+// folder; older C libraries lack the number, which the common syscall table
+// gives every one of these architectures.
+#if defined(__linux__) && !defined(SYS_getxattrat) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv))
+#define SYS_getxattrat 464
+#endif
+
+#ifdef SYS_getxattrat
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+// Cleared for good once the kernel (ENOSYS) or a container's syscall filter
+// (EPERM, which reading an attribute never gives otherwise) refuses it.
+bool getxattratWorks = true;
+#endif
+
+ssize_t GetXattr(const Object& o, const char* attribute, void* buffer, std::size_t size, bool byPath) {
+    if (!o.name) return fgetxattr(o.dirfd, attribute, buffer, size);
+    if (o.dirfd == AT_FDCWD) return lgetxattr(o.name, attribute, buffer, size);
+#ifdef SYS_getxattrat
+    if (!byPath && getxattratWorks) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(buffer), static_cast<std::uint32_t>(size), 0};
+        const long n = syscall(SYS_getxattrat, o.dirfd, o.name, AT_SYMLINK_NOFOLLOW, attribute, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
+        getxattratWorks = false;
+    }
+#endif
+    const std::string path = (*o.folder == "/" ? "" : *o.folder) + "/" + o.name;
+    return lgetxattr(path.c_str(), attribute, buffer, size);
+}
+
+// The whole value of `attribute`; false with `error` set when there is none.
+bool ReadXattr(const Object& o, const char* attribute, bool byPath, std::string& value, int& error) {
+    value.resize(256);
+    for (;;) {
+        const ssize_t n = GetXattr(o, attribute, value.data(), value.size(), byPath);
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE || value.size() >= 65536) {
+            error = errno;
+            return false;
+        }
+        value.resize(value.size() * 4);
+    }
+}
+
+// The NTFS attribute word; false with `error` when the object has none
+// (ENODATA or ENOTSUP: it is not on NTFS).
+bool ReadNtfsWord(const Object& o, bool byPath, std::uint32_t& raw, int& error) {
+    unsigned char b[4];
+    const ssize_t n = GetXattr(o, NtfsAttrib, b, sizeof b, byPath);
+    if (n != 4) {
+        error = n < 0 ? errno : EIO;
+        return false;
+    }
+    raw = static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    return true;
+}
+
+bool WriteNtfsWord(const char* path, std::uint32_t word) {
+    const unsigned char b[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
+                                static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
+    return lsetxattr(path, NtfsAttrib, b, sizeof b, 0) == 0;
+}
+
+// ntfs-3g keeps pipes and sockets as Interix files: S without H and 0 or 1
+// byte long. A regular file given that word turns into one for Linux.
+bool InterixSpecial(std::uint32_t word) {
+    return (word & fileattr::System) && !(word & fileattr::Hidden);
+}
+
+bool OnFuse(const std::string& path) {
+    constexpr unsigned long FuseMagic = 0x65735546;  // ntfs-3g; the kernel's ntfs3 has its own
+    struct statfs fs;
+    return statfs(path.c_str(), &fs) == 0 && static_cast<unsigned long>(fs.f_type) == FuseMagic;
+}
+
+std::uint32_t NtfsWord(std::uint32_t raw, const struct stat& st) {
+    std::uint32_t word = raw & ~fileattr::Normal;
+    if (S_ISDIR(st.st_mode)) word |= fileattr::Directory;
+    if (S_ISLNK(st.st_mode)) word |= Reparse;
+    return word ? word : fileattr::Normal;
+}
+
+// `value` null: the object has no (readable) user.DOSATTRIB.
+std::uint32_t DosWord(const dosattrib::Value* value, const struct stat& st) {
+    if (!HoldsDosValue(st)) return Reparse;
+    std::uint32_t word = value ? value->Attributes & DosSettable : 0;
+    if (S_ISDIR(st.st_mode)) word |= fileattr::Directory;
+    return word ? word : fileattr::Normal;
+}
+
+enum class DosRead { None, Valid, Undecodable, Failed };
+
+DosRead ReadDosValue(const Object& o, bool byPath, dosattrib::Value& value, AnsiString& why) {
+    std::string bytes;
+    int error = 0;
+    if (!ReadXattr(o, DosAttribName, byPath, bytes, error)) {
+        if (NotThere(error)) return DosRead::None;
+        why = ErrorText(error);
+        return DosRead::Failed;
+    }
+    return dosattrib::Decode(bytes, value, why) ? DosRead::Valid : DosRead::Undecodable;
+}
+
+Store StoreOf(const Object& o, bool byPath) {
+    std::uint32_t raw = 0;
+    int error = 0;
+    return ReadNtfsWord(o, byPath, raw, error) ? Store::Ntfs : Store::Dos;
+}
+
+// The word of an object whose store is known; values that cannot be read
+// count as absent, as Samba lists such objects. On NTFS, user.* attributes
+// are named streams, so user.DOSATTRIB is never looked at there.
+std::uint32_t EntryWord(const Object& o, const struct stat& st, Store store, bool byPath) {
+    if (store == Store::Ntfs) {
+        std::uint32_t raw = 0;
+        int error = 0;
+        return ReadNtfsWord(o, byPath, raw, error) ? NtfsWord(raw, st) : DosWord(nullptr, st);
+    }
+    dosattrib::Value value;
+    AnsiString why;
+    if (HoldsDosValue(st) && ReadDosValue(o, byPath, value, why) == DosRead::Valid) return DosWord(&value, st);
+    return DosWord(nullptr, st);
+}
+
+struct Folder {
+    UniqueDir dir;  // owns the descriptor
+    int fd = -1;
+    std::string path;
+    Store store = Store::Dos;
+    dev_t dev = 0;
+};
+
+// Opens `path` as a folder for reading entries; false with `error`.
+bool OpenFolder(const std::string& path, bool byPath, Folder& folder, int& error) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    folder.dir.reset(fdopendir(fd.get()));
+    if (!folder.dir) {
+        error = errno;
+        return false;
+    }
+    folder.fd = fd.release();
+    folder.path = path;
+    folder.dev = st.st_dev;
+    folder.store = StoreOf(Object{folder.fd, nullptr, nullptr}, byPath);
+    return true;
+}
+
+// Entry `name` of `folder`; false when it is gone.
+bool ReadEntry(NativeNames& names, bool byPath, const Folder& folder, const std::string& name, DirEntry& entry) {
+    struct stat st;
+    if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    entry = DirEntry();
+    if (!names.ToListName(name, entry.Name)) {
+        entry.Name.clear();
+        entry.Unrepresentable = true;
+        entry.NativeName = name;
+    }
+    entry.LastWriteTime = FileTimeOf(st.st_mtim);
+    const Object o{folder.fd, name.c_str(), &folder.path};
+    // Another device below the folder is a volume mounted there.
+    const Store store = st.st_dev == folder.dev ? folder.store : StoreOf(o, byPath);
+    entry.Attributes = EntryWord(o, st, store, byPath);
+    return true;
+}
+
+class FolderSearch : public DirSearch {
+public:
+    FolderSearch(NativeNames& names, bool byPath, Folder folder, std::vector<std::string> entries)
+        : names_(names), byPath_(byPath), folder_(std::move(folder)), entries_(std::move(entries)) {}
+
+    bool Next(DirEntry& entry) override {
+        while (next_ < entries_.size())
+            if (ReadEntry(names_, byPath_, folder_, entries_[next_++], entry)) return true;
+        return false;
+    }
+
+private:
+    NativeNames& names_;
+    const bool byPath_;
+    Folder folder_;
+    std::vector<std::string> entries_;
+    std::size_t next_ = 0;
+};
+
+// A search that found exactly one entry, already delivered.
+class DoneSearch : public DirSearch {
+public:
+    bool Next(DirEntry&) override { return false; }
+};
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem() {
+    // Once: localtime_r does not read the zone again (glibc's localtime
+    // would look at /etc/localtime on every call when TZ is unset).
+    tzset();
+}
+
+void PosixFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
+    failure_ = Sjis(what) + ": " + path + ": " + why;
+}
+
+void PosixFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {
+    Refuse(what, path, ErrorText(error));
+}
+
+bool PosixFileSystem::Native(const char* what, const AnsiString& path, std::string& native) {
+    AnsiString why;
+    if (names_.ToNativePath(path, native, why)) return true;
+    Refuse(what, path, why);
+    return false;
+}
+
+AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
+    static const char* const what = "ファイルを読み取れません";
+    std::string native;
+    if (!Native(what, path, native)) throw MakeOpenError(path);
+    UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0) {
+        RefuseErrno(what, path, errno);
+        throw MakeOpenError(path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        RefuseErrno(what, path, EISDIR);
+        throw MakeOpenError(path);
+    }
+    AnsiString bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            RefuseErrno(what, path, errno);
+            throw Exception(Sjis("ストリームの読み込みエラー"));
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+void PosixFileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
+    static const char* const what = "ファイルを書き込めません";
+    std::string target;
+    if (!Native(what, path, target)) throw MakeCreateError(path);
+    struct stat existing;
+    const bool exists = lstat(target.c_str(), &existing) == 0;
+    if (exists) {
+        // As on Windows: a folder or a read-only file is not replaced.
+        if (S_ISDIR(existing.st_mode)) {
+            RefuseErrno(what, path, EISDIR);
+            throw MakeCreateError(path);
+        }
+        const std::uint32_t word = GetAttributes(path);
+        if (word != fileattr::Invalid && (word & fileattr::ReadOnly)) {
+            Refuse(what, path, Sjis("読み取り専用です"));
+            throw MakeCreateError(path);
+        }
+    }
+    // Beside the target, so that the rename stays on one volume.
+    std::string temp;
+    UniqueFd file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temp = target + ".kv" + std::to_string(getpid()) + "_" + std::to_string(attempt) + ".tmp";
+        file.reset(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file && errno != EEXIST) break;
+    }
+    if (!file) {
+        RefuseErrno(what, path, errno);
+        throw MakeCreateError(path);
+    }
+    // A replaced file keeps who may read it.
+    if (exists && S_ISREG(existing.st_mode)) fchmod(file.get(), existing.st_mode & 07777);
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && fsync(file.get()) != 0) error = errno;
+    if (::close(file.release()) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(temp.c_str());
+        RefuseErrno(what, path, error);
+        throw MakeWriteError();
+    }
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
+        unlink(temp.c_str());
+        RefuseErrno(what, path, error);
+        throw MakeCreateError(path);
+    }
+}
+
+std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {
+    static const char* const what = "属性を読み取れません";
+    std::string native;
+    if (!Native(what, path, native)) return fileattr::Invalid;
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) {
+        RefuseErrno(what, path, errno);
+        return fileattr::Invalid;
+    }
+    const Object o{AT_FDCWD, native.c_str(), nullptr};
+    std::uint32_t raw = 0;
+    int error = 0;
+    if (ReadNtfsWord(o, false, raw, error)) return NtfsWord(raw, st);
+    if (!NotThere(error)) {
+        RefuseErrno(what, path, error);
+        return fileattr::Invalid;
+    }
+    if (!HoldsDosValue(st)) return DosWord(nullptr, st);
+    dosattrib::Value value;
+    AnsiString why;
+    switch (ReadDosValue(o, false, value, why)) {
+    case DosRead::Valid: return DosWord(&value, st);
+    case DosRead::Failed: Refuse(what, path, why); return fileattr::Invalid;
+    default: return DosWord(nullptr, st);
+    }
+}
+
+bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
+    static const char* const what = "属性を変更できません";
+    std::string native;
+    if (!Native(what, path, native)) return false;
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) {
+        RefuseErrno(what, path, errno);
+        return false;
+    }
+    const Object o{AT_FDCWD, native.c_str(), nullptr};
+    std::uint32_t raw = 0;
+    int error = 0;
+    if (ReadNtfsWord(o, false, raw, error)) {
+        const std::uint32_t current = raw & ~fileattr::Normal;
+        const std::uint32_t next = (current & ~(NtfsSettable | fileattr::Directory)) | (word & NtfsSettable);
+        if (next == (current & ~fileattr::Directory)) return true;
+        if (S_ISREG(st.st_mode) && st.st_size <= 1 && InterixSpecial(next) && !InterixSpecial(current) &&
+            OnFuse(native)) {
+            Refuse(what, path, Sjis("ntfs-3g は H がなく S のある 1 バイト以下のファイルをパイプかソケットに変えてしまうので、変更しません"));
+            return false;
+        }
+        if (!WriteNtfsWord(native.c_str(), next)) {
+            RefuseErrno(what, path, errno);
+            return false;
+        }
+        return true;
+    }
+    if (!NotThere(error)) {
+        RefuseErrno(what, path, error);
+        return false;
+    }
+    if (!HoldsDosValue(st)) {
+        Refuse(what, path, S_ISLNK(st.st_mode) ? Sjis("シンボリックリンクには属性を保存できません")
+                                               : Sjis("この種類のファイルには属性を保存できません"));
+        return false;
+    }
+    dosattrib::Value value;
+    AnsiString why;
+    std::string bytes;
+    switch (ReadDosValue(o, false, value, why)) {
+    case DosRead::Failed:
+        Refuse(what, path, why);
+        return false;
+    case DosRead::Undecodable:
+        Refuse(what, path, Sjis("user.DOSATTRIB を解釈できないので、そのままにします (") + why + ")");
+        return false;
+    case DosRead::None: {
+        const std::uint32_t next = word & DosSettable;
+        if (next == 0) return true;
+        bytes = dosattrib::EncodeNew(next);
+        break;
+    }
+    case DosRead::Valid: {
+        const std::uint32_t next = (value.Attributes & ~DosSettable) | (word & DosSettable);
+        if (next == value.Attributes) return true;
+        bytes = dosattrib::Encode(dosattrib::WithAttributes(value, next));
+        break;
+    }
+    }
+    if (lsetxattr(native.c_str(), DosAttribName, bytes.data(), bytes.size(), 0) != 0) {
+        error = errno;
+        Refuse(what, path, NotThere(error) ? Sjis("このファイルシステムは拡張属性 user.DOSATTRIB を保存できません")
+                                           : ErrorText(error));
+        return false;
+    }
+    return true;
+}
+
+bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {
+    static const char* const what = "圧縮状態を変更できません";
+    std::string native;
+    if (!Native(what, longPath, native)) return false;
+    const Object o{AT_FDCWD, native.c_str(), nullptr};
+    std::uint32_t raw = 0;
+    int error = 0;
+    if (!ReadNtfsWord(o, false, raw, error)) {
+        if (NotThere(error)) Refuse(what, longPath, Sjis("このファイルシステムでは圧縮できません"));
+        else RefuseErrno(what, longPath, error);
+        return false;
+    }
+    const bool wanted = format != 0;
+    const std::uint32_t current = raw & ~fileattr::Normal;
+    if (((current & fileattr::Compressed) != 0) == wanted) return true;
+    const std::uint32_t next = wanted ? current | fileattr::Compressed : current & ~fileattr::Compressed;
+    if (!WriteNtfsWord(native.c_str(), next)) {
+        RefuseErrno(what, longPath, errno);
+        return false;
+    }
+    // ntfs-3g answers success on a file and leaves the word as it was.
+    if (!ReadNtfsWord(o, false, raw, error) || ((raw & fileattr::Compressed) != 0) != wanted) {
+        Refuse(what, longPath, Sjis("ドライバーが圧縮状態を変えませんでした"));
+        return false;
+    }
+    return true;
+}
+
+CryptOutcome PosixFileSystem::Encrypt(const AnsiString& path, std::uint32_t&) {
+    Refuse("暗号化できません", path, Sjis("Linux では暗号化を扱えません"));
+    return CryptOutcome::Unavailable;
+}
+
+CryptOutcome PosixFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
+    Refuse("暗号化を解除できません", path, Sjis("Linux では暗号化を扱えません"));
+    return CryptOutcome::Unavailable;
+}
+
+std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
+    static const char* const what = "フォルダーを読み取れません";
+    std::string native;
+    if (!Native(what, pattern, native)) return nullptr;
+    const std::size_t slash = native.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const std::string last = slash == std::string::npos ? native : native.substr(slash + 1);
+    const bool all = last == "*" || last == "*.*";
+    if (!all && (last.empty() || last.find_first_of("*?") != std::string::npos)) {
+        Refuse(what, pattern, Sjis("フォルダーの後には * か . か名前だけが書けます"));
+        return nullptr;
+    }
+    Folder folder;
+    int error = 0;
+    if (!OpenFolder(folderPath, entriesByPath_, folder, error)) {
+        RefuseErrno(what, pattern, error);
+        return nullptr;
+    }
+    if (last == ".") {
+        struct stat st;
+        if (fstat(folder.fd, &st) != 0) {
+            RefuseErrno(what, pattern, errno);
+            return nullptr;
+        }
+        first = DirEntry();
+        first.Name = ".";
+        first.LastWriteTime = FileTimeOf(st.st_mtim);
+        first.Attributes = EntryWord(Object{folder.fd, nullptr, nullptr}, st, folder.store, entriesByPath_);
+        return std::make_unique<DoneSearch>();
+    }
+    if (!all) {
+        if (!ReadEntry(names_, entriesByPath_, folder, last, first)) {
+            RefuseErrno(what, pattern, errno);
+            return nullptr;
+        }
+        return std::make_unique<DoneSearch>();
+    }
+    std::vector<std::string> entries;
+    errno = 0;
+    while (const dirent* d = readdir(folder.dir.get())) {
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) entries.emplace_back(d->d_name);
+    }
+    if (errno != 0) {
+        RefuseErrno(what, pattern, errno);
+        return nullptr;
+    }
+    std::sort(entries.begin(), entries.end());
+    auto search = std::make_unique<FolderSearch>(names_, entriesByPath_, std::move(folder), std::move(entries));
+    if (!search->Next(first)) return nullptr;
+    return search;
+}
+
+bool PosixFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) {
+    // As FileTimeToSystemTime: a time with the top bit set does not convert.
+    if (utcFileTime >> 63) return false;
+    const std::time_t now = std::time(nullptr);
+    if (now / 60 != offsetMinute_) {
+        struct tm local;
+        if (!localtime_r(&now, &local)) return false;
+        offset_ = local.tm_gmtoff;
+        offsetMinute_ = now / 60;
+    }
+    const std::time_t seconds =
+        static_cast<std::time_t>(utcFileTime / 10000000ULL) - static_cast<std::time_t>(EpochDelta) + offset_;
+    struct tm t;
+    if (!gmtime_r(&seconds, &t)) return false;
+    out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    return true;
+}
+
+FileSystem& PosixFiles() {
+    static PosixFileSystem files;
+    return files;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The file services on Linux, for NTFS volumes mounted with ntfs-3g (or the
+// kernel's ntfs3) and for folders that Samba shares.
+//
+// Paths. A list path is code page 932 with "\" separators; it is converted
+// by NativeNames: "\srv\data\a.txt" is /srv/data/a.txt, so the root-relative
+// form with backslashes is how a Linux absolute path appears in a list, and a
+// prefix conversion such as "\srv\data" -> "D:\data" moves a list between
+// Linux and Windows. A path with a drive ("D:\x") or a UNC path cannot exist
+// here: it is not found. The last component is never followed when it is a
+// symbolic link; links in the folders above it are, as the kernel does.
+//
+// Attribute word. Each object keeps it in one of two places:
+// - NTFS: the extended attribute system.ntfs_attrib_be (4 bytes, big-endian)
+//   is the word itself; an object that has it lives on NTFS. R H S A (and T,
+//   O, NI) are written there; C and E are not (SetCompression asks for C;
+//   ntfs-3g accepts C on folders only and ignores it on files). ntfs-3g
+//   keeps pipes and sockets as files of 0 and 1 byte with S and without H,
+//   so such a word is refused for such a file there: it would turn into one.
+// - Elsewhere: Samba's user.DOSATTRIB (DosAttrib.h). R H S A live in its
+//   word; the mode bits are never changed (Samba's default "map readonly =
+//   no" takes R from this word too; Wine takes R from the owner's write bit
+//   and reads H and S only). A value that exists is rewritten in its own
+//   version, its other fields (creation time ...) kept; an object without
+//   one gets the hex text "0x.." that Wine 8 and Samba both read.
+// GetAttributes and search entries report what a Samba client sees: a file
+// without a value, or with no bit set, is 0x80 (Samba with "store dos
+// attributes" shows such a file as N, not A); a folder always has 0x10,
+// which is never written; a symbolic link has the reparse-point bit 0x400
+// (a walk lists it and does not descend), as have sockets, pipes and
+// devices, whose words cannot be stored outside NTFS. A user.DOSATTRIB
+// that cannot be decoded (truncated, unknown version) reads as if absent,
+// as Samba shows it, but SetAttributes refuses to touch it: the object is
+// left as it is and LastFailure() says why.
+//
+// Searches. FindFirst understands "folder\*" (or "*.*": the folder's
+// entries, without "." and "..", in byte order of their names, so a list
+// comes out the same on every run; an empty folder yields nullptr as an
+// unreadable one does, but only the latter sets LastFailure), "folder\."
+// (the folder's own entry, named ".") and "folder\name" (that entry). Other
+// wildcards are refused. Entries are read relative to the open folder
+// (fstatat, getxattrat), never through a path per entry; a name with no
+// code page 932 form comes with DirEntry::Unrepresentable.
+//
+// Times are FILETIME (100 ns since 1601, UTC) of the modification time;
+// ToLocalCalendar applies the UTC offset in force now to every time, like
+// FileTimeToLocalFileTime. The time zone is read once, at construction.
+//
+// ReadWholeFile and WriteWholeFile keep the win32 contract and exceptions;
+// Linux has no sharing modes, so "other writers are denied" does not hold.
+// A file with R (in its attribute word) or a folder is never replaced.
+// Encryption does not exist here: Encrypt and Decrypt are Unavailable.
+
+#include <ctime>
+#include <string>
+
+#include "NativeNames.h"
+#include "platform/files/FileSystem.h"
+
+class PosixFileSystem : public FileSystem {
+public:
+    PosixFileSystem();
+
+    AnsiString ReadWholeFile(const AnsiString& path) override;
+    void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) override;
+    std::uint32_t GetAttributes(const AnsiString& path) override;
+    bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
+    bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
+    CryptOutcome Encrypt(const AnsiString& path, std::uint32_t& error) override;
+    CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
+    std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
+    bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+    AnsiString LastFailure() const override { return failure_; }
+    void ClearFailure() override { failure_.clear(); }
+
+    // Read the extended attributes of search entries through the entry's
+    // full path, as on kernels without getxattrat() (before 6.13), which is
+    // the fallback there; for tests of that path.
+    void ReadEntriesByPath(bool on) { entriesByPath_ = on; }
+
+private:
+    bool Native(const char* what, const AnsiString& path, std::string& native);
+    void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
+    void RefuseErrno(const char* what, const AnsiString& path, int error);
+
+    NativeNames names_;
+    AnsiString failure_;
+    bool entriesByPath_ = false;
+    // UTC offset in seconds, and the minute it was taken in.
+    long offset_ = 0;
+    std::time_t offsetMinute_ = -1;
+};
+
+// The one instance a Linux program installs at start: SetFiles(&PosixFiles()).
+FileSystem& PosixFiles();

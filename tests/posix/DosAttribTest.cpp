@@ -1,0 +1,163 @@
+// The user.DOSATTRIB codec on the bytes Samba, Wine and smbclient write.
+// The binary rows are laid out field by field as Samba's NDR places them;
+// level 5 and 4 and the two level-3 layouts were read back by a real smbd
+// (allinfo) when these rows were made.
+
+#include <gtest/gtest.h>
+
+#include "PosixTestSupport.h"
+#include "platform/files/posix/DosAttrib.h"
+
+namespace posixtest {
+namespace {
+
+using dosattrib::Value;
+
+// smbclient's "setmode v.txt +hs": level 5, H S, creation time.
+const char* const smbclientLevel5 =
+    "00" "00" "0500" "0500" "0000" "11000000" "06000000" "56ddaf69108ddd01";
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::uint16_t version;
+    std::uint32_t attributes;
+    std::uint64_t createTime;
+    bool canonical;  // written back unchanged, byte for byte
+};
+
+const DecodeCase decodeCases[] = {
+    {"WineHexText", "0x2", dosattrib::HexText, 0x2, 0, true},
+    {"HexTextWithNul", std::string("0x22\0", 5), dosattrib::HexText, 0x22, 0, true},
+    {"HexTextUpperX", "0X7", dosattrib::HexText, 0x7, 0, false},
+    {"Level1", Hex("3078323000" "00" "0100" "0100" "0000" "20000000" "00000000" "0500000000000000"
+                   "0010000000000000" "0400000000000000" "0500000000000000"),
+     1, 0x20, 4, true},
+    {"Level2", Hex("30783100" "0200" "0200" "00000000" "01000000" "00000000" "0000000000000000"
+                   "0000000000000000" "0900000000000000" "0000000000000000" "0000000000000000" "6e00"),
+     2, 0x1, 9, true},
+    // The text "0x2\0" puts the version at 4 and the structure at 8 ...
+    {"Level3ShortText", Hex("30783200" "0300" "0300" "01000000" "02000000" "00000000" "0000000000000000"
+                            "0000000000000000" "01000000000000d0" "0000000000000000"),
+     3, 0x2, 0xd000000000000001, true},
+    // ... "0x22\0" the version at 6, the level at 8, the structure at 12.
+    {"Level3LongText", Hex("3078323200" "00" "0300" "0300" "0000" "01000000" "22000000" "00000000"
+                           "0000000000000000" "0000000000000000" "0000000000000000" "0000000000000000"),
+     3, 0x22, 0, true},
+    {"Level4", Hex("00" "00" "0400" "0400" "0000" "11000000" "07000000" "0200000000000000" "0300000000000000"), 4,
+     0x7, 3, true},
+    {"Level5FromSmbclient", Hex(smbclientLevel5), 5, 0x6, 0x01dd8d1069afdd56, true},
+    {"Level5WithBytesAfterIt", Hex(smbclientLevel5) + "zz", 5, 0x6, 0x01dd8d1069afdd56, false},
+};
+
+TEST(DosAttribDecode, EveryFormSambaAndWineWrite) {
+    for (const DecodeCase& c : decodeCases) {
+        Value v;
+        AnsiString why;
+        ASSERT_TRUE(dosattrib::Decode(c.bytes, v, why)) << c.name << ": " << Show(why);
+        EXPECT_EQ(v.Version, c.version) << c.name;
+        EXPECT_EQ(v.Attributes, c.attributes) << c.name;
+        EXPECT_EQ(v.CreateTime, c.createTime) << c.name;
+        if (c.canonical) {
+            EXPECT_EQ(ToHex(dosattrib::Encode(v)), ToHex(c.bytes)) << c.name;
+        }
+    }
+}
+
+TEST(DosAttribDecode, FieldsOfTheLevelsAreKept) {
+    Value v;
+    AnsiString why;
+    ASSERT_TRUE(dosattrib::Decode(decodeCases[3].bytes, v, why));  // Level1
+    EXPECT_EQ(v.Size, 5u);
+    EXPECT_EQ(v.AllocSize, 0x1000u);
+    EXPECT_EQ(v.ChangeTime, 5u);
+    ASSERT_TRUE(dosattrib::Decode(decodeCases[4].bytes, v, why));  // Level2
+    EXPECT_EQ(v.Name, "n");
+    ASSERT_TRUE(dosattrib::Decode(decodeCases[7].bytes, v, why));  // Level4
+    EXPECT_EQ(v.ITime, 2u);
+    EXPECT_EQ(v.ValidFlags, dosattrib::ValidAttrib | dosattrib::ValidCreateTime);
+    ASSERT_TRUE(dosattrib::Decode(std::string("0x22\0", 5), v, why));
+    EXPECT_TRUE(v.TextNul);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string bytes;
+    const char* reasonPart;  // UTF-8
+};
+
+const RefusedCase refusedCases[] = {
+    {"Empty", "", "空"},
+    {"OnlyNul", std::string("\0", 1), "16 進数"},
+    {"HexWithoutPrefix", "22", "16 進数"},
+    {"HexWithJunk", "0x2g", "16 進数"},
+    {"HexTooLong", "0x123456789", "16 進数"},
+    {"NulThenOneByte", std::string("0x22\0\1", 6), "途中で切れています (6 バイト)"},
+    {"Level5CutInItsWord", Hex(smbclientLevel5).substr(0, 14), "途中で切れています (14 バイト)"},
+    {"Level5CutInItsTime", Hex(smbclientLevel5).substr(0, 20), "途中で切れています (20 バイト)"},
+    {"Level3CutAfterItsLevel", Hex("30783200" "0300" "0300"), "途中で切れています"},
+    {"UnknownVersion7", Hex("00" "00" "0700" "0700" "0000" "11000000" "06000000" "0000000000000000"), "版 7 は"},
+    {"VersionZero", Hex("00" "00" "0000" "0000" "0000" "11000000"), "版 0 は"},
+    {"BinaryFFFF", Hex("00" "00" "ffff" "ffff" "0000" "06000000"), "版 65535 は"},
+    {"LevelOtherThanVersion", Hex("00" "00" "0500" "0400" "0000" "11000000" "06000000" "0000000000000000"),
+     "別の版 4"},
+};
+
+TEST(DosAttribDecode, RefusesWhatIsNoFormWithAReason) {
+    for (const RefusedCase& c : refusedCases) {
+        Value v;
+        v.Attributes = 0x5A5A;
+        AnsiString why;
+        EXPECT_FALSE(dosattrib::Decode(c.bytes, v, why)) << c.name;
+        EXPECT_NE(Show(why).find(c.reasonPart), std::string::npos) << c.name << ": " << Show(why);
+        EXPECT_EQ(v.Attributes, 0x5A5Au) << c.name << ": the output was changed";
+    }
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string before;
+    std::uint32_t attributes;
+    std::string after;
+};
+
+const RewriteCase rewriteCases[] = {
+    {"Level5KeepsVersionFlagsAndCreationTime", Hex(smbclientLevel5), 0x21,
+     Hex("00" "00" "0500" "0500" "0000" "11000000" "21000000" "56ddaf69108ddd01")},
+    {"Level4KeepsITimeAndCreationTime",
+     Hex("00" "00" "0400" "0400" "0000" "10000000" "07000000" "0200000000000000" "0300000000000000"), 0x1,
+     Hex("00" "00" "0400" "0400" "0000" "11000000" "01000000" "0200000000000000" "0300000000000000")},
+    // The word becomes valid, so its text appears and moves the rest by 4.
+    {"Level3WithoutValidWordGainsText",
+     Hex("00" "00" "0300" "0300" "0000" "10000000" "20000000" "00000000" "0000000000000000" "0000000000000000"
+         "0700000000000000" "0800000000000000"),
+     0x21,
+     Hex("3078323100" "00" "0300" "0300" "0000" "11000000" "21000000" "00000000" "0000000000000000"
+         "0000000000000000" "0700000000000000" "0800000000000000")},
+    {"Level1TextFollowsTheWord",
+     Hex("3078323000" "00" "0100" "0100" "0000" "20000000" "00000000" "0500000000000000" "0010000000000000"
+         "0400000000000000" "0500000000000000"),
+     0x3,
+     Hex("30783300" "0100" "0100" "03000000" "00000000" "0500000000000000" "0010000000000000" "0400000000000000"
+         "0500000000000000")},
+    {"HexTextKeepsItsNul", std::string("0x22\0", 5), 0x3, std::string("0x3\0", 4)},
+    {"HexTextWithoutNul", "0x2", 0x6, "0x6"},
+};
+
+TEST(DosAttribEncode, ReadModifyWriteKeepsTheVersionAndTheOtherFields) {
+    for (const RewriteCase& c : rewriteCases) {
+        Value v;
+        AnsiString why;
+        ASSERT_TRUE(dosattrib::Decode(c.before, v, why)) << c.name << ": " << Show(why);
+        EXPECT_EQ(ToHex(dosattrib::Encode(dosattrib::WithAttributes(v, c.attributes))), ToHex(c.after)) << c.name;
+    }
+}
+
+TEST(DosAttribEncode, NewValuesAreHexTextWithoutNul) {
+    EXPECT_EQ(dosattrib::EncodeNew(0x6), "0x6");
+    EXPECT_EQ(dosattrib::EncodeNew(0x27), "0x27");
+    EXPECT_EQ(dosattrib::EncodeNew(0), "0x0");
+}
+
+}  // namespace
+}  // namespace posixtest

@@ -1,0 +1,177 @@
+// The posix file services on a real NTFS volume: an image made by mkntfs,
+// mounted with ntfs-3g (lib-ntfs.sh). What the services write is read back
+// after unmounting by ntfsinfo, which reads $STANDARD_INFORMATION itself.
+// Needs root and the ntfs-3g package; skips and says why without them.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+
+#include "PosixTestSupport.h"
+#include "platform/files/posix/PosixFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "engine/RunEvents.h"
+#include "restore/FileRestore.h"
+
+namespace posixtest {
+namespace {
+
+class NtfsVolumeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (Shell("ntfs_unavailable", &why)) GTEST_SKIP() << "no NTFS volume here: " << why;
+        ASSERT_TRUE(Shell("ntfs_mount " + Quote(dir.Path()))) << "could not mount an NTFS image";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) Unmount();
+    }
+    void Unmount() {
+        mounted = false;
+        ASSERT_TRUE(Shell("ntfs_umount " + Quote(dir.Path())));
+    }
+    // The word in $STANDARD_INFORMATION of `inside` ("/a.txt"), from the
+    // unmounted image.
+    long long Recorded(const std::string& inside) {
+        std::string out;
+        EXPECT_TRUE(Shell("ntfs_attributes " + Quote(dir.Path()) + " " + Quote(inside), &out)) << inside;
+        return ParseHexWord(out);
+    }
+    std::string M(const std::string& name) const { return dir / ("mnt/" + name); }
+    AnsiString L(const std::string& name) const { return ListPath(name.empty() ? dir / "mnt" : M(name)); }
+    std::string Failure() const { return Show(fs.LastFailure()); }
+
+    TempFolder dir;
+    PosixFileSystem fs;
+    bool mounted = false;
+};
+
+TEST_F(NtfsVolumeTest, WordsGoToTheVolumesOwnAttributes) {
+    const struct {
+        const char* name;
+        bool folder;
+        std::uint32_t word, readBack;
+        long long onDisk;
+    } cases[] = {
+        {"a.txt", false, 0x27, 0x27, 0x27},
+        {"b.txt", false, 0x80, 0x80, 0x0},
+        {"c.txt", false, 0x4837, 0x27, 0x27},  // C, E and D are no business of SetAttributes
+        {"表.txt", false, 0x2, 0x2, 0x2},
+        {"d", true, 0x17, 0x17, 0x7},
+    };
+    for (const auto& c : cases) {
+        if (c.folder) MakeFolder(M(c.name));
+        else MakeFile(M(c.name));
+        EXPECT_TRUE(fs.SetAttributes(L(c.name), c.word)) << c.name << ": " << Failure();
+        EXPECT_EQ(fs.GetAttributes(L(c.name)), c.readBack) << c.name;
+    }
+    std::map<std::string, std::uint32_t> listed;
+    DirEntry entry;
+    auto search = fs.FindFirst(L("") + "\\*", entry);
+    ASSERT_TRUE(search) << Failure();
+    do listed[Show(entry.Name)] = entry.Attributes;
+    while (search->Next(entry));
+    search.reset();
+    for (const auto& c : cases) {
+        EXPECT_EQ(listed[c.name], c.readBack) << c.name << " as listed";
+        EXPECT_FALSE(GetXattr(M(c.name), "user.DOSATTRIB")) << c.name << ": no Samba value on NTFS";
+    }
+
+    Unmount();
+    for (const auto& c : cases) EXPECT_EQ(Recorded(std::string("/") + c.name), c.onDisk) << c.name;
+}
+
+TEST_F(NtfsVolumeTest, CompressionIsTakenOnFoldersAndRefusedOnFiles) {
+    MakeFolder(M("packed"));
+    MakeFolder(M("unpacked"));
+    MakeFile(M("a.txt"));
+    EXPECT_TRUE(fs.SetCompression(L("packed"), 1)) << Failure();
+    EXPECT_EQ(fs.GetAttributes(L("packed")), 0x830u);  // ntfs-3g gives new folders A
+    EXPECT_TRUE(fs.SetAttributes(L("packed"), 0x12));
+    EXPECT_EQ(fs.GetAttributes(L("packed")), 0x812u) << "SetAttributes left C alone";
+    EXPECT_TRUE(fs.SetCompression(L("unpacked"), 1));
+    EXPECT_TRUE(fs.SetCompression(L("unpacked"), 0));
+    EXPECT_EQ(fs.GetAttributes(L("unpacked")), 0x30u);
+    EXPECT_EQ(fs.LastFailure(), "");
+
+    EXPECT_FALSE(fs.SetCompression(L("a.txt"), 1));
+    EXPECT_NE(Failure().find("ドライバーが圧縮状態を変えませんでした"), std::string::npos) << Failure();
+    EXPECT_NE(Failure().find(Show(L("a.txt"))), std::string::npos) << Failure();
+    EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x20u);
+
+    Unmount();
+    EXPECT_EQ(Recorded("/packed"), 0x802);
+    EXPECT_EQ(Recorded("/unpacked"), 0x20);
+    EXPECT_EQ(Recorded("/a.txt"), 0x20);
+}
+
+TEST_F(NtfsVolumeTest, RestoreRowsOnNtfs) {
+    RunEvents events;  // no crypt calls on these volumes
+    MakeFile(M("a.txt"));
+    MakeFile(M("b.txt"), "two");
+    MakeFolder(M("d"));
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    const struct {
+        const char* name;
+        const char* object;
+        const char* letters;
+        RestoreResult result;
+        const char* failurePart;  // nullptr: none
+    } rows[] = {
+        {"AllFour", "a.txt", "RHSA", Restored, nullptr},
+        {"NoneLeft", "a.txt", "", Restored, nullptr},
+        {"HiddenCompressedFolder", "d", "HC", Restored, nullptr},
+        {"CompressedFile", "a.txt", "AC", NotApplied, "圧縮"},
+        {"EncryptedFile", "a.txt", "HSE", NotApplied, "暗号化"},
+        // Windows would keep it a file; ntfs-3g would show a socket.
+        {"SystemWithoutHiddenOnAOneByteFile", "a.txt", "S", NotApplied, "パイプかソケット"},
+        {"SystemWithoutHiddenOnALongerFile", "b.txt", "S", Restored, nullptr},
+    };
+    for (const auto& r : rows) {
+        fs.ClearFailure();
+        AnsiString text;
+        EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(r.object), r.letters}, text), r.result) << r.name;
+        if (r.failurePart) {
+            EXPECT_NE(Failure().find(r.failurePart), std::string::npos) << r.name << ": " << Failure();
+        } else {
+            EXPECT_EQ(Failure(), "") << r.name;
+        }
+    }
+
+    Unmount();
+    EXPECT_EQ(Recorded("/d"), 0x802);
+    EXPECT_EQ(Recorded("/a.txt"), 0x0);
+    EXPECT_EQ(Recorded("/b.txt"), 0x4);
+}
+
+TEST_F(NtfsVolumeTest, LinksOnNtfsAreListedAsReparsePointsAndNotFollowed) {
+    MakeFile(M("a.txt"));
+    MakeFolder(M("d"));
+    ASSERT_EQ(symlink("d", M("link").c_str()), 0);
+    std::map<std::string, std::uint32_t> listed;
+    DirEntry entry;
+    auto search = fs.FindFirst(L("") + "\\*", entry);
+    ASSERT_TRUE(search) << Failure();
+    do listed[Show(entry.Name)] = entry.Attributes;
+    while (search->Next(entry));
+    EXPECT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed["a.txt"], 0x20u);
+    EXPECT_EQ(listed["d"], 0x30u);
+    EXPECT_TRUE(listed["link"] & 0x400) << std::hex << listed["link"];
+    EXPECT_FALSE(listed["link"] & fileattr::Directory) << std::hex << listed["link"];
+    EXPECT_EQ(fs.GetAttributes(L("link")), listed["link"]);
+
+    // The volume's root: ntfs-3g reports it hidden and system, as Windows does.
+    auto own = fs.FindFirst(L("") + "\\.", entry);
+    ASSERT_TRUE(own) << Failure();
+    EXPECT_EQ(entry.Attributes, 0x36u);
+}
+
+}  // namespace
+}  // namespace posixtest

@@ -1,0 +1,432 @@
+// The posix file services on real files in a temporary folder of the local
+// disk, where attributes live in user.DOSATTRIB: words, values of every
+// kind, links, searches, the engine's restore and walk, times and whole
+// files.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "PosixTestSupport.h"
+#include "filelist/FolderWalk.h"
+#include "platform/files/posix/PosixFileSystem.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+#include "engine/RunEvents.h"
+#include "restore/FileRestore.h"
+
+namespace posixtest {
+namespace {
+
+constexpr const char* Dos = "user.DOSATTRIB";
+
+std::uint64_t FileTimeOfUnix(long long seconds) {
+    return static_cast<std::uint64_t>(seconds + 11644473600LL) * 10000000ULL;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Sets TZ for the life of the guard; the services read it when constructed.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (had_) setenv("TZ", old_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+class PosixFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string probe = tmp / ".probe";
+        MakeFile(probe);
+        const bool kept = lsetxattr(probe.c_str(), "user.kovira.probe", "1", 1, 0) == 0;
+        unlink(probe.c_str());
+        if (!kept) GTEST_SKIP() << tmp.Path() << " keeps no user extended attributes; set TMPDIR to a disk that does";
+    }
+    // The list path of an object below the temporary folder.
+    AnsiString L(const std::string& name = "") const { return ListPath(name.empty() ? tmp.Path() : tmp / name); }
+    std::string Failure() const { return Show(fs.LastFailure()); }
+
+    TempFolder tmp;
+    PosixFileSystem fs;
+};
+
+TEST_F(PosixFilesTest, ObjectsWithoutValuesReadAsSambaShowsThem) {
+    MakeFile(tmp / "plain.txt");
+    MakeFile(tmp / "ro.txt");
+    chmod((tmp / "ro.txt").c_str(), 0444);
+    MakeFile(tmp / "run.sh");
+    chmod((tmp / "run.sh").c_str(), 0755);
+    MakeFolder(tmp / "dir");
+    ASSERT_EQ(symlink("plain.txt", (tmp / "link").c_str()), 0);
+    ASSERT_EQ(symlink("dir", (tmp / "dirlink").c_str()), 0);
+    ASSERT_EQ(mkfifo((tmp / "pipe").c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        std::uint32_t word;
+    } cases[] = {
+        {"plain.txt", 0x80}, {"ro.txt", 0x80}, {"run.sh", 0x80}, {"dir", 0x10},
+        {"link", 0x400},     {"dirlink", 0x400}, {"pipe", 0x400},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fs.GetAttributes(L(c.name)), c.word) << c.name;
+    EXPECT_EQ(fs.LastFailure(), "");
+
+    EXPECT_EQ(fs.GetAttributes(L("missing.txt")), fileattr::Invalid);
+    EXPECT_NE(Failure().find(Show(L("missing.txt"))), std::string::npos) << Failure();
+    EXPECT_NE(Failure().find("No such file"), std::string::npos) << Failure();
+}
+
+TEST_F(PosixFilesTest, SetAttributesKeepsTheWordInHexTextAndNeverTouchesTheModeBits) {
+    const std::string file = tmp / "a.txt";
+    MakeFile(file);
+    chmod(file.c_str(), 0644);
+    EXPECT_TRUE(fs.SetAttributes(L("a.txt"), fileattr::Normal));
+    EXPECT_FALSE(GetXattr(file, Dos)) << "clearing nothing wrote a value";
+
+    const struct {
+        const char* name;
+        std::uint32_t word, readBack;
+        const char* value;
+    } steps[] = {
+        {"AllFour", 0x27, 0x27, "0x27"},
+        {"ReadOnlyAlone", 0x1, 0x1, "0x1"},
+        {"NormalClears", 0x80, 0x80, "0x0"},
+        {"CompressedEncryptedDirectoryIgnored", 0x4837, 0x27, "0x27"},
+        {"ZeroClears", 0x0, 0x80, "0x0"},
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(fs.SetAttributes(L("a.txt"), s.word)) << s.name << ": " << Failure();
+        EXPECT_EQ(fs.GetAttributes(L("a.txt")), s.readBack) << s.name;
+        EXPECT_EQ(GetXattr(file, Dos).value_or("(none)"), s.value) << s.name;
+        EXPECT_EQ(Mode(file), 0644u) << s.name;
+    }
+}
+
+TEST_F(PosixFilesTest, FoldersNeverGetTheDirectoryBitWrittenButKeepOneSambaStored) {
+    MakeFolder(tmp / "dir");
+    EXPECT_TRUE(fs.SetAttributes(L("dir"), 0x12));
+    EXPECT_EQ(fs.GetAttributes(L("dir")), 0x12u);
+    EXPECT_EQ(GetXattr(tmp / "dir", Dos).value_or("(none)"), "0x2");
+
+    MakeFolder(tmp / "samba");
+    SetXattr(tmp / "samba", Dos, "0x12");  // smbd stores D with a folder's word
+    EXPECT_EQ(fs.GetAttributes(L("samba")), 0x12u);
+    EXPECT_TRUE(fs.SetAttributes(L("samba"), 0x11));
+    EXPECT_EQ(fs.GetAttributes(L("samba")), 0x11u);
+    EXPECT_EQ(GetXattr(tmp / "samba", Dos).value_or("(none)"), "0x11");
+}
+
+TEST_F(PosixFilesTest, AValueSambaWroteIsRewrittenInItsOwnVersion) {
+    MakeFile(tmp / "v5.txt");
+    SetXattr(tmp / "v5.txt", Dos, Hex("00000500050000001100000006000000" "56ddaf69108ddd01"));
+    EXPECT_EQ(fs.GetAttributes(L("v5.txt")), 0x6u);
+    EXPECT_TRUE(fs.SetAttributes(L("v5.txt"), 0x21));
+    EXPECT_EQ(ToHex(GetXattr(tmp / "v5.txt", Dos).value_or("")),
+              "00000500050000001100000021000000" "56ddaf69108ddd01");
+    EXPECT_EQ(fs.GetAttributes(L("v5.txt")), 0x21u);
+}
+
+TEST_F(PosixFilesTest, AValueThatCannotBeDecodedIsLeftAsItIs) {
+    const struct {
+        const char* name;
+        std::string value;
+        const char* reasonPart;
+    } cases[] = {
+        {"truncated.txt", Hex("0000050005000000110000000600"), "途中で切れています"},
+        {"version7.txt", Hex("000007000700000011000000060000000000000000000000"), "版 7"},
+        {"junk.txt", "hidden", "16 進数"},
+    };
+    for (const auto& c : cases) {
+        MakeFile(tmp / c.name);
+        SetXattr(tmp / c.name, Dos, c.value);
+        fs.ClearFailure();
+        EXPECT_EQ(fs.GetAttributes(L(c.name)), 0x80u) << c.name << ": Samba shows it as N";
+        EXPECT_FALSE(fs.SetAttributes(L(c.name), 0x2)) << c.name;
+        EXPECT_EQ(GetXattr(tmp / c.name, Dos).value_or(""), c.value) << c.name;
+        EXPECT_NE(Failure().find("属性を変更できません"), std::string::npos) << Failure();
+        EXPECT_NE(Failure().find(Show(L(c.name))), std::string::npos) << Failure();
+        EXPECT_NE(Failure().find("user.DOSATTRIB"), std::string::npos) << Failure();
+        EXPECT_NE(Failure().find(c.reasonPart), std::string::npos) << Failure();
+    }
+    fs.ClearFailure();
+    EXPECT_EQ(fs.LastFailure(), "");
+}
+
+TEST_F(PosixFilesTest, ALinkIsNeverFollowed) {
+    MakeFile(tmp / "target.txt");
+    ASSERT_EQ(symlink("target.txt", (tmp / "link").c_str()), 0);
+    EXPECT_FALSE(fs.SetAttributes(L("link"), 0x2));
+    EXPECT_NE(Failure().find("シンボリックリンク"), std::string::npos) << Failure();
+    EXPECT_FALSE(GetXattr(tmp / "target.txt", Dos));
+    EXPECT_EQ(fs.GetAttributes(L("target.txt")), 0x80u);
+    EXPECT_FALSE(fs.SetCompression(L("link"), 1));
+}
+
+// The engine's own call sequence (clear, compression, encryption, write,
+// read back) through RestoreFileAttributes.
+TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
+    RunEvents events;
+    MakeFile(tmp / "a.txt");
+    MakeFolder(tmp / "dir");
+    MakeFile(tmp / "bad.txt");
+    const std::string badValue = Hex("0000050005000000110000000600");
+    SetXattr(tmp / "bad.txt", Dos, badValue);
+    ASSERT_EQ(symlink("a.txt", (tmp / "link").c_str()), 0);
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    const struct {
+        const char* name;
+        const char* object;
+        const char* letters;
+        RestoreResult result;
+        const char* value;        // user.DOSATTRIB afterwards; nullptr: none
+        const char* failurePart;  // nullptr: no failure
+    } rows[] = {
+        {"AllFour", "a.txt", "RHSA", Restored, "0x27", nullptr},
+        {"NoneLeft", "a.txt", "", Restored, "0x0", nullptr},
+        {"HiddenFolder", "dir", "H", Restored, "0x2", nullptr},
+        {"CompressionUnavailable", "a.txt", "HC", NotApplied, "0x2", "圧縮"},
+        {"EncryptionUnavailable", "a.txt", "E", NotApplied, "0x0", "暗号化"},
+        {"UndecodableValue", "bad.txt", "H", NotApplied, nullptr, "user.DOSATTRIB"},
+        {"Link", "link", "H", NotApplied, nullptr, "シンボリックリンク"},
+        {"Missing", "missing.txt", "H", NotFound, nullptr, "No such file"},
+    };
+    for (const auto& r : rows) {
+        fs.ClearFailure();
+        AnsiString text;
+        EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(r.object), r.letters}, text), r.result) << r.name;
+        if (r.value) {
+            EXPECT_EQ(GetXattr(tmp / r.object, Dos).value_or("(none)"), r.value) << r.name;
+        }
+        if (r.failurePart) {
+            EXPECT_NE(Failure().find(r.failurePart), std::string::npos) << r.name << ": " << Failure();
+        } else {
+            EXPECT_EQ(Failure(), "") << r.name;
+        }
+    }
+    EXPECT_EQ(GetXattr(tmp / "bad.txt", Dos).value_or(""), badValue);
+}
+
+// a.txt H, b.txt read-only by its mode only, café and ¥ without a code page
+// 932 form, a folder S, a link back to the folder, a pipe, Japanese names
+// and a folder whose name ends in the trail byte 0x5C.
+void MakeTree(const TempFolder& tmp, long long mtime) {
+    MakeFile(tmp / "a.txt");
+    SetXattr(tmp / "a.txt", Dos, "0x2");
+    MakeFile(tmp / "b.txt");
+    chmod((tmp / "b.txt").c_str(), 0444);
+    MakeFile(tmp / "café.txt");
+    MakeFile(tmp / "¥.txt");
+    MakeFolder(tmp / "dir");
+    SetXattr(tmp / "dir", Dos, "0x4");
+    ASSERT_EQ(symlink(".", (tmp / "loop").c_str()), 0);
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    MakeFile(tmp / "日本語.txt");
+    MakeFolder(tmp / "表");
+    MakeFile(tmp / "表/x.txt");
+    for (const char* name : {"a.txt", "b.txt", "café.txt", "¥.txt", "dir", "loop", "fifo", "日本語.txt", "表/x.txt", "表"})
+        SetMtime(tmp / name, mtime);
+    SetMtime(tmp.Path(), mtime);
+}
+
+TEST_F(PosixFilesTest, AFolderSearchListsEveryEntryInNameOrderWithoutFollowingLinks) {
+    const long long mtime = 1577934245;  // 2020-01-02 03:04:05 UTC
+    MakeTree(tmp, mtime);
+    const struct {
+        const char* onDisk;
+        const char* listName;  // UTF-8; nullptr: Unrepresentable
+        std::uint32_t word;
+    } expected[] = {
+        {"a.txt", "a.txt", 0x2},   {"b.txt", "b.txt", 0x80},     {"café.txt", nullptr, 0x80},
+        {"dir", "dir", 0x14},       {"fifo", "fifo", 0x400},      {"loop", "loop", 0x400},
+        {"¥.txt", nullptr, 0x80},   {"日本語.txt", "日本語.txt", 0x80}, {"表", "表", 0x10},
+    };
+    for (const bool byPath : {false, true}) {
+        fs.ReadEntriesByPath(byPath);
+        DirEntry entry;
+        auto search = fs.FindFirst(L() + "\\*", entry);
+        ASSERT_TRUE(search) << Failure();
+        std::vector<DirEntry> entries;
+        do entries.push_back(entry);
+        while (search->Next(entry));
+        ASSERT_EQ(entries.size(), std::size(expected)) << "by path " << byPath;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = expected[i];
+            const DirEntry& got = entries[i];
+            EXPECT_EQ(got.Unrepresentable, e.listName == nullptr) << e.onDisk;
+            EXPECT_EQ(got.Name, e.listName ? Cp932(e.listName) : AnsiString()) << e.onDisk;
+            EXPECT_EQ(got.NativeName, e.listName ? "" : e.onDisk) << e.onDisk;
+            EXPECT_EQ(got.Attributes, e.word) << e.onDisk << " by path " << byPath;
+            EXPECT_EQ(got.LastWriteTime, FileTimeOfUnix(mtime)) << e.onDisk;
+        }
+    }
+}
+
+TEST_F(PosixFilesTest, SearchPatterns) {
+    MakeTree(tmp, 1577934245);
+    SetXattr(tmp.Path(), Dos, "0x1");
+    MakeFolder(tmp / "empty");
+    const struct {
+        const char* name;
+        AnsiString pattern;
+        const char* first;  // UTF-8; nullptr: no search
+        std::uint32_t word;
+        bool more;
+        bool failure;
+    } cases[] = {
+        {"OwnEntry", L() + "\\.", ".", 0x11, false, false},
+        {"OneName", L() + "\\a.txt", "a.txt", 0x2, false, false},
+        {"AllWithStarDotStar", L() + "\\*.*", "a.txt", 0x2, true, false},
+        {"TrailByteFolder", L("表") + "\\*", "x.txt", 0x80, false, false},
+        {"TrailByteFolderOwnEntry", L("表") + "\\.", ".", 0x10, false, false},
+        {"RootOwnEntry", "\\.", ".", 0x10, false, false},
+        {"EmptyFolder", L("empty") + "\\*", nullptr, 0, false, false},
+        {"MissingName", L() + "\\missing.txt", nullptr, 0, false, true},
+        {"MissingFolder", L("missing") + "\\*", nullptr, 0, false, true},
+        {"OtherWildcard", L() + "\\*.txt", nullptr, 0, false, true},
+        {"Drive", "D:\\data\\*", nullptr, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        fs.ClearFailure();
+        DirEntry entry;
+        auto search = fs.FindFirst(c.pattern, entry);
+        EXPECT_EQ(!fs.LastFailure().empty(), c.failure) << c.name << ": " << Failure();
+        if (!c.first) {
+            EXPECT_FALSE(search) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(search) << c.name << ": " << Failure();
+        EXPECT_EQ(entry.Name, Cp932(c.first)) << c.name;
+        if (std::string(c.name) != "RootOwnEntry") {
+            EXPECT_EQ(entry.Attributes, c.word) << c.name;
+        } else {
+            EXPECT_TRUE(entry.Attributes & fileattr::Directory);
+        }
+        DirEntry next;
+        EXPECT_EQ(search->Next(next), c.more) << c.name;
+    }
+}
+
+TEST_F(PosixFilesTest, TheWalkMakesRowsOfEveryNameAListCanHoldAndDoesNotDescendIntoLinks) {
+    MakeTree(tmp, 1577934245);  // 2020-01-02 12:04:05 in Japan
+    TimeZone japan("JST-9");
+    PosixFileSystem files;
+    const AnsiString root = filelist::MakeRootPath(L());
+    AnsiString list;
+    RunEvents events;
+    filelist::FolderWalk walk(files, events, ListKind::Relative, root.size(), list);
+    walk.AddFolderTree(root);
+    EXPECT_EQ(Show(list),
+              "\".\",\".\",2020/01/02 12:04:05,\r\n"
+              "\"a.txt\",\"a.txt\",2020/01/02 12:04:05,H\r\n"
+              "\"b.txt\",\"b.txt\",2020/01/02 12:04:05,\r\n"
+              "\"dir\",\"dir\",2020/01/02 12:04:05,S\r\n"
+              "\"fifo\",\"fifo\",2020/01/02 12:04:05,\r\n"
+              "\"loop\",\"loop\",2020/01/02 12:04:05,\r\n"
+              "\"日本語.txt\",\"日本語.txt\",2020/01/02 12:04:05,\r\n"
+              "\"表\",\"表\",2020/01/02 12:04:05,\r\n"
+              "\"x.txt\",\"表\\x.txt\",2020/01/02 12:04:05,\r\n");
+    EXPECT_EQ(walk.Rows(), 9u);
+}
+
+TEST_F(PosixFilesTest, LocalTimesUseTheOffsetInForceNow) {
+    {
+        TimeZone japan("JST-9");
+        PosixFileSystem files;
+        CalendarTime t;
+        ASSERT_TRUE(files.ToLocalCalendar(FileTimeOfUnix(1577934245), t));
+        EXPECT_EQ((std::vector<int>{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second}),
+                  (std::vector<int>{2020, 1, 2, 12, 4, 5}));
+        EXPECT_TRUE(files.ToLocalCalendar(FileTimeOfUnix(-11644473600LL), t));  // 1601-01-01
+        EXPECT_EQ((std::vector<int>{t.Year, t.Month, t.Day, t.Hour}), (std::vector<int>{1601, 1, 1, 9}));
+        EXPECT_FALSE(files.ToLocalCalendar(0x8000000000000000ULL, t));
+    }
+    // With summer time, January and July move by the same offset, the one
+    // in force today, as FileTimeToLocalFileTime moves them.
+    TimeZone europe("CET-1CEST,M3.5.0,M10.5.0/3");
+    PosixFileSystem files;
+    CalendarTime winter, summer;
+    ASSERT_TRUE(files.ToLocalCalendar(FileTimeOfUnix(1610712000), winter));  // 2021-01-15 12:00 UTC
+    ASSERT_TRUE(files.ToLocalCalendar(FileTimeOfUnix(1626350400), summer));  // 2021-07-15 12:00 UTC
+    EXPECT_EQ(winter.Hour, summer.Hour);
+    EXPECT_TRUE(winter.Hour == 13 || winter.Hour == 14) << winter.Hour;
+}
+
+TEST_F(PosixFilesTest, WholeFilesAreWrittenBesideAndRenamed) {
+    EXPECT_NO_THROW(fs.WriteWholeFile(L("new.csv"), "abc"));
+    EXPECT_EQ(ReadFile(tmp / "new.csv"), "abc");
+    EXPECT_EQ(NamesIn(tmp.Path()), std::vector<std::string>{"new.csv"}) << "a temporary file was left";
+    EXPECT_EQ(fs.ReadWholeFile(L("new.csv")), "abc");
+
+    MakeFile(tmp / "keep.csv", "old");
+    chmod((tmp / "keep.csv").c_str(), 0600);
+    fs.WriteWholeFile(L("keep.csv"), "new");
+    EXPECT_EQ(ReadFile(tmp / "keep.csv"), "new");
+    EXPECT_EQ(Mode(tmp / "keep.csv"), 0600u);
+
+    fs.WriteWholeFile(L("日本語.csv"), Cp932("一覧"));
+    EXPECT_EQ(fs.ReadWholeFile(L("日本語.csv")), Cp932("一覧"));
+}
+
+TEST_F(PosixFilesTest, WholeFilesFailWithTheMessagesOfTheWindowsBuild) {
+    MakeFile(tmp / "ro.csv", "kept");
+    SetXattr(tmp / "ro.csv", Dos, "0x1");
+    MakeFolder(tmp / "dir");
+    for (const AnsiString& path : {L("ro.csv"), L("dir"), L("missing") + "\\x.csv", AnsiString("D:\\x.csv")}) {
+        try {
+            fs.WriteWholeFile(path, "new");
+            ADD_FAILURE() << Show(path) << " was written";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message, MakeCreateError(path).Message);
+        }
+    }
+    EXPECT_EQ(ReadFile(tmp / "ro.csv"), "kept");
+    for (const AnsiString& path : {L("missing.csv"), L("dir"), AnsiString("D:\\x.csv")}) {
+        try {
+            fs.ReadWholeFile(path);
+            ADD_FAILURE() << Show(path) << " was read";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message, MakeOpenError(path).Message);
+        }
+    }
+    EXPECT_EQ(NamesIn(tmp.Path()).size(), 2u) << "a temporary file was left";
+}
+
+}  // namespace
+}  // namespace posixtest
