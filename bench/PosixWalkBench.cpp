@@ -19,7 +19,7 @@
 #include "BenchSupport.h"
 #include "filelist/FolderWalk.h"
 #include "platform/files/posix/PosixFileSystem.h"
-#include "platform/ui/headless/HeadlessUi.h"
+#include "engine/RunEvents.h"
 
 namespace {
 
@@ -69,9 +69,8 @@ void RunCase(const char* name, int folders, int runs) {
     std::size_t entries = 0;
     const double bareSeconds = bench::BestSeconds(runs, [&] { entries = BareWalk(root); });
 
-    HeadlessUi ui;
     PosixFileSystem files;
-    SetFiles(&files);
+    RunEvents events;
     AnsiString rootPath = root;
     for (char& c : rootPath)
         if (c == '/') c = '\\';
@@ -81,12 +80,11 @@ void RunCase(const char* name, int folders, int runs) {
     const double walkSeconds = bench::BestSeconds(runs, [&] {
         AnsiString list;
         const std::size_t before = bench::StartHeapPeak();
-        filelist::FolderWalk walk(filelist::RelativeList, static_cast<std::int32_t>(rootPath.size()), list);
+        filelist::FolderWalk walk(files, events, ListKind::Relative, rootPath.size(), list);
         walk.AddFolderTree(rootPath);
         growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
         listBytes = list.size();
     });
-    SetFiles(nullptr);
     std::system(("rm -rf '" + root + "'").c_str());
 
     std::printf("%s entries/s=%.0f ratio=%.2f mem=%.2f\n", name, static_cast<double>(entries) / walkSeconds,
