@@ -1,9 +1,10 @@
 // libFuzzer target over the command-line switches. The input is a run of
 // arguments separated by NUL bytes, applied left to right to one settings
 // record; each argument may change only the fields of the one switch it
-// is, to the value that switch's rule gives. The first input byte also
-// picks a value that is written into well-formed switches of every kind,
-// which must come back out of the record unchanged.
+// is, to the value that switch's rule gives. The same input also gives a
+// number (its first four bytes) and a text (the rest), written into
+// well-formed switches of every kind, which must come back out of the
+// record unchanged.
 
 #include <algorithm>
 #include <cstdint>
