@@ -64,6 +64,7 @@ TEST(RestorePathTest, ResolvesRowPaths) {
         {"no list type: empty path", 0, "D:\\r", "C:\\lists\\a.csv", "", "", "C:\\data\\a.txt", ""},
         {"conversion ignores case", 1, "", "", "D:\\OLD", "E:\\new", "d:\\old\\x\\a.txt", "E:\\new\\x\\a.txt"},
         {"conversion to nothing", 1, "", "", "D:\\OLD", "", "d:\\old\\x\\a.txt", "\\x\\a.txt"},
+        {"conversion ignores full-width case", 1, "", "", Sjis("D:\\ＯＬＤ"), "E:\\n", Sjis("D:\\ｏｌｄ\\a"), "E:\\n\\a"},
         {"only the first occurrence", 1, "", "", "x", "Y", "C:\\x\\x.txt", "C:\\Y\\x.txt"},
         {"occurrence in the middle keeps surrounding case", 1, "", "", "\\old\\", "\\new\\", "C:\\Data\\OLD\\f",
          "C:\\Data\\new\\f"},

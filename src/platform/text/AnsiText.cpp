@@ -50,10 +50,43 @@ bool EndsWithChar(const AnsiString& s, char ch) {
     return ByteType(s, s.size() - 1) == ByteKind::Single;
 }
 
+namespace {
+// The double-byte lower-case letters of code page 932 whose upper case is
+// in the code page too: code - first + upper. Cyrillic skips trail byte
+// 0x7F; the small Roman numerals have two codes each (NEC-selected and IBM
+// rows), both folding to the one row of capitals.
+struct CaseRange {
+    std::uint16_t first, last, upper;
+};
+constexpr CaseRange kDoubleByteCases[] = {
+    {0x8281, 0x829A, 0x8260},  // full-width a-z
+    {0x83BF, 0x83D6, 0x839F},  // Greek
+    {0x8470, 0x847E, 0x8440},  // Cyrillic a-n
+    {0x8480, 0x8491, 0x844F},  // Cyrillic o-ya
+    {0xEEEF, 0xEEF8, 0x8754},  // small Roman numerals i-x
+    {0xFA40, 0xFA49, 0x8754},
+};
+
+std::uint16_t UpperDoubleByte(std::uint16_t code) {
+    for (const CaseRange& r : kDoubleByteCases) {
+        if (code >= r.first && code <= r.last) return static_cast<std::uint16_t>(code - r.first + r.upper);
+    }
+    return code;
+}
+}  // namespace
+
 AnsiString AnsiUpperCase(const AnsiString& s) {
     AnsiString out = s;
     for (std::size_t i = 0; i < out.size(); i += CharLen(out, i)) {
-        if (CharLen(out, i) == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+        if (CharLen(out, i) == 2) {
+            const auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(out[i]) << 8) |
+                                                         static_cast<unsigned char>(out[i + 1]));
+            const std::uint16_t upper = UpperDoubleByte(code);
+            out[i] = static_cast<char>(upper >> 8);
+            out[i + 1] = static_cast<char>(upper & 0xFF);
+        } else if (out[i] >= 'a' && out[i] <= 'z') {
+            out[i] = static_cast<char>(out[i] - 'a' + 'A');
+        }
     }
     return out;
 }

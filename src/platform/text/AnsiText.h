@@ -44,11 +44,13 @@ std::size_t LastDelimiter(const AnsiString& delimiters, const AnsiString& s);
 // (a trail byte equal to `ch` does not count).
 bool EndsWithChar(const AnsiString& s, char ch);
 
-// ASCII letters converted, double-byte characters left alone (what the
-// platform's ANSI upper-casing does under code page 932).
+// The platform's ANSI upper-casing under code page 932: ASCII letters, and
+// the double-byte full-width Latin, Greek and Cyrillic letters and small
+// Roman numerals. Every upper case has as many bytes as its lower case, so
+// byte positions carry over from the result to `s`.
 AnsiString AnsiUpperCase(const AnsiString& s);
 
-// Case-insensitive comparison of ASCII letters; other bytes compare exactly.
+// Equal after AnsiUpperCase: letter case ignored as the platform folds it.
 bool SameText(const AnsiString& a, const AnsiString& b);
 
 // The platform's text-to-integer conversion: optional leading blanks, an

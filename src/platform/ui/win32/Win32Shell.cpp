@@ -7,6 +7,7 @@
 #include "Unique.h"
 #include "Win32Ui.h"
 #include "WinText.h"
+#include "platform/text/CommandLine.h"
 
 namespace {
 
@@ -38,11 +39,12 @@ void Win32Ui::ShellOpen(const AnsiString& file) {
 }
 
 std::vector<AnsiString> Win32Ui::CommandLine() {
+    // Not CommandLineToArgvW: its backslash-quote escape turns a batch file's
+    // /b:"D:\My Folder\" /q into one broken argument.
+    const wchar_t* line = GetCommandLineW();
+    const std::u16string wide(line, line + wcslen(line));
     std::vector<AnsiString> arguments;
-    int count = 0;
-    UniqueArgv argv(CommandLineToArgvW(GetCommandLineW(), &count));
-    if (!argv) return arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(Narrow(argv.get()[i], wcslen(argv.get()[i])));
+    for (const std::u16string& argument : SplitCommandLine(wide)) arguments.push_back(Utf16ToCp932(argument));
     return arguments;
 }
 
