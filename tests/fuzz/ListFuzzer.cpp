@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/files/fake/FakeFileSystem.h"
-#include "platform/ui/headless/HeadlessUi.h"
+#include "engine/RunEvents.h"
 #include "restore/FileRestore.h"
 #include "restore/ListReader.h"
 #include "restore/RestoreRun.h"
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     OptionSet options;
     options.HasHeader = flags & 0x1;
-    options.ListType = (flags >> 1) & 0x3;
+    options.ListType = static_cast<ListKind>((flags >> 1) & 0x3);
     if (flags & 0x8) options.FileColumn = static_cast<std::int8_t>(data[1]);
     if (flags & 0x10) options.AtbColumn = static_cast<std::int8_t>(data[2]);
     options.ListFile = "C:\\l\\a.csv";
@@ -68,21 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & 0x20) {
         // The whole run: every row against a small tree.
         FakeFileSystem fs;
-        HeadlessUi ui;
-        SetFiles(&fs);
         fs.AddFile(options.ListFile, 0x20, 0, text);
         fs.AddFile("C:\\l\\x", 0x21);
         fs.AddFolder("D:\\b\\y", 0x12);
-        TMemo log;
-        TForm window(0);
-        bool canRerun = false;
+        RunEvents events;
         try {
-            RunRestore(options, log, canRerun, window, options.ListFile);
-            Check(canRerun, "run finished without the rerun mark");
+            const RestoreOutcome outcome = RunRestore(fs, options, options.ListFile, events);
+            Check(outcome.ListRead, "the list was there but not read");
+            Check(outcome.OkCount + outcome.NgCount == outcome.Rows, "rows not counted once each");
         } catch (const EListError&) {
             Check(ListLines(text).Empty(), "index error on a list with lines");
         }
-        SetFiles(nullptr);
         return 0;
     }
 
