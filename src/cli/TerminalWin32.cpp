@@ -1,11 +1,11 @@
 // Windows: arguments from the wide command line, output in the console's
 // code page (WriteConsoleW when the stream is the console itself).
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
 #include "Terminal.h"
+#include "platform/text/CommandLine.h"
 #include "platform/text/Cp932.h"
 
 namespace {
@@ -77,13 +77,14 @@ Terminal& ProcessTerminal() {
 
 bool ProcessArguments(int, char**, std::vector<AnsiString>& args, std::string& unconvertible) {
     // The wide command line, not argv: argv went through the ANSI code page,
-    // which bends names best-fit.
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return false;
+    // which bends names best-fit. Split as kovira.exe splits it, so that a
+    // batch line such as /b:"D:\My Folder\" /q carries over unchanged.
+    const wchar_t* line = GetCommandLineW();
+    const std::u16string whole(line, line + wcslen(line));
+    const std::vector<std::u16string> parts = SplitCommandLine(whole);
     bool ok = true;
-    for (int i = 1; i < count && ok; ++i) {
-        const std::wstring arg = wide[i];
+    for (std::size_t i = 1; i < parts.size() && ok; ++i) {
+        const std::wstring arg(parts[i].begin(), parts[i].end());
         BOOL lossy = FALSE;
         const int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, arg.data(), static_cast<int>(arg.size()),
                                           nullptr, 0, nullptr, &lossy);
@@ -103,6 +104,5 @@ bool ProcessArguments(int, char**, std::vector<AnsiString>& args, std::string& u
             args.push_back(bytes);
         }
     }
-    LocalFree(wide);
     return ok;
 }
