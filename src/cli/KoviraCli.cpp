@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "engine/RunEvents.h"
@@ -122,10 +123,20 @@ AnsiString FolderOfLine(const AnsiString& line) {
 
 class RestoreView : public RunEvents {
 public:
-    RestoreView(Terminal& terminal, bool quiet) : terminal_(terminal), quiet_(quiet), status_(terminal, !quiet) {}
+    RestoreView(Terminal& terminal, FileSystem& files, bool quiet)
+        : terminal_(terminal), files_(files), quiet_(quiet), status_(terminal, !quiet) {
+        files_.ClearFailure();
+    }
 
     void RowLogged(const AnsiString& line) override {
-        if (!quiet_ || line.compare(0, 5, "NG : ") == 0) terminal_.Out(line);
+        const bool ng = line.compare(0, 5, "NG : ") == 0;
+        if (!quiet_ || ng) terminal_.Out(line);
+        // What the file services refused on this row, and why.
+        const AnsiString reason = files_.LastFailure();
+        if (!reason.empty()) {
+            if (ng) terminal_.Err("kovira: " + reason);
+            files_.ClearFailure();
+        }
         if (status_.Due()) folder_ = FolderOfLine(line);
     }
     void CryptFailed(std::uint32_t error) override {
@@ -138,6 +149,7 @@ public:
 
 private:
     Terminal& terminal_;
+    FileSystem& files_;
     const bool quiet_;
     StatusLine status_;
     AnsiString folder_;  // of the row before the next redraw
@@ -153,6 +165,20 @@ public:
     }
     void FolderUnreadable(const AnsiString& folder) override {
         terminal_.Err("kovira: cannot read folder " + folder + "; nothing below it is listed");
+    }
+    void NameUnrepresentable(const AnsiString& folder, const std::string& nativeName) override {
+        // The name as its bytes, escaped: it has no code page 932 form to print.
+        AnsiString shown;
+        for (unsigned char c : nativeName) {
+            if (c >= 0x20 && c < 0x7F && c != '\\') {
+                shown += static_cast<char>(c);
+            } else {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                shown += hex;
+            }
+        }
+        terminal_.Err("kovira: left out, code page 932 cannot hold the name: " + folder + shown);
     }
     void Progress(std::size_t done, std::size_t) override {
         rows_ = done;
@@ -249,13 +275,19 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     }
     view.Finish();
     terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + listFile);
+    int code = ExitDone;
     if (!outcome.UnreadableFolders.empty()) {
         terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())) +
                      " folders could not be read:");
         for (const AnsiString& f : outcome.UnreadableFolders) terminal.Err("  " + f);
-        return ExitSomeFailed;
+        code = ExitSomeFailed;
     }
-    return ExitDone;
+    if (outcome.UnrepresentableNames != 0) {
+        terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnrepresentableNames)) +
+                     " entries left out: code page 932 cannot hold their names");
+        code = ExitSomeFailed;
+    }
+    return code;
 }
 
 int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
@@ -313,7 +345,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     if (kind == ListRun::Verify && !options.UndoFile.empty()) throw Unusable{name + "an undo list belongs to restore"};
     const AnsiString undoFile = options.UndoFile.empty() ? AnsiString() : paths.FromUser(options.UndoFile);
 
-    RestoreView view(terminal, options.AutoQuit);
+    RestoreView view(terminal, files, options.AutoQuit);
     RestoreOutcome outcome;
     try {
         outcome = kind == ListRun::Restore ? RunRestore(files, options, options.ListFile, view, undoFile)

@@ -31,4 +31,10 @@ public:
     virtual void FolderStarted(const AnsiString& folder) { (void)folder; }
     // The walk could not read this folder; nothing below it is listed.
     virtual void FolderUnreadable(const AnsiString& folder) { (void)folder; }
+    // An entry of `folder` whose name code page 932 cannot hold was left
+    // out; `nativeName` is the name's bytes as the file system keeps them.
+    virtual void NameUnrepresentable(const AnsiString& folder, const std::string& nativeName) {
+        (void)folder;
+        (void)nativeName;
+    }
 };

@@ -13,6 +13,7 @@ FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind ki
     walk.AddFolderTree(rootPath);
     outcome.Rows = walk.Rows();
     outcome.UnreadableFolders = walk.UnreadableFolders();
+    outcome.UnrepresentableNames = walk.UnrepresentableIn().size();
     files.WriteWholeFile(listFile, outcome.List);
     return outcome;
 }

@@ -13,6 +13,8 @@ struct FileListOutcome {
     std::size_t Rows = 0;  // rows below the header
     // Folders the walk could not read (nothing below them is listed).
     std::vector<AnsiString> UnreadableFolders;
+    // Entries left out because code page 932 cannot hold their names.
+    std::size_t UnrepresentableNames = 0;
 };
 
 // Walks `folder` and saves its list of `kind` (Relative or Absolute) as

@@ -63,7 +63,10 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
     do {
         // A name without a code page 932 form gets no row: any path made of
         // it would name another object or none.
-        if (!entry.Unrepresentable && entry.Name != "." && entry.Name != "..") {
+        if (entry.Unrepresentable) {
+            unrepresentable_.push_back(folder);
+            events_.NameUnrepresentable(folder, entry.NativeName);
+        } else if (entry.Name != "." && entry.Name != "..") {
             AddEntryRow(folder, entry);
             if ((entry.Attributes & fileattr::Directory) && !(entry.Attributes & ReparsePointAttribute))
                 AddFolderEntries(folder + entry.Name + '\\');

@@ -54,6 +54,9 @@ public:
     std::size_t Rows() const { return rows_; }
     // Folders that could not be read, in the order the walk met them.
     const std::vector<AnsiString>& UnreadableFolders() const { return unreadable_; }
+    // For every entry left out because its name has no code page 932 form:
+    // the folder that holds it.
+    const std::vector<AnsiString>& UnrepresentableIn() const { return unrepresentable_; }
 
 private:
     FileSystem& files_;
@@ -63,6 +66,7 @@ private:
     AnsiString& list_;
     std::size_t rows_ = 0;
     std::vector<AnsiString> unreadable_;
+    std::vector<AnsiString> unrepresentable_;
 };
 
 }  // namespace filelist

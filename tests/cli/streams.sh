@@ -80,5 +80,13 @@ echo x >tree/new.txt
 kv record tree -o list3.csv >/dev/null 2>&1
 check diff-added        1 '^\+ ___[A_]__  new\.txt' '1 rows differ'       diff list.csv list3.csv
 
+if [ -z "$runner" ]; then
+  # Linux: a name code page 932 cannot hold is left out, said on stderr, and
+  # the record ends with 1; the rest of the tree is listed.
+  mkdir -p odd && echo x >odd/plain.txt && echo y >odd/café.txt
+  check record-unholdable-name 1 - 'left out, code page 932 cannot hold the name: .*caf\\xC3\\xA9\.txt' record odd -o odd.csv
+  grep -aq 'plain.txt' odd.csv || { echo "FAIL record-unholdable-name: plain.txt not listed"; failures=$((failures + 1)); }
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all cases passed"
