@@ -18,15 +18,16 @@
 
 namespace {
 
-constexpr int Rows = 100000;
 constexpr int Repeats = 5;
 
 using Clock = std::chrono::steady_clock;
 
-template <class F>
-double BestSeconds(F&& work) {
+// The best of the repeats; `prepare` runs before each, outside the time.
+template <class P, class F>
+double BestSeconds(P&& prepare, F&& work) {
     double best = 1e30;
     for (int i = 0; i < Repeats; ++i) {
+        prepare();
         const auto start = Clock::now();
         work();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
@@ -38,6 +39,8 @@ struct Case {
     const char* name;
     bool relative;
     const char* srcPath;  // prefix conversion, or empty
+    int rows;
+    bool alreadyRight;    // the tree already has what the list says
 };
 
 // The log a front end keeps: every row's line, as a window's log holds them.
@@ -52,6 +55,7 @@ public:
 };
 
 void RunCase(const Case& c) {
+    const int Rows = c.rows;
     FakeFileSystem fs;
     fs.SetRecording(false);
 
@@ -70,11 +74,15 @@ void RunCase(const Case& c) {
     }
     fs.AddFile("C:\\data\\list.csv", 0x20, 0, list);
 
+    // Every row differs (scrambled) or none does (already right).
+    const auto prepare = [&] {
+        for (const AnsiString& path : paths) fs.SetAttributes(path, c.alreadyRight ? 0x21 : 0x20);
+    };
     OptionSet options;
     LogCollector log;
     RestoreOutcome outcome;
     double growth = 0;
-    const double run = BestSeconds([&] {
+    const double run = BestSeconds(prepare, [&] {
         options.SetDefaults();
         options.ListFile = "C:\\data\\list.csv";
         options.SrcPath = c.srcPath;
@@ -89,7 +97,8 @@ void RunCase(const Case& c) {
         std::exit(1);
     }
 
-    const double bare = BestSeconds([&] {
+    // The four calls a row of a scrambled tree needs.
+    const double bare = BestSeconds(prepare, [&] {
         FileSystem& files = fs;
         for (const AnsiString& path : paths) {
             const std::uint32_t word = files.GetAttributes(path);
@@ -107,8 +116,11 @@ void RunCase(const Case& c) {
 
 int main() {
     const Case cases[] = {
-        {"restore-fake-100k", true, ""},
-        {"restore-fake-100k-absolute-converted", false, "x:\\OLD"},
+        {"restore-fake-100k", true, "", 100000, false},
+        {"restore-fake-100k-absolute-converted", false, "x:\\OLD", 100000, false},
+        {"restore-fake-100k-already-right", true, "", 100000, true},
+        {"restore-fake-1m", true, "", 1000000, false},
+        {"restore-fake-1m-already-right", true, "", 1000000, true},
     };
     for (const Case& c : cases) RunCase(c);
     return 0;

@@ -82,5 +82,6 @@ void RunCase(const char* name, int folders, int runs) {
 int main() {
     RunCase("walk_10000", 100, 7);
     RunCase("walk_100000", 1000, 3);
+    RunCase("walk_1000000", 10000, 1);
     return 0;
 }
