@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 int DialogWindow::Run(HINSTANCE instance, HWND owner) {
     const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(form_.TemplateId), owner, &DialogWindow::Thunk,

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 #include "platform/text/Cp932.h"
 #include "resources/resource.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "Win32Peers.h"
 #include "Win32Window.h"
 

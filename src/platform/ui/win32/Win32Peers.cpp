@@ -4,7 +4,7 @@
 
 #include <commctrl.h>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 

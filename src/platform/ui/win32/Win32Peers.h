@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "platform/ui/Controls.h"
 
 // A control made of one or more child windows. Its own visibility and the

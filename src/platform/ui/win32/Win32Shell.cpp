@@ -4,9 +4,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "Win32Ui.h"
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::vector<AnsiString> Win32Ui::CommandLine() {
     int count = 0;
     UniqueArgv argv(CommandLineToArgvW(GetCommandLineW(), &count));
     if (!argv) return arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(Narrow(argv.get()[i], wcslen(argv.get()[i])));
+    for (int i = 0; i < count; ++i) arguments.push_back(NarrowZ(argv.get()[i]));
     return arguments;
 }
 

@@ -3,7 +3,7 @@
 #include "Win32Dialog.h"
 #include "Win32MainWindow.h"
 #include "Win32Peers.h"
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 #include "resources/resource.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 std::vector<AnsiString> TakeDroppedPaths(HDROP drop) {
     std::vector<AnsiString> paths;
