@@ -33,7 +33,6 @@ public:
     // Items dropped from the shell (full paths); only the first counts.
     void WMDropFiles(const std::vector<AnsiString>& paths);
 
-    TForm* const OwnerForm;
     OptionSet* const Options;
 
     TButton OKBtn;
