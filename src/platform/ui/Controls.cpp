@@ -109,14 +109,14 @@ void TMemo::AddLine(const AnsiString& line) {
     text_ += line;
 }
 
-void TMemo::SetMemoText(AnsiString text) {
+bool TMemo::SetMemoText(AnsiString text) {
     if (peer_) {
-        peer_->SetText(text);
         AnsiString().swap(text_);  // the window holds it, as for AddLine
-        return;
+        return peer_->SetTextMoved(std::move(text));
     }
-    if (text.size() > MaxLength) return;  // refused, as a full control would
+    if (text.size() > MaxLength) return false;  // refused, as a full control would
     text_ = std::move(text);
+    return true;
 }
 
 std::vector<AnsiString> TMemo::Lines() const {

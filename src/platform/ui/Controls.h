@@ -41,6 +41,12 @@ public:
     virtual int GetPosition() { return 0; }
     virtual void SetPosition(int) {}
     virtual void AppendLine(const AnsiString&) {}
+    // A whole text handed over: a peer that can keep it without a copy does.
+    // False when the window refused the text.
+    virtual bool SetTextMoved(AnsiString&& text) {
+        SetText(text);
+        return true;
+    }
     virtual void Clear() { SetText(AnsiString()); }
 };
 
@@ -214,7 +220,9 @@ public:
     std::size_t MaxLength = static_cast<std::size_t>(-1);
     // The whole text in one assignment. Taken by value, so that a caller
     // handing over a large text (std::move) leaves no second copy of it.
-    void SetMemoText(AnsiString text);
+    // False when the control refused the text (too large), which then keeps
+    // what it showed before.
+    bool SetMemoText(AnsiString text);
 
 protected:
     ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeMemoPeer(*this); }

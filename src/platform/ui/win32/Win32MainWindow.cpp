@@ -1,5 +1,7 @@
 #include "Win32MainWindow.h"
 
+#include "Win32LogView.h"
+
 #include <shellapi.h>
 
 #include <stdexcept>
@@ -29,30 +31,19 @@ void RegisterMainClass(HINSTANCE instance, WNDPROC proc, int iconId) {
     if (RegisterClassExW(&wc)) registered = true;
 }
 
-// The main window has no template: it makes its log edit when the form's
-// memo asks for its peer. Fixed pitch "ＭＳ ゴシック" 13 px, read-only, both
-// scroll bars, word wrap (no ES_AUTOHSCROLL).
+// The main window has no template: it makes its log when the form's memo
+// asks for its peer. The log is our own view (fixed pitch "ＭＳ ゴシック"
+// 13 px, read-only, both scroll bars; long lines scroll sideways), which
+// holds a million lines as cheaply as their bytes.
 class MainWindowBinder : public ControlBinder {
 public:
     using ControlBinder::ControlBinder;
 
     ControlPeer* MakeMemoPeer(TMemo& memo) override {
-        if (!logFont_)
-            logFont_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                       FIXED_PITCH | FF_MODERN, Wide(Sjis("ＭＳ ゴシック")).c_str()));
         const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Parent(), GWLP_HINSTANCE));
-        HWND log = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                                       ES_AUTOVSCROLL | ES_NOHIDESEL,
-                                   0, 0, 0, 0, Parent(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(memo.Id)),
-                                   instance, nullptr);
-        if (log && logFont_) SendMessageW(log, WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
-        return ControlBinder::MakeMemoPeer(memo);
+        if (!LogView::Create(Parent(), memo.Id, instance)) return nullptr;
+        return MakeLogViewPeer(memo);
     }
-
-private:
-    UniqueFont logFont_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Win32Peers.h"
 
+#include "Win32LogView.h"
+
 #include <algorithm>
 
 #include <commctrl.h>
@@ -301,6 +303,33 @@ ControlPeer* ControlBinder::MakeUpDownPeer(TUpDown& upDown) {
 ControlPeer* ControlBinder::MakeMemoPeer(TMemo& memo) {
     HWND hwnd = GetDlgItem(parent_, memo.Id);
     return hwnd ? Keep(memo, std::make_unique<MemoPeer>(hwnd)) : nullptr;
+}
+
+ControlPeer* ControlBinder::MakeLogViewPeer(TMemo& memo) {
+    HWND hwnd = GetDlgItem(parent_, memo.Id);
+    return hwnd ? Keep(memo, std::make_unique<LogViewPeer>(hwnd)) : nullptr;
+}
+
+AnsiString LogViewPeer::GetText() {
+    const LogView* view = LogView::Of(hwnd_);
+    return view ? AnsiString(view->Lines().Text()) : AnsiString();
+}
+
+void LogViewPeer::SetText(const AnsiString& text) {
+    if (LogView* view = LogView::Of(hwnd_)) view->SetText(text);
+}
+
+bool LogViewPeer::SetTextMoved(AnsiString&& text) {
+    LogView* view = LogView::Of(hwnd_);
+    return view && view->SetText(std::move(text));
+}
+
+void LogViewPeer::AppendLine(const AnsiString& line) {
+    if (LogView* view = LogView::Of(hwnd_)) view->AddLine(line);
+}
+
+void LogViewPeer::Clear() {
+    if (LogView* view = LogView::Of(hwnd_)) view->Clear();
 }
 
 ControlPeer* ControlBinder::MakePageControlPeer(TPageControl& pages) {

@@ -142,6 +142,21 @@ private:
     wchar_t last_[2] = {0, 0};  // the text's last two characters
 };
 
+// The main window's result log: our own log view (Win32LogView). The view
+// goes away with its window, so it is looked up at every call.
+class LogViewPeer : public WindowPeer {
+public:
+    using WindowPeer::WindowPeer;
+    AnsiString GetText() override;
+    void SetText(const AnsiString& text) override;
+    bool SetTextMoved(AnsiString&& text) override;
+    void ShowInitialText(const AnsiString& text) override {
+        if (!text.empty()) SetText(text);
+    }
+    void AppendLine(const AnsiString& line) override;
+    void Clear() override;
+};
+
 class MenuItemPeer : public ControlPeer {
 public:
     MenuItemPeer(HWND window, int id, const AnsiString& caption) : window_(window), id_(id), caption_(caption) {}
@@ -188,6 +203,8 @@ public:
     ControlPeer* MakeRadioGroupPeer(TRadioGroup& group) override;
     ControlPeer* MakeUpDownPeer(TUpDown& upDown) override;
     ControlPeer* MakeMemoPeer(TMemo& memo) override;
+    // The memo shown by the log view with the memo's id under the parent.
+    ControlPeer* MakeLogViewPeer(TMemo& memo);
     ControlPeer* MakePageControlPeer(TPageControl& pages) override;
     ControlPeer* MakeLinkPeer(THTLabel& label) override;
     ControlPeer* MakeMenuItemPeer(TMenuItem& item) override;
