@@ -359,6 +359,6 @@ void TDlg_OpenWithParam::CheckBox_AtbColManSetClick() {
 
 void TDlg_OpenWithParam::WMDropFiles(const std::vector<AnsiString>& paths) {
     if (paths.empty()) return;
-    // The platform hands the first item over in a 260-byte buffer.
-    Edit_FileList.SetText(CutToBytes(paths.front(), MaxAnsiPathBytes));
+    // The whole path, however long: a cut one could name another file.
+    Edit_FileList.SetText(paths.front());
 }

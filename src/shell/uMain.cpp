@@ -204,8 +204,8 @@ void TMainForm::DropFiles(const std::vector<AnsiString>& paths) {
 
 void TMainForm::WMDropFiles(const std::vector<AnsiString>& paths) {
     if (paths.empty()) return;
-    // The platform hands the first item over in a buffer of the ANSI path limit.
-    const AnsiString path = CutToBytes(paths.front(), MaxAnsiPathBytes);
+    // The whole path, however long: a cut one could name another folder.
+    const AnsiString& path = paths.front();
     const std::uint32_t attributes = Files().GetAttributes(path);
     const bool isFolder = attributes == fileattr::Invalid || (attributes & fileattr::Directory) != 0;
     const AnsiString& caption = Sjis("ドロップ内容の確認");

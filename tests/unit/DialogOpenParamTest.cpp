@@ -529,7 +529,7 @@ TEST_F(OpenParamTest, PreviewOfAFileThatCannotBeOpenedKeepsTheView) {
     EXPECT_EQ(dlg->ModalResult, mrNone);
 }
 
-TEST_F(OpenParamTest, DropTakesTheFirstPathCutToThePathBuffer) {
+TEST_F(OpenParamTest, DropTakesTheFirstPathWhole) {
     options.ListFile = "C:\\lists\\a.csv";
     auto dlg = Open();
     EXPECT_TRUE(dlg->AcceptsFiles());
@@ -537,17 +537,16 @@ TEST_F(OpenParamTest, DropTakesTheFirstPathCutToThePathBuffer) {
     dlg->DropFiles({"C:\\one.csv", "C:\\two.csv", "C:\\three.csv"});
     EXPECT_EQ(dlg->Edit_FileList.Text(), "C:\\one.csv");
 
-    const AnsiString longPath = "C:\\" + AnsiString(300, 'a');
-    dlg->DropFiles({longPath});
-    EXPECT_EQ(dlg->Edit_FileList.Text(), longPath.substr(0, 259));
-
-    // A double-byte character across the cut is dropped whole.
-    const AnsiString kanjiPath = "C:\\" + AnsiString(255, 'a') + Sjis("表表");  // 3 + 255 + 4 bytes
-    dlg->DropFiles({kanjiPath});
-    EXPECT_EQ(dlg->Edit_FileList.Text(), "C:\\" + AnsiString(255, 'a'));
-
+    // No cut at 259 bytes, which would leave the path of another file or,
+    // inside a double-byte character, a lone lead byte.
+    for (const AnsiString& whole : {"C:\\" + AnsiString(300, 'a'), "C:\\" + AnsiString(255, 'a') + Sjis("表表"),
+                                    "C:\\" + AnsiString(32000, 'a')}) {
+        dlg->DropFiles({whole});
+        EXPECT_EQ(dlg->Edit_FileList.Text(), whole);
+    }
+    const AnsiString kept = dlg->Edit_FileList.Text();
     dlg->DropFiles({});
-    EXPECT_EQ(dlg->Edit_FileList.Text(), "C:\\" + AnsiString(255, 'a'));
+    EXPECT_EQ(dlg->Edit_FileList.Text(), kept);
     EXPECT_EQ(options.ListFile, "C:\\lists\\a.csv") << "a drop writes nothing before OK";
     EXPECT_TRUE(ui.FileDialogs.empty());
     EXPECT_TRUE(fs.Calls({"ReadWholeFile"}).empty()) << "a drop shows no preview";
