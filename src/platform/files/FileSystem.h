@@ -1,7 +1,9 @@
 #pragma once
-// The file services the engine needs. Paths are code page 932 byte strings;
-// the win32 backend converts them with code page 932 and calls the W
-// functions, the fake backend keeps an in-memory tree and records calls.
+// The file services the engine needs. Paths are code page 932 byte strings
+// of any length; the win32 backend converts them with code page 932 and
+// calls the W functions (a fully qualified path in its "\\?\" form, so no
+// ANSI path limit applies), the fake backend keeps an in-memory tree and
+// records calls.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +23,14 @@ constexpr std::uint32_t Encrypted = 0x4000;
 constexpr std::uint32_t Invalid = 0xFFFFFFFF;
 }  // namespace fileattr
 
-// The ANSI path limit of the platform (MAX_PATH 260 with the terminating
-// NUL): the longest search pattern, dropped path or picker folder, in bytes.
-constexpr std::size_t MaxAnsiPathBytes = 259;
-
 // One directory entry as a search delivers it.
 struct DirEntry {
     AnsiString Name;               // long name
     std::uint32_t Attributes = 0;  // attribute word, directory bit included
     std::uint64_t LastWriteTime = 0;  // UTC, 100 ns units since 1601 (FILETIME)
+    // The reparse tag of an entry with the reparse-point attribute (0x400);
+    // 0 when it has none or the backend cannot tell.
+    std::uint32_t ReparseTag = 0;
 };
 
 // Local calendar fields of a file time.
