@@ -169,6 +169,39 @@ TEST_F(OpenParamTest, ColumnsShowCountedFromOneWithTheirBoxChecked) {
     }
 }
 
+TEST_F(OpenParamTest, ColumnsAtTheEndsOfTheirRangeLoadWithoutOverflow) {
+    // A switch can set any 32-bit column; counted from one, the highest has
+    // no 32-bit successor. The edit shows it, the arrows stop at their end,
+    // and OK refuses the number rather than wrap it round.
+    const struct {
+        const char* name;
+        std::int32_t column;
+        const char* text;
+        int position;
+        const char* refusal;  // UTF-8; empty: OK gives the column back
+    } cases[] = {
+        {"highest column", 0x7FFFFFFF, "2147483648", 100, "'2147483648' は整数ではありません"},
+        {"lowest column", -0x7FFFFFFF - 1, "-2147483647", 1, "'-2147483647' は 1 以上の整数ではありません"},
+        {"below the first", -2, "-1", 1, "'-1' は 1 以上の整数ではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options.FileColumn = c.column;
+        options.AtbColumn = 0;
+        auto dlg = Open();
+        EXPECT_TRUE(dlg->CheckBox_FileColManSet.Checked());
+        EXPECT_EQ(dlg->Edit_FileColManSet.Text(), c.text);
+        EXPECT_EQ(dlg->UpDown_File.Position(), c.position);
+        try {
+            dlg->OKBtnClick();
+            ADD_FAILURE() << "OK went through";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, Sjis(c.refusal));
+        }
+        EXPECT_EQ(options.FileColumn, c.column);
+    }
+}
+
 struct ColumnOkCase {
     const char* name;
     bool checked;
