@@ -27,11 +27,14 @@ AnsiString WalkText(std::size_t rows) {
 }
 }  // namespace
 
-WalkLogView::WalkLogView(TMemo& log) : log_(log), shown_(WalkText(0)) { log_.SetText(shown_); }
+WalkLogView::WalkLogView(TMemo& log) : log_(log) { Show(0); }
 
-void WalkLogView::Progress(std::size_t done, std::size_t) {
-    shown_ = WalkText(done);
+void WalkLogView::Progress(std::size_t done, std::size_t) { Show(done); }
+
+void WalkLogView::Show(std::size_t rows) {
+    shown_ = WalkText(rows);
     log_.SetText(shown_);
+    shownLength_ = log_.TextLength();
 }
 
 void WalkLogView::Breathe() { Application->ProcessMessages(); }

@@ -29,13 +29,16 @@ public:
     explicit WalkLogView(TMemo& log);
     void Progress(std::size_t done, std::size_t total) override;
     void Breathe() override;
-    // The wait text shown last: still there after the list was handed to
-    // the log means the log refused the list.
+    // The wait text shown last, and its length as the log counts it.
     const AnsiString& Shown() const { return shown_; }
+    std::size_t ShownLength() const { return shownLength_; }
 
 private:
+    void Show(std::size_t rows);
+
     TMemo& log_;
     AnsiString shown_;
+    std::size_t shownLength_ = 0;
 };
 
 // The box of a list that cannot be read.

@@ -139,10 +139,19 @@ void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
     FileListOutcome outcome = CreateFileList(Files(), view, kind, folder, fileName);
 
     // Handed over, not copied: the log's text is the list's only copy in
-    // memory, however large the list.
+    // memory, however large the list. Read back by its length alone: a log
+    // still as long as the wait text has refused the list (a list, with its
+    // header line, is never that short), and the text itself is not copied.
     Memo_Result.SetMemoText(std::move(outcome.List));
-    if (Memo_Result.Text() == view.Shown())
+    if (Memo_Result.TextLength() == view.ShownLength())
         Memo_Result.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
+    // The list file holds the list alone; the log names after it the
+    // folders whose contents are missing from it.
+    if (!outcome.UnreadableFolders.empty()) {
+        Memo_Result.AddLine(Sjis("読み取れなかったフォルダ数: ") +
+                            IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())));
+        for (const AnsiString& folder : outcome.UnreadableFolders) Memo_Result.AddLine("  " + folder);
+    }
 
     // Set again here: a list made inside this walk must not leave its kind
     // and root on the window once this, the later list, is saved.

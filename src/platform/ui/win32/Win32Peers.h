@@ -33,6 +33,7 @@ class WindowPeer : public Win32Peer {
 public:
     explicit WindowPeer(HWND hwnd) : hwnd_(hwnd) {}
     AnsiString GetText() override;
+    std::size_t GetTextLength() override;
     void SetText(const AnsiString& text) override;
     void SetEnabled(bool enabled) override;
     bool Owns(HWND hwnd) const override { return hwnd == hwnd_; }
@@ -108,6 +109,7 @@ public:
     explicit MemoPeer(HWND hwnd);
     ~MemoPeer() override;
     AnsiString GetText() override;
+    std::size_t GetTextLength() override;
     void SetText(const AnsiString& text) override;
     void AppendLine(const AnsiString& line) override;
     void Clear() override;
