@@ -56,6 +56,15 @@ struct FolderWalk::Level {
 };
 
 void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
+    // A folder that ends in a lone lead byte takes the backslash after it
+    // as its second byte: the root path would then name another place, so
+    // nothing is read and the folder, as given, counts as unreadable.
+    if (rootPath.empty() || ByteType(rootPath, rootPath.size() - 1) != ByteKind::Single) {
+        const AnsiString given = rootPath.substr(0, rootPath.empty() ? 0 : rootPath.size() - 1);
+        unreadable_.push_back(given);
+        events_.FolderUnreadable(given);
+        return;
+    }
     DirEntry own;
     if (auto search = files_.FindFirst(rootPath + '.', own)) AddEntryRow(rootPath, own, ".");
     AddFolderEntries(rootPath);

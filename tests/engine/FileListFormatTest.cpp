@@ -306,5 +306,26 @@ TEST_F(FileListFormat, DeepFoldersAreWalkedAtAnyLength) {
     }
 }
 
+TEST_F(FileListFormat, RootsThatNameNothingGiveTheHeaderAndAreNamed) {
+    // "D:\\w" + 0x81 + "\\" would be "D:\\w―": another folder, which must not be listed.
+    fs.AddFolder("D:\\w" + Sjis("―"));
+    fs.AddFile("D:\\w" + Sjis("―") + "\\other", 0);
+    const struct {
+        const char* name;
+        AnsiString folder;
+        AnsiString named;
+    } cases[] = {
+        {"lone lead byte at the end", "D:\\w\x81", "D:\\w\x81"},
+        {"32,000 characters that name nothing", "D:\\" + AnsiString(32000, 'a'), "D:\\" + AnsiString(32000, 'a') + "\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileListOutcome outcome = Make(c.folder, "E:\\out\\list.csv");
+        EXPECT_EQ(fs.Content("E:\\out\\list.csv"), RelativeHeader());
+        EXPECT_EQ(outcome.UnreadableFolders, std::vector<AnsiString>{c.named});
+        EXPECT_EQ(fs.OpenSearches(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace filelisttest
