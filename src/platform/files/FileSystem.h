@@ -61,8 +61,10 @@ public:
     virtual AnsiString ReadWholeFile(const AnsiString& path) = 0;
 
     // Replaces (or creates) `path` with `bytes`, writing beside it first so
-    // that a failure leaves an existing file untouched. Throws EFCreateError
-    // when the file cannot be created, EWriteError when writing fails.
+    // that a failure leaves an existing file untouched. A replaced file keeps
+    // its attributes (hidden and system included), ACL and creation time; a
+    // read-only one is refused. Throws EFCreateError when the file cannot be
+    // created or replaced, EWriteError when writing fails.
     virtual void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) = 0;
 
     // GetFileAttributes: the word, or fileattr::Invalid.
