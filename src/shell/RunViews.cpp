@@ -32,8 +32,7 @@ WalkLogView::WalkLogView(TMemo& log) : log_(log) { Show(0); }
 void WalkLogView::Progress(std::size_t done, std::size_t) { Show(done); }
 
 void WalkLogView::Show(std::size_t rows) {
-    shown_ = WalkText(rows);
-    log_.SetText(shown_);
+    log_.SetText(WalkText(rows));
     shownLength_ = log_.TextLength();
 }
 

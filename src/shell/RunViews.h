@@ -29,15 +29,14 @@ public:
     explicit WalkLogView(TMemo& log);
     void Progress(std::size_t done, std::size_t total) override;
     void Breathe() override;
-    // The wait text shown last, and its length as the log counts it.
-    const AnsiString& Shown() const { return shown_; }
+    // The length of the wait text shown last, as the log counts it: still
+    // that length after the list was handed over, the log refused the list.
     std::size_t ShownLength() const { return shownLength_; }
 
 private:
     void Show(std::size_t rows);
 
     TMemo& log_;
-    AnsiString shown_;
     std::size_t shownLength_ = 0;
 };
 
