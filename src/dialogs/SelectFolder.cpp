@@ -1,11 +1,17 @@
 #include "SelectFolder.h"
 
-#include "platform/files/FileSystem.h"
+#include <cstddef>
+
 #include "platform/text/Cp932.h"
 #include "platform/ui/Forms.h"
 
+namespace {
+// The shell's initial-folder buffer holds a path of the ANSI limit (MAX_PATH
+// with its terminating NUL), the one place where that limit still applies.
+constexpr std::size_t PickerPathBytes = 259;
+}  // namespace
+
 AnsiString SelectFolder(const AnsiString& initialFolder, TForm* owner) {
-    // The shell's initial-folder buffer holds a path of the ANSI limit.
     return Ui().BrowseForFolder(Sjis("指定ディレクトリ以下の全ファイルをリスト出力"),
-                                CutToBytes(initialFolder, MaxAnsiPathBytes), owner);
+                                CutToBytes(initialFolder, PickerPathBytes), owner);
 }

@@ -1,5 +1,6 @@
 #include "uDlgOpenParam.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "SelectFolder.h"
@@ -57,10 +58,14 @@ std::int32_t ColumnSetting(const TCheckBox& box, const TEdit& edit) {
 
 void LoadColumn(std::int32_t column, TUpDown& upDown, TEdit& edit, TCheckBox& box) {
     if (column != -1) {
-        upDown.SetPosition(column + 1);  // the arrows stop at their range...
+        // Counted from one in 64 bits: the highest column a switch can set
+        // has no successor in 32.
+        const long long shown = static_cast<long long>(column) + 1;
+        // The arrows stop at their range...
+        upDown.SetPosition(static_cast<int>(std::clamp<long long>(shown, upDown.Min, upDown.Max)));
         // ...but the edit shows the setting itself, so that reopening the
         // dialog after a typed 150 does not quietly turn it into 100.
-        edit.SetText(IntToStr(static_cast<long long>(column) + 1));
+        edit.SetText(IntToStr(shown));
     }
     box.SetChecked(column != -1);
 }
@@ -358,6 +363,6 @@ void TDlg_OpenWithParam::CheckBox_AtbColManSetClick() {
 
 void TDlg_OpenWithParam::WMDropFiles(const std::vector<AnsiString>& paths) {
     if (paths.empty()) return;
-    // The platform hands the first item over in a 260-byte buffer.
-    Edit_FileList.SetText(CutToBytes(paths.front(), MaxAnsiPathBytes));
+    // The whole path, however long: a cut one could name another file.
+    Edit_FileList.SetText(paths.front());
 }

@@ -39,42 +39,88 @@ void AppendAttributeLetters(AnsiString& out, std::uint32_t word) {
         if (word & a.Bit) out += a.Letter;
 }
 
+bool Descends(const DirEntry& entry) {
+    if (!(entry.Attributes & fileattr::Directory)) return false;
+    if (!(entry.Attributes & ReparsePointAttribute)) return true;
+    return entry.ReparseTag != 0 && !(entry.ReparseTag & NameSurrogateTagBit);
+}
+
+// One folder being walked: its open search and the entry it delivered last.
+// Its path is the walk's path cut to `folderLength` bytes, so a deep tree
+// holds one path, not one per level.
+struct FolderWalk::Level {
+    std::size_t folderLength = 0;
+    std::unique_ptr<DirSearch> search;
+    DirEntry entry;
+    bool entryPending = true;  // `entry` has not been handled yet
+};
+
 void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
-    const AnsiString pattern = rootPath + '.';
-    if (pattern.size() <= MaxAnsiPathBytes) {
-        DirEntry own;
-        if (auto search = files_.FindFirst(pattern, own)) AddEntryRow(rootPath, own, ".");
+    // A folder that ends in a lone lead byte takes the backslash after it
+    // as its second byte: the root path would then name another place, so
+    // nothing is read and the folder, as given, counts as unreadable.
+    if (rootPath.empty() || ByteType(rootPath, rootPath.size() - 1) != ByteKind::Single) {
+        const AnsiString given = rootPath.substr(0, rootPath.empty() ? 0 : rootPath.size() - 1);
+        unreadable_.push_back(given);
+        events_.FolderUnreadable(given);
+        return;
     }
+    DirEntry own;
+    if (auto search = files_.FindFirst(rootPath + '.', own)) AddEntryRow(rootPath, own, ".");
     AddFolderEntries(rootPath);
 }
 
-void FolderWalk::AddFolderEntries(const AnsiString& folder) {
-    const AnsiString pattern = folder + '*';
-    std::unique_ptr<DirSearch> search;
-    DirEntry entry;
+bool FolderWalk::Enter(const AnsiString& folder, std::vector<Level>& levels) {
     events_.FolderStarted(folder);
-    if (pattern.size() <= MaxAnsiPathBytes) search = files_.FindFirst(pattern, entry);
-    if (!search) {
+    Level level;
+    level.folderLength = folder.size();
+    level.search = files_.FindFirst(folder + '*', level.entry);
+    if (!level.search) {
         unreadable_.push_back(folder);
         events_.FolderUnreadable(folder);
         events_.Breathe();
-        return;
+        return false;
     }
-    do {
-        // A name without a code page 932 form gets no row: any path made of
-        // it would name another object or none.
+    levels.push_back(std::move(level));
+    return true;
+}
+
+void FolderWalk::AddFolderEntries(const AnsiString& folder) {
+    // Depth first as a recursion would go: a folder's row, then its contents,
+    // then the next entry of its parent. The window breathes after every
+    // entry (a folder's after its contents) and once more as a search ends.
+    AnsiString path = folder;  // the folder of the innermost level
+    std::vector<Level> levels;
+    if (!Enter(path, levels)) return;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (!level.entryPending && !level.search->Next(level.entry)) {
+            levels.pop_back();  // ends the search
+            events_.Breathe();
+            if (!levels.empty()) {
+                path.resize(levels.back().folderLength);
+                events_.Breathe();  // the parent's entry is done
+            }
+            continue;
+        }
+        level.entryPending = false;
+        const DirEntry& entry = level.entry;
         if (entry.Unrepresentable) {
-            unrepresentable_.push_back(folder);
-            events_.NameUnrepresentable(folder, entry.NativeName);
+            // A name without a code page 932 form gets no row: any path made
+            // of it would name another object or none.
+            unrepresentable_.push_back(path);
+            events_.NameUnrepresentable(path, entry.NativeName);
         } else if (entry.Name != "." && entry.Name != "..") {
-            AddEntryRow(folder, entry);
-            if ((entry.Attributes & fileattr::Directory) && !(entry.Attributes & ReparsePointAttribute))
-                AddFolderEntries(folder + entry.Name + '\\');
+            AddEntryRow(path, entry);
+            if (Descends(entry)) {
+                path += entry.Name;
+                path += '\\';
+                if (Enter(path, levels)) continue;  // `level` may have moved: not used again
+                path.resize(level.folderLength);
+            }
         }
         events_.Breathe();
-    } while (search->Next(entry));
-    search.reset();
-    events_.Breathe();
+    }
 }
 
 void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry) {

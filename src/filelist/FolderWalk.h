@@ -17,10 +17,18 @@
 
 namespace filelist {
 
-// A reparse point (folder link, junction, mount point). The walk lists such
-// an entry but does not descend into it: a link back to an ancestor would
-// otherwise repeat that part of the tree until the path limit stops it.
+// An entry with a reparse tag. Tags with the name-surrogate bit (symbolic
+// links, junctions, mount points) name another place: the walk lists such an
+// entry but does not descend into it, as a link back to an ancestor would
+// repeat that part of the tree without end. Other tags (cloud-file
+// placeholders, deduplicated files) are the folder itself and are walked.
 constexpr std::uint32_t ReparsePointAttribute = 0x400;
+constexpr std::uint32_t NameSurrogateTagBit = 0x20000000;
+
+// Whether the walk goes into this directory entry. A reparse point whose
+// tag is unknown (0) is taken for a link: better one folder left out than a
+// loop.
+bool Descends(const DirEntry& entry);
 
 // `folder` with exactly one trailing backslash. A final 0x5C that is the
 // second byte of a double-byte character (as in 表 or ソ) is no separator.
@@ -46,7 +54,9 @@ public:
     // The root folder's own row ("."), then everything below it.
     void AddFolderTree(const AnsiString& rootPath);
     // Rows of every entry of `folder` (ending with "\") and, depth first,
-    // of everything below it.
+    // of everything below it, at any depth. The folders are held on a list
+    // of open searches, not on the call stack, so a tree as deep as the
+    // platform's longest path (32,767 characters) cannot exhaust it.
     void AddFolderEntries(const AnsiString& folder);
     void AddEntryRow(const AnsiString& folder, const DirEntry& entry);
     void AddEntryRow(const AnsiString& folder, const DirEntry& entry, const AnsiString& name);
@@ -59,6 +69,11 @@ public:
     const std::vector<AnsiString>& UnrepresentableIn() const { return unrepresentable_; }
 
 private:
+    struct Level;
+    // Starts the search of `folder`; false (and the folder counted as
+    // unreadable) when it cannot be read.
+    bool Enter(const AnsiString& folder, std::vector<Level>& levels);
+
     FileSystem& files_;
     RunEvents& events_;
     const ListKind listType_;

@@ -111,13 +111,17 @@ const AnsiString& RowField(const std::vector<AnsiString>& rowFields, std::int32_
 bool RowRestorer::Plan(const std::vector<AnsiString>& rowFields, ChangeAttributesInfo& info, std::uint32_t& word,
                        AnsiString& resultText) {
     const AnsiString& fileField = RowField(rowFields, options_.FileColumn);
+    // A row without a name (a short row, an empty field) names nothing: in a
+    // relative list it would otherwise resolve to the base folder and clear
+    // that folder's attributes. Its log line shows the empty name it has.
+    if (fileField.empty()) {
+        resultText.assign("  ");
+        return false;
+    }
     AnsiString& path = path_;
     resolver_.Resolve(fileField, path);
-
-    // A row without a name (a blank line, a short row) names nothing: in a
-    // relative list it would otherwise resolve to the base folder and clear
-    // that folder's attributes. An empty path is never looked up either.
-    info.FileAttributes = fileField.empty() || path.empty() ? fileattr::Invalid : files_.GetAttributes(path);
+    // An empty path is never looked up either.
+    info.FileAttributes = path.empty() ? fileattr::Invalid : files_.GetAttributes(path);
     if (info.FileAttributes == fileattr::Invalid) {
         resultText.assign("  ");
         resultText += path;

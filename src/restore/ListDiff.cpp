@@ -35,10 +35,11 @@ ReadList Read(FileSystem& files, const AnsiString& file) {
     if (options.ListType == ListKind::Automatic)
         throw Exception(file + ": the list has no header line that says relative or absolute paths");
     ReadList out{options.ListType, {}};
-    std::vector<AnsiString> fields(static_cast<std::size_t>(fieldCount));
+    std::vector<AnsiString> fields(RowFieldsToSplit(fieldCount, options));
+    std::size_t filled = 0;
     while (lines.Next(line)) {
         if (line.empty()) continue;
-        SplitListLine(line, fields.size(), fields);
+        filled = SplitListLine(line, fields.size(), fields, filled);
         out.rows.push_back({RowField(fields, options.FileColumn), Marks(RowField(fields, options.AtbColumn))});
     }
     return out;

@@ -1,5 +1,7 @@
 #include "ListReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -36,6 +38,20 @@ std::size_t ListLines::LineCount() const {
     }
     if (n != 0 && text_[n - 1] != '\n' && text_[n - 1] != '\r') ++count;  // a last line without a break
     return count;
+}
+
+std::size_t ListLines::FilledLineCount() const {
+    std::size_t count = 0;
+    bool inLine = false;  // a byte other than a break has been seen in this line
+    for (const char c : text_) {
+        if (c == '\r' || c == '\n') {
+            if (inLine) ++count;
+            inLine = false;
+        } else {
+            inLine = true;
+        }
+    }
+    return count + (inLine ? 1 : 0);
 }
 
 std::vector<AnsiString> ListLines::All() const {
@@ -141,10 +157,16 @@ std::vector<AnsiString> SplitListLine(std::string_view line) {
 }
 
 std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<AnsiString>& fields) {
+    return SplitListLine(line, limit, fields, fields.size());
+}
+
+std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<AnsiString>& fields,
+                          std::size_t filledBefore) {
     if (fields.size() < limit) fields.resize(limit);
     const std::size_t taken =
         Split(line, limit, [&](std::size_t index, std::string_view field) { fields[index].assign(field); });
-    for (std::size_t i = taken; i < fields.size(); ++i) fields[i].clear();
+    const std::size_t end = std::min(filledBefore, fields.size());
+    for (std::size_t i = taken; i < end; ++i) fields[i].clear();
     return taken;
 }
 
@@ -186,4 +208,9 @@ int ExamineFirstLine(std::string_view firstLine, OptionSet& options) {
     });
     ApplyColumnDefaults(options);
     return count;
+}
+
+std::size_t RowFieldsToSplit(int fieldCount, const OptionSet& options) {
+    const std::int64_t highest = std::max<std::int64_t>(options.FileColumn, options.AtbColumn);
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(highest + 1, 0, std::max(fieldCount, 0)));
 }

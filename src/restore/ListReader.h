@@ -36,6 +36,8 @@ public:
 
     // The number of lines a Cursor walks.
     std::size_t LineCount() const;
+    // The number of those lines that hold at least one byte.
+    std::size_t FilledLineCount() const;
 
     // Every line as its own text (tests and previews; the run walks a Cursor).
     std::vector<AnsiString> All() const;
@@ -55,6 +57,12 @@ std::vector<AnsiString> SplitListLine(std::string_view line);
 // upward. Entries the row does not supply are emptied, so a short row never
 // shows the texts of the row before it. Returns the number of fields taken.
 std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<AnsiString>& fields);
+// The same for a run of rows into one `fields`: `filledBefore` is what the
+// previous call returned, and only the entries that row filled are emptied
+// (the others are empty already), so a row costs its own fields however
+// wide the header is.
+std::size_t SplitListLine(std::string_view line, std::size_t limit, std::vector<AnsiString>& fields,
+                          std::size_t filledBefore);
 
 // One field of the first line, with its zero-based index: may set
 // options.ListType, FileColumn and AtbColumn.
@@ -68,3 +76,9 @@ void ApplyColumnDefaults(OptionSet& options);
 // Splits the first line, lets every field through RecognizeHeaderField,
 // applies the defaults after it and returns FieldCount (at least 1).
 int ExamineFirstLine(std::string_view firstLine, OptionSet& options);
+
+// How many fields of a data row are split: the first line's `fieldCount`,
+// but no further than the highest column the settings read. Entries beyond
+// it would only ever be looked at as empty, so a very wide first line costs
+// neither time nor memory per row.
+std::size_t RowFieldsToSplit(int fieldCount, const OptionSet& options);

@@ -30,14 +30,24 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     // The first line is read as the first entry of a string list would be:
     // a list without any line fails here, before the log is touched.
     if (!lines.Next(line)) throw MakeListIndexError(0);
+    // Without a header the first line is the first row, and empty lines are
+    // no rows: the first line that holds one gives the rows their width.
+    if (!options.HasHeader)
+        while (line.empty() && lines.Next(line)) {
+        }
     const int fieldCount = ExamineFirstLine(line, options);
 
     // Checked before the first row: a list that cannot be saved changes nothing.
     std::unique_ptr<UndoList> undo;
     if (kind == RunKind::Restore && !undoFile.empty()) undo = std::make_unique<UndoList>(files, undoFile);
 
-    std::vector<AnsiString> rowFields(static_cast<std::size_t>(fieldCount));
-    const std::size_t total = list.LineCount() - (options.HasHeader ? 1 : 0);
+    // Only the columns the rows are read at: a first line of a million
+    // fields costs neither a million entries nor their clearing per row.
+    std::vector<AnsiString> rowFields(RowFieldsToSplit(fieldCount, options));
+    std::size_t filled = 0;
+    // An empty line is no row (hand-edited lists often end with one): it is
+    // neither run nor counted, and the total leaves it out as well.
+    const std::size_t total = list.FilledLineCount() - (options.HasHeader && !line.empty() ? 1 : 0);
     events.RunStarted();
     events.Progress(0, total);
 
@@ -46,7 +56,8 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
     while (haveRow || lines.Next(line)) {
         haveRow = false;
-        SplitListLine(line, rowFields.size(), rowFields);
+        if (line.empty()) continue;
+        filled = SplitListLine(line, rowFields.size(), rowFields, filled);
         bool ok;
         if (kind == RunKind::Restore) {
             const RestoreResult result = restorer.Restore(rowFields, resultText);

@@ -49,11 +49,12 @@ AnsiString WalkText(std::size_t rows) {
 }
 }  // namespace
 
-WalkLogView::WalkLogView(TMemo& log) : log_(log), shown_(WalkText(0)) { log_.SetText(shown_); }
+WalkLogView::WalkLogView(TMemo& log) : log_(log) { Show(0); }
 
-void WalkLogView::Progress(std::size_t done, std::size_t) {
-    shown_ = WalkText(done);
-    log_.SetText(shown_);
+void WalkLogView::Progress(std::size_t done, std::size_t) { Show(done); }
+
+void WalkLogView::Show(std::size_t rows) {
+    log_.SetText(WalkText(rows));
 }
 
 void WalkLogView::Breathe() { Application->ProcessMessages(); }

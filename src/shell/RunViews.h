@@ -44,8 +44,9 @@ public:
     void Breathe() override;
 
 private:
+    void Show(std::size_t rows);
+
     TMemo& log_;
-    AnsiString shown_;
 };
 
 // The box of a list that cannot be read.

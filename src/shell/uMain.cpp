@@ -162,6 +162,13 @@ void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
     // memory, however large the list.
     if (!Memo_Result.SetMemoText(std::move(outcome.List)))
         Memo_Result.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
+    // The list file holds the list alone; the log names after it the
+    // folders whose contents are missing from it.
+    if (!outcome.UnreadableFolders.empty()) {
+        Memo_Result.AddLine(Sjis("読み取れなかったフォルダ数: ") +
+                            IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())));
+        for (const AnsiString& folder : outcome.UnreadableFolders) Memo_Result.AddLine("  " + folder);
+    }
 
     // Set again here: a list made inside this walk must not leave its kind
     // and root on the window once this, the later list, is saved.
@@ -223,8 +230,8 @@ void TMainForm::DropFiles(const std::vector<AnsiString>& paths) {
 
 void TMainForm::WMDropFiles(const std::vector<AnsiString>& paths) {
     if (paths.empty()) return;
-    // The platform hands the first item over in a buffer of the ANSI path limit.
-    const AnsiString path = CutToBytes(paths.front(), MaxAnsiPathBytes);
+    // The whole path, however long: a cut one could name another folder.
+    const AnsiString& path = paths.front();
     const std::uint32_t attributes = Files().GetAttributes(path);
     const bool isFolder = attributes == fileattr::Invalid || (attributes & fileattr::Directory) != 0;
     const AnsiString& caption = Sjis("ドロップ内容の確認");

@@ -159,6 +159,43 @@ TEST(FakeFileSystemTest, FailedWritesKeepTheOldFile) {
     EXPECT_EQ(fs.ReadWholeFile("C:\\l\\fresh.csv"), "new");
 }
 
+TEST(FakeFileSystemTest, ReplacingAFileKeepsItsAttributesAndRefusesReadOnly) {
+    // As ReplaceFile on Windows: what the old file had stays, A comes with
+    // the new content; a read-only file is not replaced.
+    FakeFileSystem fs;
+    fs.AddFile("C:\\l\\hidden.csv", fileattr::Hidden | fileattr::System, 0, "old");
+    fs.AddFile("C:\\l\\plain.csv", 0, 0, "old");
+    fs.AddFile("C:\\l\\readonly.csv", fileattr::ReadOnly | fileattr::Hidden, 0, "old");
+    fs.WriteWholeFile("C:\\l\\hidden.csv", "new");
+    fs.WriteWholeFile("C:\\l\\plain.csv", "new");
+    fs.WriteWholeFile("C:\\l\\fresh.csv", "new");
+    EXPECT_THROW(fs.WriteWholeFile("C:\\l\\readonly.csv", "new"), EFCreateError);
+    EXPECT_EQ(fs.Attributes("C:\\l\\hidden.csv"), fileattr::Hidden | fileattr::System | fileattr::Archive);
+    EXPECT_EQ(fs.Attributes("C:\\l\\plain.csv"), fileattr::Archive);
+    EXPECT_EQ(fs.Attributes("C:\\l\\fresh.csv"), fileattr::Archive);
+    EXPECT_EQ(fs.Content("C:\\l\\hidden.csv"), "new");
+    EXPECT_EQ(fs.Content("C:\\l\\readonly.csv"), "old");
+}
+
+TEST(FakeFileSystemTest, ReparseTagsReachTheEntries) {
+    FakeFileSystem fs;
+    fs.AddFolder("C:\\w\\link");
+    fs.AddFile("C:\\w\\plain");
+    fs.SetReparseTag("C:\\w\\link", 0xA0000003);
+    DirEntry e;
+    auto search = fs.FindFirst("C:\\w\\l*", e);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(e.Attributes, fileattr::Directory | 0x400u);
+    EXPECT_EQ(e.ReparseTag, 0xA0000003u);
+    search = fs.FindFirst("C:\\w\\p*", e);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(e.ReparseTag, 0u);
+    EXPECT_FALSE(fs.SetAttributes("C:\\w\\link", fileattr::Normal) && (fs.Attributes("C:\\w\\link") & 0x400) == 0)
+        << "the reparse attribute is no attribute a restore can set";
+    fs.SetReparseTag("C:\\w\\link", 0);
+    EXPECT_EQ(fs.Attributes("C:\\w\\link"), fileattr::Directory);
+}
+
 TEST(FakeFileSystemTest, LocalCalendarUsesTheOffset) {
     FakeFileSystem fs;
     fs.SetTimeZoneOffsetMinutes(9 * 60);

@@ -228,42 +228,103 @@ TEST_F(FileListFormat, UnreadableFoldersGiveTheirOwnRowOnly) {
     EXPECT_EQ(fs.OpenSearches(), 0);
 }
 
-TEST_F(FileListFormat, FolderLinksAreListedButNotEntered) {
+struct ReparseCase {
+    const char* name;
+    std::uint32_t tag;  // 0 with the reparse attribute: a tag the backend could not tell
+    bool entered;
+};
+
+TEST_F(FileListFormat, ReparsePointsAreEnteredUnlessTheyNameAnotherPlace) {
+    const ReparseCase cases[] = {
+        {"junction or mount point", 0xA0000003, false},
+        {"symbolic link", 0xA000000C, false},
+        {"WSL symbolic link", 0xA000001D, false},
+        {"cloud-file placeholder", 0x9000001A, true},
+        {"deduplicated folder", 0x80000013, true},
+        {"reparse point of unknown tag", 0, false},
+    };
     const std::uint64_t t = FileTimeOf(2006, 6, 6);
-    fs.AddFolder("D:\\l", 0, t);
-    fs.AddFolder("D:\\l\\link", fileattr::Directory | filelist::ReparsePointAttribute, t);
-    fs.AddFile("D:\\l\\link\\through", 0, t);
-    fs.AddFile("D:\\l\\z", 0, t);
-    EXPECT_EQ(MakeAndRead("D:\\l"), RelativeHeader() +
-                                        "\".\",\".\",2006/06/06 00:00:00,\r\n"
-                                        "\"link\",\"link\",2006/06/06 00:00:00,\r\n"
-                                        "\"z\",\"z\",2006/06/06 00:00:00,\r\n");
+    for (const ReparseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.Remove("D:\\l");
+        fs.AddFolder("D:\\l", 0, t);
+        fs.AddFolder("D:\\l\\link", 0, t);
+        fs.AddFile("D:\\l\\link\\inside", 0, t);
+        fs.AddFile("D:\\l\\tagged.txt", 0, t);
+        fs.AddFile("D:\\l\\z", 0, t);
+        if (c.tag != 0) {
+            fs.SetReparseTag("D:\\l\\link", c.tag);
+            fs.SetReparseTag("D:\\l\\tagged.txt", c.tag);
+        } else {
+            fs.AddFolder("D:\\l\\link", filelist::ReparsePointAttribute, t);
+        }
+        const FileListOutcome outcome = Make("D:\\l", "E:\\out\\list.csv");
+        const AnsiString inside = c.entered ? "\"inside\",\"link\\inside\",2006/06/06 00:00:00,\r\n" : "";
+        const AnsiString tagged = "\"tagged.txt\",\"tagged.txt\",2006/06/06 00:00:00,\r\n";  // a file is a row alike
+        EXPECT_EQ(fs.Content("E:\\out\\list.csv"), RelativeHeader() +
+                                                        "\".\",\".\",2006/06/06 00:00:00,\r\n"
+                                                        "\"link\",\"link\",2006/06/06 00:00:00,\r\n" +
+                                                        inside + tagged + "\"z\",\"z\",2006/06/06 00:00:00,\r\n");
+        EXPECT_TRUE(outcome.UnreadableFolders.empty()) << "a link not entered is no unreadable folder";
+        EXPECT_EQ(fs.OpenSearches(), 0);
+    }
 }
 
-TEST_F(FileListFormat, FoldersBeyondThePathLimitAreNotSearched) {
-    // Five nested 50-byte folder names under D:\, a file in each. The root
-    // path is 54 bytes; each level adds 51, so level 5's pattern is 259
-    // bytes: the longest that can still be searched.
-    const AnsiString name(50, 'n');
-    AnsiString path = "D:";
-    for (int level = 1; level <= 5; ++level) {
-        path += "\\" + name;
-        fs.AddFolder(path);
-        fs.AddFile(path + "\\f", 0);
-    }
-    const AnsiString list = MakeAndRead("D:\\" + name);
-    int lines = 0;
-    for (std::size_t p = list.find("\r\n"); p != AnsiString::npos; p = list.find("\r\n", p + 2)) ++lines;
-    EXPECT_EQ(lines, 1 + 1 + 4 + 5);  // header, ".", folders of levels 2-5, five files
+struct DeepCase {
+    const char* name;
+    AnsiString component;  // one folder name, repeated
+    std::size_t minPathBytes;
+};
 
-    // One level deeper: its row comes from level 5's search, but its own
-    // pattern (263 bytes) is too long, so nothing below it is listed.
-    fs.AddFolder(path + "\\" + name.substr(0, 3));
-    fs.AddFile(path + "\\" + name.substr(0, 3) + "\\deep", 0);
-    const AnsiString deeper = MakeAndRead("D:\\" + name);
-    EXPECT_NE(deeper.find("\"" + name.substr(0, 3) + "\""), AnsiString::npos);
-    EXPECT_EQ(deeper.find("\"deep\""), AnsiString::npos);
-    EXPECT_EQ(fs.OpenSearches(), 0);
+TEST_F(FileListFormat, DeepFoldersAreWalkedAtAnyLength) {
+    // Each level holds a file; the deepest path is at least `minPathBytes`
+    // long, far beyond the 259 bytes of the ANSI path limit.
+    const DeepCase cases[] = {
+        {"ASCII past 259 bytes", AnsiString(50, 'n'), 300},
+        {"Japanese past 260 characters", Sjis("日本語のとても長いフォルダの名前です表ソ"), 800},
+        {"32,000 characters", AnsiString(250, 'w'), 32000},
+    };
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.Remove("D:\\deep");
+        fs.AddFolder("D:\\deep");
+        AnsiString path = "D:\\deep";
+        std::size_t levels = 0;
+        while (path.size() < c.minPathBytes) {
+            path += "\\" + c.component;
+            ++levels;
+            fs.AddFolder(path);
+            fs.AddFile(path + "\\f" + IntToStr(static_cast<long long>(levels)), 0);
+        }
+        const FileListOutcome outcome = Make("D:\\deep", "E:\\out\\list.csv", 2);
+        const AnsiString list = fs.Content("E:\\out\\list.csv");
+        EXPECT_EQ(outcome.Rows, 1 + 2 * levels);
+        EXPECT_TRUE(outcome.UnreadableFolders.empty());
+        const AnsiString deepest = path + "\\f" + IntToStr(static_cast<long long>(levels));
+        EXPECT_NE(list.find("\",\"" + deepest + "\","), AnsiString::npos) << "the deepest file's row, whole";
+        EXPECT_EQ(fs.OpenSearches(), 0);
+    }
+}
+
+TEST_F(FileListFormat, RootsThatNameNothingGiveTheHeaderAndAreNamed) {
+    // "D:\\w" + 0x81 + "\\" would be "D:\\w―": another folder, which must not be listed.
+    fs.AddFolder("D:\\w" + Sjis("―"));
+    fs.AddFile("D:\\w" + Sjis("―") + "\\other", 0);
+    const struct {
+        const char* name;
+        AnsiString folder;
+        AnsiString named;
+    } cases[] = {
+        {"lone lead byte at the end", "D:\\w\x81", "D:\\w\x81"},
+        {"32,000 characters that name nothing", "D:\\" + AnsiString(32000, 'a'), "D:\\" + AnsiString(32000, 'a') + "\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileListOutcome outcome = Make(c.folder, "E:\\out\\list.csv");
+        EXPECT_EQ(fs.Content("E:\\out\\list.csv"), RelativeHeader());
+        EXPECT_EQ(outcome.UnreadableFolders, std::vector<AnsiString>{c.named});
+        EXPECT_EQ(fs.OpenSearches(), 0);
+    }
 }
 
 }  // namespace

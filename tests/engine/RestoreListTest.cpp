@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,43 @@ TEST(ListSplitTest, QuotingRules) {
     }
 }
 
+TEST(ListSplitTest, RowsSplitIntoOneVectorShowNothingOfTheRowsBefore) {
+    // Each row clears only what the row before it filled: the result must be
+    // what a fresh split of that row alone gives.
+    const AnsiString rows[] = {"a,b,c,d", "x", "", "p,q", "\"1,2\",3,4,5,6", "\"long\",\"row\",\"R\"", "z"};
+    std::vector<AnsiString> reused(4);
+    std::size_t filled = 0;
+    for (const AnsiString& row : rows) {
+        filled = SplitListLine(row, reused.size(), reused, filled);
+        std::vector<AnsiString> fresh(4, "stale");
+        const std::size_t taken = SplitListLine(row, fresh.size(), fresh);
+        EXPECT_EQ(reused, fresh) << row;
+        EXPECT_EQ(filled, taken) << row;
+    }
+}
+
+TEST(ListSplitTest, RowsAreSplitNoFurtherThanTheHighestColumnRead) {
+    const struct {
+        const char* name;
+        int fieldCount;
+        std::int32_t fileColumn, atbColumn;
+        std::size_t fields;
+    } cases[] = {
+        {"the usual header", 4, 1, 3, 4},
+        {"a header of a million fields", 1000000, 1, 3, 4},
+        {"a column beyond the header reads empty, as before", 4, 1, 9, 4},
+        {"columns before the end", 10, 0, 1, 2},
+        {"highest column of 32 bits", 5, 0x7FFFFFFF, 0, 5},
+        {"no column read", 4, -1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        OptionSet options;
+        options.FileColumn = c.fileColumn;
+        options.AtbColumn = c.atbColumn;
+        EXPECT_EQ(RowFieldsToSplit(c.fieldCount, options), c.fields) << c.name;
+    }
+}
+
 TEST(ListSplitTest, LongLineWithManyQuotedFieldsSplitsCompletely) {
     AnsiString line;
     for (int i = 0; i < 20000; ++i) line += "\"f" + std::to_string(i) + ",";
@@ -171,11 +209,14 @@ TEST(ListLinesCountTest, CountsTheLinesACursorWalks) {
     } cases[] = {
         {"CR LF", "a\r\nb\r\n"},        {"no final break", "a\r\nb"},  {"lone CR", "a\rb\r"},
         {"lone LF", "a\nb\n\n"},        {"CR then CR LF", "a\r\r\nb"}, {"one empty line", "\r\n"},
-        {"empty", ""},                  {"mixed", "\n\r\r\n x"},
+        {"empty", ""},                  {"mixed", "\n\r\r\n x"},   {"blanks are bytes", " \r\n\r\n\t"},
     };
     for (const auto& c : cases) {
         const ListLines lines(c.text);
-        EXPECT_EQ(lines.LineCount(), lines.All().size()) << c.name;
+        const std::vector<AnsiString> all = lines.All();
+        EXPECT_EQ(lines.LineCount(), all.size()) << c.name;
+        const auto filled = std::count_if(all.begin(), all.end(), [](const AnsiString& l) { return !l.empty(); });
+        EXPECT_EQ(lines.FilledLineCount(), static_cast<std::size_t>(filled)) << c.name;
     }
 }
 

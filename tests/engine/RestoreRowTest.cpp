@@ -189,7 +189,7 @@ TEST_F(RestoreRowTest, EmptyNameIsNotFoundAndLeavesTheBaseFolderAlone) {
     options.BasePath = "D:\\r";
     fs.AddFolder("D:\\r", 0x16);
     EXPECT_EQ(Run({"", ""}), NotFound);
-    EXPECT_EQ(text, "  D:\\r\\");
+    EXPECT_EQ(text, "  ") << "the log shows the empty name, not the base folder";
     EXPECT_TRUE(fs.Calls().empty());
     EXPECT_EQ(fs.Attributes("D:\\r"), 0x16u);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/files/fake/FakeFileSystem.h"
 #include "engine/RunEvents.h"
+#include "platform/text/Errors.h"
 #include "restore/FileRestore.h"
 #include "restore/ListReader.h"
 #include "restore/RestoreRun.h"

@@ -169,6 +169,39 @@ TEST_F(OpenParamTest, ColumnsShowCountedFromOneWithTheirBoxChecked) {
     }
 }
 
+TEST_F(OpenParamTest, ColumnsAtTheEndsOfTheirRangeLoadWithoutOverflow) {
+    // A switch can set any 32-bit column; counted from one, the highest has
+    // no 32-bit successor. The edit shows it, the arrows stop at their end,
+    // and OK refuses the number rather than wrap it round.
+    const struct {
+        const char* name;
+        std::int32_t column;
+        const char* text;
+        int position;
+        const char* refusal;  // UTF-8; empty: OK gives the column back
+    } cases[] = {
+        {"highest column", 0x7FFFFFFF, "2147483648", 100, "'2147483648' は整数ではありません"},
+        {"lowest column", -0x7FFFFFFF - 1, "-2147483647", 1, "'-2147483647' は 1 以上の整数ではありません"},
+        {"below the first", -2, "-1", 1, "'-1' は 1 以上の整数ではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options.FileColumn = c.column;
+        options.AtbColumn = 0;
+        auto dlg = Open();
+        EXPECT_TRUE(dlg->CheckBox_FileColManSet.Checked());
+        EXPECT_EQ(dlg->Edit_FileColManSet.Text(), c.text);
+        EXPECT_EQ(dlg->UpDown_File.Position(), c.position);
+        try {
+            dlg->OKBtnClick();
+            ADD_FAILURE() << "OK went through";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, Utf8ToCp932(c.refusal));
+        }
+        EXPECT_EQ(options.FileColumn, c.column);
+    }
+}
+
 struct ColumnOkCase {
     const char* name;
     bool checked;
@@ -529,7 +562,7 @@ TEST_F(OpenParamTest, PreviewOfAFileThatCannotBeOpenedKeepsTheView) {
     EXPECT_EQ(dlg->ModalResult, mrNone);
 }
 
-TEST_F(OpenParamTest, DropTakesTheFirstPathCutToThePathBuffer) {
+TEST_F(OpenParamTest, DropTakesTheFirstPathWhole) {
     options.ListFile = "C:\\lists\\a.csv";
     auto dlg = Open();
     EXPECT_TRUE(dlg->AcceptsFiles());
@@ -537,17 +570,16 @@ TEST_F(OpenParamTest, DropTakesTheFirstPathCutToThePathBuffer) {
     dlg->DropFiles({"C:\\one.csv", "C:\\two.csv", "C:\\three.csv"});
     EXPECT_EQ(dlg->Edit_FileList.Text(), "C:\\one.csv");
 
-    const AnsiString longPath = "C:\\" + AnsiString(300, 'a');
-    dlg->DropFiles({longPath});
-    EXPECT_EQ(dlg->Edit_FileList.Text(), longPath.substr(0, 259));
-
-    // A double-byte character across the cut is dropped whole.
-    const AnsiString kanjiPath = "C:\\" + AnsiString(255, 'a') + Sjis("表表");  // 3 + 255 + 4 bytes
-    dlg->DropFiles({kanjiPath});
-    EXPECT_EQ(dlg->Edit_FileList.Text(), "C:\\" + AnsiString(255, 'a'));
-
+    // No cut at 259 bytes, which would leave the path of another file or,
+    // inside a double-byte character, a lone lead byte.
+    for (const AnsiString& whole : {"C:\\" + AnsiString(300, 'a'), "C:\\" + AnsiString(255, 'a') + Sjis("表表"),
+                                    "C:\\" + AnsiString(32000, 'a')}) {
+        dlg->DropFiles({whole});
+        EXPECT_EQ(dlg->Edit_FileList.Text(), whole);
+    }
+    const AnsiString kept = dlg->Edit_FileList.Text();
     dlg->DropFiles({});
-    EXPECT_EQ(dlg->Edit_FileList.Text(), "C:\\" + AnsiString(255, 'a'));
+    EXPECT_EQ(dlg->Edit_FileList.Text(), kept);
     EXPECT_EQ(options.ListFile, "C:\\lists\\a.csv") << "a drop writes nothing before OK";
     EXPECT_TRUE(ui.FileDialogs.empty());
     EXPECT_TRUE(fs.Calls({"ReadWholeFile"}).empty()) << "a drop shows no preview";

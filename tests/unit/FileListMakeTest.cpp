@@ -191,6 +191,33 @@ TEST_F(FileListMake, ListTooLargeForTheMemoIsSavedWhole) {
     EXPECT_EQ(log.Text(), expected);
 }
 
+TEST_F(FileListMake, UnreadableFoldersAreNamedInTheLogAfterTheList) {
+    SmallTree(fs);
+    fs.AddFolder("D:\\work\\locked", 0, T);
+    fs.AddFile("D:\\work\\locked\\secret", 0, T);
+    fs.AddFolder("D:\\work\\" + Sjis("表") + "\\deep", 0, T);
+    fs.MakeUnreadable("D:\\work\\locked");
+    fs.MakeUnreadable("D:\\work\\" + Sjis("表") + "\\deep");
+    const AnsiString named = Sjis("読み取れなかったフォルダ数: 2") + "\r\n  D:\\work\\locked\\\r\n  D:\\work\\" +
+                             Sjis("表") + "\\deep\\";
+
+    Make("D:\\work", "E:\\out\\l.csv");
+    const AnsiString list = fs.Content("E:\\out\\l.csv");
+    EXPECT_EQ(list.find(Sjis("読み取れ")), AnsiString::npos) << "the file holds the list alone";
+    EXPECT_NE(list.find("\"locked\",\"locked\""), AnsiString::npos) << "the folder's own row is listed";
+    EXPECT_EQ(list.find("secret"), AnsiString::npos);
+    EXPECT_EQ(Show(log.Text()), Show(list + named));
+
+    // A list the log could not take: the folders follow the text shown instead.
+    log.MaxLength = list.size() - 1;
+    Make("D:\\work", "E:\\out\\l.csv");
+    EXPECT_EQ(Show(log.Text()), Show(TooLargeText() + "\r\n" + named));
+
+    // A root that cannot be read is named too: nothing of it is listed.
+    Make("D:\\nowhere\\", "E:\\out\\l.csv");
+    EXPECT_EQ(Show(log.Text()), Show(RelativeHeader() + Sjis("読み取れなかったフォルダ数: 1") + "\r\n  D:\\nowhere\\"));
+}
+
 TEST_F(FileListMake, WindowStaysAliveDuringTheWalk) {
     // root: ".", "..", a, sub ; sub: ".", "..", b
     fs.AddFolder("D:\\w", 0, T);
@@ -264,7 +291,8 @@ TEST_F(FileListMake, RootRemovedDuringTheWalk) {
     Make("D:\\work", "E:\\out\\l.csv");
     const AnsiString list = fs.Content("E:\\out\\l.csv");
     EXPECT_EQ(list.substr(0, 49), RelativeHeader());
-    EXPECT_EQ(log.Text(), list);
+    // doc went with its root before the walk could enter it: the log says so.
+    EXPECT_EQ(Show(log.Text()), Show(list + Sjis("読み取れなかったフォルダ数: 1") + "\r\n  D:\\work\\doc\\"));
     EXPECT_EQ(fs.OpenSearches(), 0);
 }
 

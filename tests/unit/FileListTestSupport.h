@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "shell/RunViews.h"
 #include "shell/uMain.h"
@@ -27,6 +28,9 @@ inline std::uint64_t FileTimeOf(int y, int m, int d, int hh = 0, int mm = 0, int
     const long long seconds = (days + 134774) * 86400LL + hh * 3600LL + mm * 60LL + ss;
     return static_cast<std::uint64_t>(seconds) * 10000000ULL;
 }
+
+// Readable form of code page 932 bytes in failure messages.
+inline std::string Show(const AnsiString& s) { return Cp932ToUtf8(s); }
 
 inline AnsiString RelativeHeader() { return Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性") + "\r\n"; }
 inline AnsiString AbsoluteHeader() { return Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性") + "\r\n"; }

@@ -304,14 +304,37 @@ TEST_F(MainFormTest, DroppedItemThatCannotBeReadCountsAsFolder) {
               Sjis("ドロップされたフォルダ ") + "C:\\nowhere\\x.csv" + Sjis(" 内の全ファイルをリストにします"));
 }
 
-TEST_F(MainFormTest, LongDroppedPathIsCutTo259Bytes) {
-    Start({});
-    ui.MessageBoxAnswers = {mb::IdCancel};
-    const AnsiString longPath = "C:\\" + AnsiString(300, 'x');
-    form->DropFiles({longPath});
-    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-    const AnsiString expected = longPath.substr(0, 259);
-    EXPECT_NE(ui.MessageBoxes[0].Text.find(expected + Sjis(" 内の")), AnsiString::npos);
+struct LongDropCase {
+    const char* name;
+    AnsiString path;
+    bool folder;  // made as a folder (else as a list file)
+};
+
+TEST_F(MainFormTest, LongDroppedPathIsTakenWhole) {
+    // A path cut at 259 bytes would name another folder: "D:\\...\\a" of "D:\\...\\ab".
+    const AnsiString deep = "D:\\" + AnsiString(250, 'd') + "\\" + Sjis("日本語のフォルダ名") + "\\ab";
+    const LongDropCase cases[] = {
+        {"folder past 259 bytes", deep, true},
+        {"list file past 259 bytes", deep + "\\list.csv", false},
+        {"32,000 characters, nowhere", "C:\\" + AnsiString(32000, 'x'), false},
+        {"lone lead byte at the end", "C:\\lists\\x\x81", false},
+    };
+    for (const LongDropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({});
+        if (c.folder) fs.AddFolder(c.path);
+        else if (c.path.size() < 1000 && c.path.back() != '\x81') fs.AddFile(c.path, fileattr::Archive, 0, "x");
+        const bool listed = fs.Exists(c.path) && !c.folder;
+        ui.MessageBoxes.clear();
+        ui.MessageBoxAnswers = {mb::IdCancel};
+        form->DropFiles({c.path});
+        ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+        // What cannot be read counts as a folder, as any unreadable drop does.
+        const AnsiString expected = listed ? Sjis("ドロップされたファイル ") + c.path + Sjis(" を元に属性を復元します")
+                                           : Sjis("ドロップされたフォルダ ") + c.path + Sjis(" 内の全ファイルをリストにします");
+        EXPECT_EQ(ui.MessageBoxes[0].Text, expected);
+        EXPECT_EQ(fs.Calls({"GetAttributes"}).back(), "GetAttributes(" + c.path + ")");
+    }
 }
 
 TEST_F(MainFormTest, CommandsDuringAListWalkAreRefused) {

@@ -171,15 +171,18 @@ TEST_F(RestoreRunTest, ListWithoutHeaderStartsWithLineZero) {
 }
 
 TEST_F(RestoreRunTest, ShortRowNeverTakesThePreviousRowsTexts) {
-    // A blank line in a relative list: its path field is empty, its attribute
-    // field must not be the "RHS" of the row before.
+    // A row of two fields after one of four: its attribute field is empty,
+    // never the "RHS" of the row before, so x loses every attribute. The
+    // blank line between them is no row; a row of one field names nothing.
     fs.AddFile("C:\\lists\\a.txt", 0x20);
-    WriteList(RelativeHeader() + Row("a.txt", "a.txt", "RHS") + "\r\n" + "\"x\"\r\n");
+    fs.AddFile("C:\\lists\\x", 0x27);
+    WriteList(RelativeHeader() + Row("a.txt", "a.txt", "RHS") + "\r\n" + "\"x\",\"x\"\r\n" + "\"x\"\r\n");
 
     Run();
 
-    EXPECT_EQ(log.Lines(), (std::vector<AnsiString>{"OK : RHS___  C:\\lists\\a.txt",
-                                                     "NG :   C:\\lists\\", "NG :   C:\\lists\\"}));
+    EXPECT_EQ(log.Lines(), (std::vector<AnsiString>{"OK : RHS___  C:\\lists\\a.txt", "OK : ______  C:\\lists\\x",
+                                                     "NG :   "}));
+    EXPECT_EQ(fs.Attributes("C:\\lists\\x"), fileattr::Normal);
 }
 
 TEST_F(RestoreRunTest, SecondRunShowsOnlyItsOwnLines) {

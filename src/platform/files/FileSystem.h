@@ -1,8 +1,9 @@
 #pragma once
-// The file services the engine needs. Paths are code page 932 byte strings;
-// the win32 backend converts them with code page 932 and calls the W
-// functions, the posix backend converts them to UTF-8 for Linux, the fake
-// backend keeps an in-memory tree and records calls.
+// The file services the engine needs. Paths are code page 932 byte strings
+// of any length; the win32 backend converts them with code page 932 and
+// calls the W functions (a fully qualified path in its "\\?\" form, so no
+// ANSI path limit applies), the posix backend converts them to UTF-8 for
+// Linux, the fake backend keeps an in-memory tree and records calls.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,10 +24,6 @@ constexpr std::uint32_t Encrypted = 0x4000;
 constexpr std::uint32_t Invalid = 0xFFFFFFFF;
 }  // namespace fileattr
 
-// The ANSI path limit of the platform (MAX_PATH 260 with the terminating
-// NUL): the longest search pattern, dropped path or picker folder, in bytes.
-constexpr std::size_t MaxAnsiPathBytes = 259;
-
 // One directory entry as a search delivers it.
 struct DirEntry {
     AnsiString Name;               // long name
@@ -39,6 +36,9 @@ struct DirEntry {
     // time are filled as usual. A walk must not make a row or path of it.
     bool Unrepresentable = false;
     std::string NativeName;
+    // The reparse tag of an entry with the reparse-point attribute (0x400);
+    // 0 when it has none or the backend cannot tell.
+    std::uint32_t ReparseTag = 0;
 };
 
 // Local calendar fields of a file time.
@@ -69,8 +69,10 @@ public:
     virtual AnsiString ReadWholeFile(const AnsiString& path) = 0;
 
     // Replaces (or creates) `path` with `bytes`, writing beside it first so
-    // that a failure leaves an existing file untouched. Throws EFCreateError
-    // when the file cannot be created, EWriteError when writing fails.
+    // that a failure leaves an existing file untouched. A replaced file keeps
+    // its attributes (hidden and system included), ACL and creation time; a
+    // read-only one is refused. Throws EFCreateError when the file cannot be
+    // created or replaced, EWriteError when writing fails.
     virtual void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) = 0;
 
     // GetFileAttributes: the word, or fileattr::Invalid.

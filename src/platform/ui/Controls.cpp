@@ -4,6 +4,8 @@
 
 AnsiString TControl::Text() const { return peer_ ? peer_->GetText() : text_; }
 
+std::size_t TControl::TextLength() const { return peer_ ? peer_->GetTextLength() : text_.size(); }
+
 void TControl::SetText(const AnsiString& text) {
     text_ = text;
     if (peer_) peer_->SetText(text);

@@ -31,6 +31,8 @@ class ControlPeer {
 public:
     virtual ~ControlPeer() = default;
     virtual AnsiString GetText() = 0;
+    // The text's length in the window's own units, without a copy of it.
+    virtual std::size_t GetTextLength() { return GetText().size(); }
     virtual void SetText(const AnsiString& text) = 0;
     virtual void SetEnabled(bool enabled) = 0;
     virtual void SetVisible(bool visible) = 0;
@@ -83,6 +85,9 @@ public:
     virtual ~TControl() = default;
 
     AnsiString Text() const;
+    // The length of Text() in the control's own units (bytes here, UTF-16
+    // units in a window), read without copying a text that may be large.
+    std::size_t TextLength() const;
     void SetText(const AnsiString& text);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

@@ -163,6 +163,7 @@ struct FakeFileSystem::Node {
     bool folder = false;
     bool root = false;
     std::uint32_t attrs = 0;  // without 0x10 and 0x80
+    std::uint32_t reparseTag = 0;
     std::uint64_t lastWrite = 0;
     AnsiString content;
     Node* parent = nullptr;
@@ -270,6 +271,13 @@ void FakeFileSystem::SetFileContent(const AnsiString& path, const AnsiString& co
     n.content = content;
 }
 
+void FakeFileSystem::SetReparseTag(const AnsiString& path, std::uint32_t tag) {
+    constexpr std::uint32_t reparsePoint = 0x400;
+    Node& n = Existing(path);
+    n.reparseTag = tag;
+    n.attrs = tag != 0 ? (n.attrs | reparsePoint) : (n.attrs & ~reparsePoint);
+}
+
 void FakeFileSystem::Remove(const AnsiString& path) {
     Node* n = Find(path);
     if (!n) return;
@@ -366,9 +374,10 @@ void FakeFileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& by
         throw MakeCreateError(path);
     if (failWrites_) throw MakeWriteError();
     if (!target) target = Make(path, false);
-    // The written copy replaces the old file, so it has the new file's attributes.
+    // A new file has A alone; a replaced one keeps what it had, as the
+    // platform's replace keeps it, and gains A for its new content.
     target->content = bytes;
-    target->attrs = fileattr::Archive;
+    target->attrs |= fileattr::Archive;
     target->lastWrite = now_;
 }
 
@@ -431,6 +440,7 @@ DirEntry FakeFileSystem::EntryOf(const Node& node, const AnsiString& name) {
     e.Name = name;
     e.Attributes = node.Word();
     e.LastWriteTime = node.lastWrite;
+    e.ReparseTag = node.reparseTag;
     return e;
 }
 

@@ -16,7 +16,9 @@
 //   uncompressed (NTFS never holds both); it fails with 6009 on a read-only
 //   file and with 32 on a locked one;
 // - a folder search lists "." and ".." first except at a drive or share
-//   root; "folder\." yields the folder's own entry, named ".".
+//   root; "folder\." yields the folder's own entry, named ".";
+// - WriteWholeFile replaces an existing file as ReplaceFile does: it keeps
+//   the old file's attributes (and gains A), and refuses a read-only one.
 // Every call through the FileSystem interface is recorded in order.
 
 #include <initializer_list>
@@ -51,6 +53,9 @@ public:
     void AddFile(const AnsiString& path, std::uint32_t attrs = 0, std::uint64_t lastWrite = 0,
                  const AnsiString& content = {});
     void SetFileContent(const AnsiString& path, const AnsiString& content);
+    // Makes the object a reparse point with this tag (attribute 0x400 and
+    // the tag in its entries); tag 0 makes it a plain object again.
+    void SetReparseTag(const AnsiString& path, std::uint32_t tag);
     // Removes the object and everything below it.
     void Remove(const AnsiString& path);
     // Folder for relative paths.

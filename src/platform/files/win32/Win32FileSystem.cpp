@@ -3,12 +3,79 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 #include "platform/win32/Unique.h"
 #include "platform/win32/WideText.h"
 
 namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// Code page 932 to UTF-16, refusing what does not convert exactly.
+bool StrictUtf16(const AnsiString& bytes, std::u16string& out) {
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF || bytes.find('\0') != AnsiString::npos) return false;
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return false;
+    out.assign(static_cast<std::size_t>(n), u'\0');
+    return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(out.data()),
+                               n) == n;
+}
+
+// The W path of `path`, or false (see LongWidePath).
+bool WidePath(const AnsiString& path, std::wstring& out) {
+    std::u16string w;
+    if (!LongWidePath(path, w)) return false;
+    out.assign(w.begin(), w.end());
+    return true;
+}
+
+// Where the folder part of a W path ends: after its last separator, or
+// after the colon of "C:name"; 0 for a bare name.
+std::size_t FolderEnd(const std::wstring& path) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut != std::wstring::npos) return cut + 1;
+    return path.size() >= 2 && path[1] == L':' ? 2 : 0;
+}
+
+// A short name of the program's own beside the target: the target's name
+// with more after it could pass the 255-character limit of a name.
+std::wstring TemporaryName(int attempt) {
+    return L".kv" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(attempt) + L".tmp";
+}
+
+constexpr DWORD SettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Puts the written `temp` in place of `target`. An existing target is
+// replaced with ReplaceFile, so it keeps its ACL, creation time, short name
+// and attributes; hidden and system are set back should the platform's
+// replace not have carried them (Wine's moves the new file in). Where there
+// is no target the file is moved in, never over one that appeared meanwhile.
+bool PutInPlace(const std::wstring& temp, const std::wstring& target, DWORD existing) {
+    if (existing == INVALID_FILE_ATTRIBUTES) return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // A target another program holds without sharing deletion cannot be
+    // replaced; asked anyway, Wine's replace leaves a file of its own behind.
+    UniqueFile probe(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) return false;
+    probe.reset();
+    if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return false;
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD now = GetFileAttributesW(target.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kept) != (existing & kept)) {
+        const DWORD word = (now & SettableAttributes & ~kept) | (existing & kept);
+        SetFileAttributesW(target.c_str(), word != 0 ? word : FILE_ATTRIBUTE_NORMAL);
+    }
+    return true;
+}
 
 std::u16string U16(const wchar_t* s) {
     std::u16string out;
@@ -29,22 +96,13 @@ bool LosslessCp932(const std::u16string& name, AnsiString& out) {
     return n > 0 && !usedDefault && Cp932ToUtf16(out) == name;
 }
 
-DirEntry ToEntry(const WIN32_FIND_DATAW& data) {
-    DirEntry e;
-    e.Name = EntryNameCp932(U16(data.cFileName), U16(data.cAlternateFileName));
-    e.Attributes = data.dwFileAttributes;
-    e.LastWriteTime =
-        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return e;
-}
-
 class Win32Search : public DirSearch {
 public:
     explicit Win32Search(HANDLE h) : handle_(h) {}
     bool Next(DirEntry& entry) override {
         WIN32_FIND_DATAW data;
         if (!FindNextFileW(handle_.get(), &data)) return false;
-        entry = ToEntry(data);
+        entry = ToDirEntry(data);
         return true;
     }
 
@@ -79,10 +137,75 @@ AnsiString EntryNameCp932(const std::u16string& longName, const std::u16string& 
     return name;
 }
 
+DirEntry ToDirEntry(const WIN32_FIND_DATAW& data) {
+    DirEntry e;
+    e.Name = EntryNameCp932(U16(data.cFileName), U16(data.cAlternateFileName));
+    e.Attributes = data.dwFileAttributes;
+    e.LastWriteTime =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    // dwReserved0 holds the tag only for a reparse point; otherwise it is undefined.
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) e.ReparseTag = data.dwReserved0;
+    return e;
+}
+
+bool LongWidePath(const AnsiString& path, std::u16string& out) {
+    std::u16string w;
+    if (!StrictUtf16(path, w)) return false;
+    const auto separatorAt = [&](std::size_t i) { return i < w.size() && IsSeparator(w[i]); };
+    std::u16string prefix;  // the "\\?\" form of the root, without a separator after it
+    std::size_t rest = 0;   // where the components begin
+    const bool drive = w.size() >= 3 && w[1] == u':' && separatorAt(2) &&
+                       ((w[0] >= u'A' && w[0] <= u'Z') || (w[0] >= u'a' && w[0] <= u'z'));
+    if (drive) {
+        prefix = u"\\\\?\\" + w.substr(0, 2);
+        rest = 3;
+    } else if (separatorAt(0) && separatorAt(1) && !(w.size() >= 3 && (w[2] == u'?' || w[2] == u'.') &&
+                                                     (w.size() == 3 || separatorAt(3)))) {
+        // "\\server\share": both names are needed before anything can follow.
+        std::size_t i = 2;
+        std::u16string names[2];
+        for (std::u16string& name : names) {
+            while (i < w.size() && !IsSeparator(w[i])) name += w[i++];
+            ++i;
+        }
+        if (names[0].empty() || names[1].empty()) {
+            out = std::move(w);
+            return true;
+        }
+        prefix = u"\\\\?\\UNC\\" + names[0] + u'\\' + names[1];
+        rest = std::min(i, w.size());
+    } else {
+        out = std::move(w);
+        return true;
+    }
+
+    std::vector<std::size_t> ends;  // end of each component kept in `out`
+    out = prefix;
+    for (std::size_t i = rest; i <= w.size();) {
+        std::size_t end = i;
+        while (end < w.size() && !IsSeparator(w[end])) ++end;
+        const std::u16string_view part(w.data() + i, end - i);
+        if (part == u"..") {
+            if (!ends.empty()) ends.pop_back();
+            out.resize(ends.empty() ? prefix.size() : ends.back());
+        } else if (!part.empty() && part != u".") {
+            out += u'\\';
+            out += part;
+            ends.push_back(out.size());
+        }
+        i = end + 1;
+    }
+    // A drive's root keeps its separator; so does a path that ended with one.
+    if ((drive && ends.empty()) || IsSeparator(w.back())) out += u'\\';
+    return true;
+}
+
 AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
+    std::wstring wide;
+    if (!WidePath(path, wide)) throw MakeOpenError(path);
     // Share read only: nobody may write the list while it is read. A folder
     // cannot be opened this way (no backup semantics), so it fails alike.
-    UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw MakeOpenError(path);
     AnsiString bytes;
@@ -97,19 +220,21 @@ AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
 }
 
 void Win32FileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
-    const std::wstring target = Wide(path);
-    if (target.empty()) throw MakeCreateError(path);
-    // Windows refuses to replace a read-only file but Wine's move does not:
-    // refuse it here so that both keep such a file.
+    std::wstring target;
+    if (!WidePath(path, target)) throw MakeCreateError(path);
+    // A read-only list is kept as it is: whoever set R on it meant it to
+    // stay, and Windows' replace refuses it too (Wine's would not). A hidden
+    // or system list is replaced like any other.
     const DWORD existing = GetFileAttributesW(target.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw MakeCreateError(path);
-    // The temporary file sits beside the target so that the final move stays
+    // The temporary file sits beside the target, so that the replace stays
     // on one volume and cannot degrade into a copy.
+    const std::wstring folder = target.substr(0, FolderEnd(target));
     std::wstring temp;
     UniqueFile file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temp = target + L".kv" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(attempt) + L".tmp";
+        temp = folder + TemporaryName(attempt);
         file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -120,24 +245,28 @@ void Win32FileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& b
         DeleteFileW(temp.c_str());
         throw MakeWriteError();
     }
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        // The target is a folder, read-only or open elsewhere: it stays as it was.
+    if (!PutInPlace(temp, target, existing)) {
+        // The target is open elsewhere or cannot be replaced: it stays as it was.
         DeleteFileW(temp.c_str());
         throw MakeCreateError(path);
     }
 }
 
 std::uint32_t Win32FileSystem::GetAttributes(const AnsiString& path) {
-    return GetFileAttributesW(Wide(path).c_str());
+    std::wstring wide;
+    return WidePath(path, wide) ? GetFileAttributesW(wide.c_str()) : fileattr::Invalid;
 }
 
 bool Win32FileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
-    return SetFileAttributesW(Wide(path).c_str(), word) != 0;
+    std::wstring wide;
+    return WidePath(path, wide) && SetFileAttributesW(wide.c_str(), word) != 0;
 }
 
 bool Win32FileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {
+    std::wstring wide;
+    if (!WidePath(longPath, wide)) return false;
     // Backup semantics so that folders open too; sharing write only.
-    UniqueFile object(CreateFileW(Wide(longPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+    UniqueFile object(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!object) return false;
     USHORT request = format;
@@ -152,7 +281,12 @@ CryptOutcome Win32FileSystem::Encrypt(const AnsiString& path, std::uint32_t& err
     if (!lib) return CryptOutcome::Unavailable;
     const auto encrypt = CryptFunction<EncryptFileFn>(lib.get(), "EncryptFileW");
     if (!encrypt) return CryptOutcome::Unavailable;
-    if (encrypt(Wide(path).c_str())) return CryptOutcome::Succeeded;
+    std::wstring wide;
+    if (!WidePath(path, wide)) {
+        error = ERROR_INVALID_NAME;
+        return CryptOutcome::Failed;
+    }
+    if (encrypt(wide.c_str())) return CryptOutcome::Succeeded;
     error = GetLastError();
     return CryptOutcome::Failed;
 }
@@ -163,17 +297,24 @@ CryptOutcome Win32FileSystem::Decrypt(const AnsiString& path, std::uint32_t& err
     if (!lib) return CryptOutcome::Unavailable;
     const auto decrypt = CryptFunction<DecryptFileFn>(lib.get(), "DecryptFileW");
     if (!decrypt) return CryptOutcome::Unavailable;
-    if (decrypt(Wide(path).c_str(), 0)) return CryptOutcome::Succeeded;
+    std::wstring wide;
+    if (!WidePath(path, wide)) {
+        error = ERROR_INVALID_NAME;
+        return CryptOutcome::Failed;
+    }
+    if (decrypt(wide.c_str(), 0)) return CryptOutcome::Succeeded;
     error = GetLastError();
     return CryptOutcome::Failed;
 }
 
 std::unique_ptr<DirSearch> Win32FileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
+    std::wstring wide;
+    if (!WidePath(pattern, wide)) return nullptr;
     WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &data);
+    HANDLE h = FindFirstFileW(wide.c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     auto search = std::make_unique<Win32Search>(h);
-    first = ToEntry(data);
+    first = ToDirEntry(data);
     return search;
 }
 

@@ -3,7 +3,11 @@
 // page 932 explicitly and handed to the W functions, so the program behaves
 // as on a Japanese system whatever the system's ANSI code page.
 
+#include <string>
+
 #include "platform/files/FileSystem.h"
+
+struct _WIN32_FIND_DATAW;
 
 class Win32FileSystem : public FileSystem {
 public:
@@ -27,3 +31,19 @@ FileSystem& Win32Files();
 // substituted text is kept, whose "?" can name no object at all. Never a
 // name that could reach a different object.
 AnsiString EntryNameCp932(const std::u16string& longName, const std::u16string& shortName);
+
+// The UTF-16 path the W functions get for `path`. A fully qualified path
+// ("C:\...", "\\server\share\...") goes in its "\\?\" form ("\\?\UNC\..."
+// for a share), which knows no MAX_PATH limit: "/" becomes "\", empty, "."
+// and ".." components are resolved as the platform would, and nothing else
+// changes, so a name that ends in a dot or a blank names exactly that
+// object. A path already in that form, a device path ("\\.\") and a
+// relative one (only the platform knows the current folders) go as they
+// are. False when the bytes are no exact code page 932 text (a lone lead
+// byte, an undefined code, a zero byte): such a path names no object, and a
+// substitute character might name another one.
+bool LongWidePath(const AnsiString& path, std::u16string& out);
+
+// A directory entry as the walk sees it: the name by EntryNameCp932, and the
+// reparse tag (kept in dwReserved0) of an entry with the reparse attribute.
+DirEntry ToDirEntry(const _WIN32_FIND_DATAW& data);

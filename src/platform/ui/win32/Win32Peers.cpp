@@ -65,6 +65,8 @@ void Win32Peer::SetPageShown(bool shown) {
 
 AnsiString WindowPeer::GetText() { return Narrow(WindowText(hwnd_)); }
 
+std::size_t WindowPeer::GetTextLength() { return static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)); }
+
 void WindowPeer::SetText(const AnsiString& text) {
     if (TakesText(hwnd_)) SetWindowTextW(hwnd_, Wide(text).c_str());
 }
@@ -202,6 +204,11 @@ void MemoPeer::NoteText(const std::wstring& text) {
 AnsiString MemoPeer::GetText() {
     Flush();
     return WindowPeer::GetText();
+}
+
+std::size_t MemoPeer::GetTextLength() {
+    Flush();
+    return WindowPeer::GetTextLength();
 }
 
 void MemoPeer::SetText(const AnsiString& text) {

@@ -40,6 +40,7 @@ class WindowPeer : public Win32Peer {
 public:
     explicit WindowPeer(HWND hwnd) : hwnd_(hwnd) {}
     AnsiString GetText() override;
+    std::size_t GetTextLength() override;
     void SetText(const AnsiString& text) override;
     void SetEnabled(bool enabled) override;
     bool Owns(HWND hwnd) const override { return hwnd == hwnd_; }
@@ -124,6 +125,7 @@ public:
     explicit MemoPeer(HWND hwnd);
     ~MemoPeer() override;
     AnsiString GetText() override;
+    std::size_t GetTextLength() override;
     void SetText(const AnsiString& text) override;
     // The edit starts empty; only a text the form holds goes in.
     void ShowInitialText(const AnsiString& text) override {
