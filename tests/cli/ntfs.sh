@@ -24,7 +24,7 @@ vol=$work/mnt
 word() { setfattr -n system.ntfs_attrib_be -v "$2" "$vol/$1"; }
 
 # ソ is 0x83 0x5C in code page 932: a trail byte that must not split the name.
-mkdir "$vol/d" "$vol/packed"
+mkdir "$vol/d" "$vol/packed" "$vol/empty"
 printf aa >"$vol/a.txt"
 printf p >"$vol/plain.txt"
 printf hyou >"$vol/表.txt"
@@ -40,14 +40,16 @@ word ソフト.txt 0x00000024
 word d 0x00000006
 word d/c.txt 0x00000021
 
+# An empty folder is listed like any other, and is no folder that could not be read.
 cli_run record 0 "$kovira" record "$vol" -o "$work/list.csv"
-cli_grep record-summary "$work/err.txt" '^kovira: 9 entries listed in '
+cli_grep record-summary "$work/err.txt" '^kovira: 10 entries listed in '
 # The volume's root is hidden and system, as on Windows.
 cli_expect "rows of the list" "$(LC_ALL=C sort <<'ROWS'
 .|HSA
 a.txt|RHA
 d|HS
 d\c.txt|RA
+empty|A
 packed|AC
 packed\q.txt|AC
 plain.txt|
@@ -64,11 +66,11 @@ word d 0x00000000
 word d/c.txt 0x00000006
 word packed 0x00000010
 cli_run scrambled-verify 1 "$kovira" verify "$work/list.csv" -b "$vol"
-cli_grep scrambled-count "$work/err.txt" '^kovira: 2 rows match, 7 differ, 0 not found'
+cli_grep scrambled-count "$work/err.txt" '^kovira: 3 rows match, 7 differ, 0 not found'
 
 cli_run restore 0 "$kovira" restore "$work/list.csv" -b "$vol"
-cli_expect "restore: an OK line per row" 9 "$(grep -c '^OK : ' "$work/out.txt")"
-cli_grep restore-summary "$work/err.txt" '^kovira: 9 rows restored, 0 failed'
+cli_expect "restore: an OK line per row" 10 "$(grep -c '^OK : ' "$work/out.txt")"
+cli_grep restore-summary "$work/err.txt" '^kovira: 10 rows restored, 0 failed'
 cli_grep restore-marks "$work/out.txt" '^OK : RH_A__  .*\\mnt\\a\.txt$'
 cli_grep restore-name-with-5c "$work/out.txt" '^OK : __SA__  .*\\mnt\\ソフト\.txt$'
 cli_run verify 0 "$kovira" verify "$work/list.csv" -b "$vol"
