@@ -110,6 +110,28 @@ void RunCase(const Case& c) {
 
     std::printf("%s rows/s=%.0f ratio=%.2f mem=%.2f\n", c.name, Rows / run, run / bare,
                 growth / static_cast<double>(list.size()));
+    if (c.alreadyRight || !c.relative) return;
+
+    // The same scrambled tree restored with an undo list, against the run above.
+    const double undo = BestSeconds(prepare, [&] {
+        options.SetDefaults();
+        options.ListFile = "C:\\data\\list.csv";
+        outcome = RunRestore(fs, options, options.ListFile, log, "C:\\data\\undo.csv");
+    });
+    if (outcome.UndoRows != static_cast<std::size_t>(Rows)) std::exit(1);
+    std::printf("%s-undo rows/s=%.0f ratio-to-restore=%.2f\n", c.name, Rows / undo, undo / run);
+
+    // Verify: one reading a row, against a bare GetAttributes a row.
+    const double verify = BestSeconds(prepare, [&] {
+        options.SetDefaults();
+        options.ListFile = "C:\\data\\list.csv";
+        outcome = RunVerify(fs, options, options.ListFile, log);
+    });
+    const double reads = BestSeconds(prepare, [&] {
+        for (const AnsiString& path : paths)
+            if (fs.GetAttributes(path) == fileattr::Invalid) std::exit(1);
+    });
+    std::printf("%s-verify rows/s=%.0f ratio-to-one-read=%.2f\n", c.name, Rows / verify, verify / reads);
 }
 
 }  // namespace

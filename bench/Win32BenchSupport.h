@@ -14,7 +14,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/win32/Win32Peers.h"
 #include "platform/ui/win32/Win32Ui.h"
-#include "platform/ui/win32/WinText.h"
+#include "platform/win32/WideText.h"
 
 namespace bench {
 

@@ -8,9 +8,8 @@ namespace {
 const char* const VersionDesignText = "Version ";
 }
 
-TAboutBox::TAboutBox(TForm* owner)
+TAboutBox::TAboutBox(TForm*)
     : TForm(IDD_ABOUTBOX),
-      OwnerForm(owner),
       Panel1(IDC_PANEL1),
       ProgramIcon(IDC_PROGRAMICON),
       ProductName(IDC_PRODUCTNAME),

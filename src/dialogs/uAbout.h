@@ -16,8 +16,6 @@ public:
     AnsiString GetProductVersion();
     AnsiString GetLegalCopyright();
 
-    TForm* const OwnerForm;
-
     TControl Panel1;
     TControl ProgramIcon;
     TLabel ProductName;

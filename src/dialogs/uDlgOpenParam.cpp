@@ -86,9 +86,8 @@ AnsiString WithCrLf(const AnsiString& text) {
 
 }  // namespace
 
-TDlg_OpenWithParam::TDlg_OpenWithParam(TForm* owner, OptionSet* options)
+TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
     : TForm(IDD_OPENWITHPARAM),
-      OwnerForm(owner),
       Options(options),
       OKBtn(mb::IdOk),
       CancelBtn(mb::IdCancel),

@@ -36,7 +36,6 @@ public:
     // The six policy groups, R H S A C E.
     std::array<TRadioGroup*, 6> PolicyGroups();
 
-    TForm* const OwnerForm;
     OptionSet* const Options;
 
     TButton OKBtn;

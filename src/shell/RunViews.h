@@ -42,9 +42,6 @@ public:
     explicit WalkLogView(TMemo& log);
     void Progress(std::size_t done, std::size_t total) override;
     void Breathe() override;
-    // The wait text shown last: still there after the list was handed to
-    // the log means the log refused the list.
-    const AnsiString& Shown() const { return shown_; }
 
 private:
     TMemo& log_;

@@ -6,6 +6,7 @@
 #include "Program.h"
 #include "platform/files/win32/Win32FileSystem.h"
 #include "platform/ui/win32/Win32Ui.h"
+#include "resources/resource.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
@@ -16,7 +17,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     SetFiles(&Win32Files());
     int result = 0;
     {
-        Win32Ui ui(instance, showCommand);
+        Win32Resources resources;
+        resources.Icon = IDI_KOVIRA;
+        resources.Accelerators = IDR_ACCEL;
+        Win32Ui ui(instance, showCommand, resources);
         result = RunKovira();  // shows anything that escapes; always 0
     }
     SetFiles(nullptr);

@@ -160,8 +160,7 @@ void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
 
     // Handed over, not copied: the log's text is the list's only copy in
     // memory, however large the list.
-    Memo_Result.SetMemoText(std::move(outcome.List));
-    if (Memo_Result.Text() == view.Shown())
+    if (!Memo_Result.SetMemoText(std::move(outcome.List)))
         Memo_Result.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
 
     // Set again here: a list made inside this walk must not leave its kind

@@ -116,7 +116,7 @@ const TrailCase trailCases[] = {
 class TrailByteTest : public FileListFixture, public testing::WithParamInterface<TrailCase> {};
 
 TEST_P(TrailByteTest, RootEndingInTrailByte5CGetsItsOwnBackslash) {
-    const AnsiString folderName = Sjis(GetParam().utf8Folder);
+    const AnsiString folderName = Utf8ToCp932(GetParam().utf8Folder);
     ASSERT_EQ(folderName.back(), '\\');
     const AnsiString folder = "D:\\" + folderName;
     const std::uint64_t t = FileTimeOf(2020, 1, 1);

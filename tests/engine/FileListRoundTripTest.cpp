@@ -38,7 +38,7 @@ std::uint32_t Scrambled(std::uint32_t attrs, bool folder) {
 
 AnsiString Below(const AnsiString& root, const char* utf8Path) {
     AnsiString path = root;
-    for (char ch : Sjis(utf8Path)) path += ch == '/' ? '\\' : ch;
+    for (char ch : Utf8ToCp932(utf8Path)) path += ch == '/' ? '\\' : ch;
     return path;
 }
 

@@ -423,7 +423,7 @@ TEST_F(OpenParamTest, RefusedColumnKeepsTheDialogOpenAndOptionsUntouched) {
             dlg->HandleCommand(mb::IdOk);
             ADD_FAILURE() << "OK went through";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, Sjis(c.message));
+            EXPECT_EQ(e.Message, Utf8ToCp932(c.message));
         }
         EXPECT_EQ(dlg->ModalResult, mrNone);
         EXPECT_EQ(Describe(options), before);

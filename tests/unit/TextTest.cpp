@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#include <string>
+#include <type_traits>
+#include <utility>
+
 #include "platform/text/AnsiText.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
@@ -163,6 +167,70 @@ TEST(Cp932Test, UsesCodePage932NotShiftJis) {
     EXPECT_EQ(Cp932ToUtf8(Sjis("属性")), "属性");
     // Bytes that are no character do not stop the conversion.
     EXPECT_FALSE(Cp932ToUtf16("a\x81").empty());
+}
+
+// UTF-8 texts against their code page 932 bytes, both ways.
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    AnsiString cp932;
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"ASCII path", "C:\\a b\\x.txt", "C:\\a b\\x.txt"},
+    {"full-width tilde is 0x81 0x60", "\xEF\xBD\x9E", "\x81\x60"},
+    {"trail byte 0x5C", "表", "\x95\x5C"},
+    {"half-width katakana", "ｻﾎﾟｰﾄ", "\xBB\xCE\xDF\xB0\xC4"},
+    {"NEC circled digit", "①", "\x87\x40"},
+    {"full-width yen sign", "￥", "\x81\x8F"},
+    {"mixed", "ファイル名（相対パス）", "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x81\x69\x91\x8A\x91\xCE\x83\x70\x83\x58\x81\x6A"},
+    {"empty", "", ""},
+};
+
+TEST(Cp932Test, Utf8TextsConvertBothWays) {
+    for (const Utf8Case& c : kUtf8Cases) {
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.name;
+        EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.name;
+    }
+}
+
+TEST(Cp932Test, WhatCodePage932CannotHoldBecomesOneQuestionMarkEach) {
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80" "b\xC3\xA9"), "a?b?");  // an emoji, then é
+    EXPECT_EQ(Utf8ToCp932("x\xE8y"), "x?y");  // a UTF-8 sequence cut short
+    EXPECT_EQ(Cp932ToUtf8("x\xA0y"), "x?y");  // 0xA0 is no character of code page 932
+}
+
+// Whether Sjis accepts an argument of type T.
+template <class T, class = void>
+struct SjisTakes : std::false_type {};
+template <class T>
+struct SjisTakes<T, std::void_t<decltype(Sjis(std::declval<T>()))>> : std::true_type {};
+
+// Sjis keeps its results for the life of the program. A pointer or a
+// writable buffer can hold another text at the same address on the next
+// call: neither compiles, run-time texts go through Utf8ToCp932.
+static_assert(SjisTakes<const char (&)[7]>::value, "a literal is taken");
+static_assert(!SjisTakes<const char*>::value, "a pointer is no literal");
+static_assert(!SjisTakes<char (&)[7]>::value, "a writable buffer is no literal");
+static_assert(!SjisTakes<const std::string&>::value, "a string is no literal");
+
+// A constant array built from run-time bytes: the same address on every
+// call, each time with the caller's text.
+__attribute__((noinline)) AnsiString SjisOfLocalArray(const std::string& utf8) {
+    const char text[] = {utf8[0], utf8[1], utf8[2], '\0'};
+    return Sjis(text);
+}
+
+TEST(Cp932Test, TheSameAddressWithAnotherTextGivesThatTextsBytes) {
+    EXPECT_EQ(SjisOfLocalArray("表"), "\x95\x5C");
+    EXPECT_EQ(SjisOfLocalArray("属"), "\x91\xAE");
+    EXPECT_EQ(SjisOfLocalArray("表"), "\x95\x5C");
+
+    std::string buffer = "表";
+    const AnsiString first = Utf8ToCp932(buffer);
+    buffer = "属";
+    EXPECT_EQ(first, "\x95\x5C");
+    EXPECT_EQ(Utf8ToCp932(buffer), "\x91\xAE");
 }
 
 TEST(ErrorBoxTextTest, AppendsFullStopAfterCharactersSortingAfterIt) {

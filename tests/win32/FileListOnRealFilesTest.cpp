@@ -57,7 +57,7 @@ const Tree trees[] = {
 
 AnsiString Backslashed(const char* utf8Path) {
     AnsiString path;
-    for (char ch : Sjis(utf8Path)) path += ch == '/' ? '\\' : ch;
+    for (char ch : Utf8ToCp932(utf8Path)) path += ch == '/' ? '\\' : ch;
     return path;
 }
 

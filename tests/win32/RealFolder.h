@@ -6,14 +6,11 @@
 
 #include <string>
 
-#include "platform/text/Cp932.h"
+#include "platform/win32/WideText.h"
 
 namespace realfiles {
 
-inline std::wstring W(const AnsiString& cp932) {
-    const std::u16string u = Cp932ToUtf16(cp932);
-    return std::wstring(u.begin(), u.end());
-}
+inline std::wstring W(const AnsiString& cp932) { return Wide(cp932); }
 
 inline void RemoveTree(const std::wstring& dir) {
     WIN32_FIND_DATAW d;

@@ -12,6 +12,7 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/win32/Win32Peers.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ std::wstring WindowText(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
-}
-
-std::wstring Utf16Of(const AnsiString& s) {
-    const std::u16string u = Cp932ToUtf16(s);
-    return std::wstring(u.begin(), u.end());
 }
 
 // The log edit's own styles: without ES_AUTOVSCROLL an edit takes no text
@@ -79,7 +75,7 @@ TEST(Win32UiControlsTest, LogShowsWhatTheMemoHolds) {
         binder.BindAll({&memo});
         c.steps(memo);
         EXPECT_EQ(memo.Text(), expected.Text()) << c.name;
-        EXPECT_EQ(WindowText(edit), Utf16Of(expected.Text())) << c.name;
+        EXPECT_EQ(WindowText(edit), Wide(expected.Text())) << c.name;
         binder.UnbindAll();
     }
 }

@@ -19,6 +19,20 @@ void TControl::SetVisible(bool visible) {
     if (peer_) peer_->SetVisible(visible);
 }
 
+bool TControl::BindTo(PeerFactory& factory) {
+    ControlPeer* peer = CreatePeer(factory);
+    if (!peer) return false;
+    PushValue(*peer);
+    peer_ = peer;
+    return true;
+}
+
+bool TButton::Command(int id) {
+    if (id != Id) return false;
+    Click();
+    return true;
+}
+
 void TButton::Click() {
     if (OnClick) OnClick();
     if (ModalResult != mrNone && Owner) Owner->ModalResult = ModalResult;
@@ -31,6 +45,12 @@ void TCheckBox::SetChecked(bool checked) {
     checked_ = checked;
     if (peer_) peer_->SetChecked(checked);
     if (before != checked && OnClick) OnClick();
+}
+
+bool TCheckBox::Command(int id) {
+    if (id != Id) return false;
+    UserClicked();
+    return true;
 }
 
 void TCheckBox::UserClicked() {
@@ -47,6 +67,15 @@ void TRadioGroup::SetItemIndex(int index) {
     itemIndex_ = index;
     if (peer_) peer_->SetItemIndex(index);
     if (before != index && OnClick) OnClick();
+}
+
+bool TRadioGroup::Command(int id) {
+    const int index = id - FirstItemId;
+    if (index >= 0 && index < static_cast<int>(Items.size())) {
+        UserSelected(index);
+        return true;
+    }
+    return id == Id;
 }
 
 void TRadioGroup::UserSelected(int index) {
@@ -80,14 +109,14 @@ void TMemo::AddLine(const AnsiString& line) {
     text_ += line;
 }
 
-void TMemo::SetMemoText(AnsiString text) {
+bool TMemo::SetMemoText(AnsiString text) {
     if (peer_) {
-        peer_->SetText(text);
         AnsiString().swap(text_);  // the window holds it, as for AddLine
-        return;
+        return peer_->SetTextMoved(std::move(text));
     }
-    if (text.size() > MaxLength) return;  // refused, as a full control would
+    if (text.size() > MaxLength) return false;  // refused, as a full control would
     text_ = std::move(text);
+    return true;
 }
 
 std::vector<AnsiString> TMemo::Lines() const {
@@ -111,6 +140,12 @@ int TPageControl::ActivePage() const { return peer_ ? peer_->GetItemIndex() : ac
 void TPageControl::SetActivePage(int index) {
     active_ = index;
     if (peer_) peer_->SetItemIndex(index);
+}
+
+bool TMenuItem::Command(int id) {
+    if (id != Id) return false;
+    if (Enabled() && OnClick) OnClick();
+    return true;
 }
 
 bool TOpenDialog::Execute(TForm* owner) { return Ui().ExecuteFileDialog(*this, false, owner); }

@@ -17,6 +17,14 @@
 #include "platform/text/AnsiText.h"
 
 class TForm;
+class TControl;
+class TCheckBox;
+class TRadioGroup;
+class TUpDown;
+class TMemo;
+class TPageControl;
+class THTLabel;
+class TMenuItem;
 
 // The backend's binding of one control to a real window.
 class ControlPeer {
@@ -33,7 +41,31 @@ public:
     virtual int GetPosition() { return 0; }
     virtual void SetPosition(int) {}
     virtual void AppendLine(const AnsiString&) {}
+    // A whole text handed over: a peer that can keep it without a copy does.
+    // False when the window refused the text.
+    virtual bool SetTextMoved(AnsiString&& text) {
+        SetText(text);
+        return true;
+    }
     virtual void Clear() { SetText(AnsiString()); }
+};
+
+// Makes the peers of a backend, one kind per control class: each control
+// class asks for its own kind (TControl::CreatePeer), so a new control kind
+// is a new class and a new kind here. The factory owns what it makes; null
+// means the window has nothing for that control, which then stays unbound.
+class PeerFactory {
+public:
+    virtual ~PeerFactory() = default;
+    // A window with a text and nothing more: label, button, edit, static.
+    virtual ControlPeer* MakeTextPeer(TControl& control) = 0;
+    virtual ControlPeer* MakeCheckBoxPeer(TCheckBox& box) = 0;
+    virtual ControlPeer* MakeRadioGroupPeer(TRadioGroup& group) = 0;
+    virtual ControlPeer* MakeUpDownPeer(TUpDown& upDown) = 0;
+    virtual ControlPeer* MakeMemoPeer(TMemo& memo) = 0;
+    virtual ControlPeer* MakePageControlPeer(TPageControl& pages) = 0;
+    virtual ControlPeer* MakeLinkPeer(THTLabel& label) = 0;
+    virtual ControlPeer* MakeMenuItemPeer(TMenuItem& item) = 0;
 };
 
 // How a control's text looks where it differs from its window's font.
@@ -62,6 +94,12 @@ public:
 
     TFontLook Font;  // applied by the backend when it binds the control
 
+    // --- used by a backend ---
+    // Makes this control's peer through `factory` and binds it, with the
+    // value the control holds (check mark, selected item, position) pushed
+    // into it. Text, enabled and visible states are the backend's to push.
+    // False when the window has nothing for this control.
+    bool BindTo(PeerFactory& factory);
     void Bind(ControlPeer* peer) { peer_ = peer; }
     ControlPeer* Peer() const { return peer_; }
     // The window goes away: keep what it shows, then forget it.
@@ -69,8 +107,13 @@ public:
         if (peer_) KeepPeerState();
         peer_ = nullptr;
     }
+    // The window reports a click with command `id`: true when it was this
+    // control's (then it has done what a click does).
+    virtual bool Command(int id) { return id == Id; }
 
 protected:
+    virtual ControlPeer* CreatePeer(PeerFactory& factory) { return factory.MakeTextPeer(*this); }
+    virtual void PushValue(ControlPeer&) const {}
     virtual void KeepPeerState() { text_ = peer_->GetText(); }
 
     AnsiString text_;
@@ -89,6 +132,7 @@ public:
     // What a click does: OnClick, then the modal result (skipped when
     // OnClick throws, so a failed OK leaves the dialog open).
     void Click();
+    bool Command(int id) override;
 };
 
 using TLabel = TControl;
@@ -102,8 +146,11 @@ public:
     std::function<void()> OnClick;
     // The user toggled the box in the window: fire the handler.
     void UserClicked();
+    bool Command(int id) override;
 
 protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeCheckBoxPeer(*this); }
+    void PushValue(ControlPeer& peer) const override { peer.SetChecked(checked_); }
     void KeepPeerState() override {
         TControl::KeepPeerState();
         checked_ = peer_->GetChecked();
@@ -122,11 +169,15 @@ public:
     void SetItemIndex(int index);
     std::function<void()> OnClick;
     void UserSelected(int index);
+    // An item's click selects it; the group's own id does nothing.
+    bool Command(int id) override;
 
     const int FirstItemId;  // items have consecutive ids from here
     const std::vector<AnsiString> Items;
 
 protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeRadioGroupPeer(*this); }
+    void PushValue(ControlPeer& peer) const override { peer.SetItemIndex(itemIndex_); }
     void KeepPeerState() override {
         TControl::KeepPeerState();
         itemIndex_ = peer_->GetItemIndex();
@@ -145,6 +196,8 @@ public:
     const int Min, Max;
 
 protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeUpDownPeer(*this); }
+    void PushValue(ControlPeer& peer) const override { peer.SetPosition(position_); }
     void KeepPeerState() override {
         TControl::KeepPeerState();
         position_ = peer_->GetPosition();
@@ -167,7 +220,12 @@ public:
     std::size_t MaxLength = static_cast<std::size_t>(-1);
     // The whole text in one assignment. Taken by value, so that a caller
     // handing over a large text (std::move) leaves no second copy of it.
-    void SetMemoText(AnsiString text);
+    // False when the control refused the text (too large), which then keeps
+    // what it showed before.
+    bool SetMemoText(AnsiString text);
+
+protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeMemoPeer(*this); }
 };
 
 // A page control: tabs, each showing its own controls.
@@ -183,6 +241,8 @@ public:
     void SetActivePage(int index);
 
 protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakePageControlPeer(*this); }
+    void PushValue(ControlPeer& peer) const override { peer.SetItemIndex(active_); }
     void KeepPeerState() override {
         TControl::KeepPeerState();
         active_ = peer_->GetItemIndex();
@@ -199,6 +259,9 @@ class THTLabel : public TControl {
 public:
     using TControl::TControl;
     void Click();
+
+protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeLinkPeer(*this); }
 };
 
 class TMenuItem : public TControl {
@@ -206,6 +269,11 @@ public:
     TMenuItem(int id, const AnsiString& caption, std::function<void()> onClick = {})
         : TControl(id), OnClick(std::move(onClick)) { text_ = caption; }
     std::function<void()> OnClick;
+    // A disabled item does nothing.
+    bool Command(int id) override;
+
+protected:
+    ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeMenuItemPeer(*this); }
 };
 
 enum class TWindowState { Normal, Minimized, Maximized };

@@ -64,25 +64,10 @@ void TForm::DragAcceptFiles() {
 }
 
 void TForm::HandleCommand(int id) {
-    for (TMenuItem* item : MenuItems) {
-        if (item->Id == id) {
-            if (item->Enabled() && item->OnClick) item->OnClick();
-            return;
-        }
-    }
-    for (TControl* control : Controls) {
-        if (auto* radio = dynamic_cast<TRadioGroup*>(control)) {
-            const int index = id - radio->FirstItemId;
-            if (index >= 0 && index < static_cast<int>(radio->Items.size())) {
-                radio->UserSelected(index);
-                return;
-            }
-        }
-        if (control->Id != id) continue;
-        if (auto* button = dynamic_cast<TButton*>(control)) button->Click();
-        else if (auto* box = dynamic_cast<TCheckBox*>(control)) box->UserClicked();
-        return;
-    }
+    for (TMenuItem* item : MenuItems)
+        if (item->Command(id)) return;
+    for (TControl* control : Controls)
+        if (control->Command(id)) return;
 }
 
 void TApplication::CreateForm(TForm& form) {

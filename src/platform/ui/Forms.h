@@ -82,8 +82,6 @@ public:
     virtual void DropFiles(const std::vector<AnsiString>& paths) { (void)paths; }
     void Bind(FormPeer* peer) { peer_ = peer; }
     FormPeer* Peer() const { return peer_; }
-    bool IsModal() const { return modal_; }
-    void SetModal(bool modal) { modal_ = modal; }
 
 protected:
     void Register(TControl& control) { Controls.push_back(&control); }

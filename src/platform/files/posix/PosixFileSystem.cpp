@@ -284,7 +284,7 @@ PosixFileSystem::PosixFileSystem() {
 }
 
 void PosixFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
-    failure_ = Sjis(what) + ": " + path + ": " + why;
+    failure_ = Utf8ToCp932(what) + ": " + path + ": " + why;
 }
 
 void PosixFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {

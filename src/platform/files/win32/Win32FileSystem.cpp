@@ -3,33 +3,12 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "platform/files/UniqueHandle.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
+#include "platform/win32/Unique.h"
+#include "platform/win32/WideText.h"
 
 namespace {
-
-struct FileTraits {
-    using Handle = HANDLE;
-    static Handle invalid() { return INVALID_HANDLE_VALUE; }
-    static void close(Handle h) { CloseHandle(h); }
-};
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle invalid() { return INVALID_HANDLE_VALUE; }
-    static void close(Handle h) { FindClose(h); }
-};
-struct ModuleTraits {
-    using Handle = HMODULE;
-    static Handle invalid() { return nullptr; }
-    static void close(Handle h) { FreeLibrary(h); }
-};
-using UniqueFile = Unique<FileTraits>;
-
-std::wstring Wide(const AnsiString& path) {
-    const std::u16string w = Cp932ToUtf16(path);
-    return std::wstring(w.begin(), w.end());
-}
 
 std::u16string U16(const wchar_t* s) {
     std::u16string out;
@@ -70,7 +49,7 @@ public:
     }
 
 private:
-    Unique<FindTraits> handle_;
+    UniqueSearch handle_;
 };
 
 bool WriteAll(HANDLE h, const AnsiString& bytes) {
@@ -169,7 +148,7 @@ bool Win32FileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
 
 CryptOutcome Win32FileSystem::Encrypt(const AnsiString& path, std::uint32_t& error) {
     using EncryptFileFn = BOOL(WINAPI*)(LPCWSTR);
-    Unique<ModuleTraits> lib(LoadLibraryW(L"advapi32.dll"));
+    UniqueModule lib(LoadLibraryW(L"advapi32.dll"));
     if (!lib) return CryptOutcome::Unavailable;
     const auto encrypt = CryptFunction<EncryptFileFn>(lib.get(), "EncryptFileW");
     if (!encrypt) return CryptOutcome::Unavailable;
@@ -180,7 +159,7 @@ CryptOutcome Win32FileSystem::Encrypt(const AnsiString& path, std::uint32_t& err
 
 CryptOutcome Win32FileSystem::Decrypt(const AnsiString& path, std::uint32_t& error) {
     using DecryptFileFn = BOOL(WINAPI*)(LPCWSTR, DWORD);
-    Unique<ModuleTraits> lib(LoadLibraryW(L"advapi32.dll"));
+    UniqueModule lib(LoadLibraryW(L"advapi32.dll"));
     if (!lib) return CryptOutcome::Unavailable;
     const auto decrypt = CryptFunction<DecryptFileFn>(lib.get(), "DecryptFileW");
     if (!decrypt) return CryptOutcome::Unavailable;

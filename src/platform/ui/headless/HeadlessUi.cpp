@@ -1,5 +1,7 @@
 #include "HeadlessUi.h"
 
+#include "KoviraVersion.h"
+
 namespace {
 UiBackend* CurrentBackendOrNull() {
     try {
@@ -10,7 +12,7 @@ UiBackend* CurrentBackendOrNull() {
 }
 }  // namespace
 
-HeadlessUi::HeadlessUi() : previous_(CurrentBackendOrNull()) {
+HeadlessUi::HeadlessUi() : ProductVersion(KOVIRA_VERSION_TEXT), previous_(CurrentBackendOrNull()) {
     SetUi(this);
     Application->Title.clear();
     Application->Terminated = false;

@@ -49,7 +49,7 @@ public:
     // Runs inside every ProcessMessages call (to start commands mid-walk).
     std::function<void()> OnProcessMessages;
     std::vector<AnsiString> Arguments{"kovira.exe"};
-    AnsiString ProductVersion = "1.1.0";
+    AnsiString ProductVersion;  // the build's version, as kovira.exe carries it
     AnsiString LegalCopyright = "Copyright (C) 2026 Kovira";
 
     // --- records ---

@@ -3,10 +3,10 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "Win32Peers.h"
 #include "Win32Ui.h"
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ bool Win32Ui::ExecuteFileDialog(TOpenDialog& dialog, bool save, TForm* owner) {
         chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     }
     if (!chosen) return false;
-    dialog.FileName = Narrow(file.c_str(), wcslen(file.c_str()));
+    dialog.FileName = NarrowZ(file.c_str());
     dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
 }
@@ -105,5 +105,5 @@ AnsiString Win32Ui::BrowseForFolder(const AnsiString& title, const AnsiString& i
     UniqueItemIdList chosen(SHBrowseForFolderW(&info));
     if (!chosen) return AnsiString();
     if (!SHGetPathFromIDListW(chosen.get(), path)) return AnsiString();
-    return Narrow(path, wcslen(path));
+    return NarrowZ(path);
 }

@@ -3,36 +3,15 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "WinText.h"
+#include <stdexcept>
+
+#include "platform/win32/WideText.h"
 
 int DialogWindow::Run(HINSTANCE instance, HWND owner) {
     const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(form_.TemplateId), owner, &DialogWindow::Thunk,
-                                           reinterpret_cast<LPARAM>(this));
+                                           CreationParam());
     if (result == -1) throw std::runtime_error("the dialog template cannot be loaded");
     return static_cast<int>(result);
-}
-
-INT_PTR CALLBACK DialogWindow::Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    DialogWindow* self = nullptr;
-    if (message == WM_INITDIALOG) {
-        self = reinterpret_cast<DialogWindow*>(lParam);
-        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-        self->hwnd_ = hwnd;
-    } else {
-        self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    }
-    if (!self) return FALSE;
-    INT_PTR result = FALSE;
-    try {
-        result = self->Proc(message, wParam, lParam);
-    } catch (...) {
-        result = FALSE;
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-        self->hwnd_ = nullptr;
-    }
-    return result;
 }
 
 INT_PTR DialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {

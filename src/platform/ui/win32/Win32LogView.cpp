@@ -9,7 +9,7 @@
 
 #include <windowsx.h>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 

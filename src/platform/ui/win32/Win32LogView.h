@@ -27,7 +27,7 @@
 
 #include <windows.h>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "platform/ui/LogLines.h"
 
 class LogView {

@@ -1,41 +1,62 @@
 #include "Win32MainWindow.h"
 
+#include "Win32LogView.h"
+
 #include <shellapi.h>
 
-#include "WinText.h"
+#include <stdexcept>
+
 #include "platform/text/Cp932.h"
-#include "resources/resource.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 
 const wchar_t* const ClassName = L"TKoviraMainForm";
 
-void RegisterMainClass(HINSTANCE instance, WNDPROC proc) {
+void RegisterMainClass(HINSTANCE instance, WNDPROC proc, int iconId) {
     static bool registered = false;
     if (registered) return;
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = proc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_KOVIRA));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KOVIRA), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (iconId != 0) {
+        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconId));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    }
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = ClassName;
     if (RegisterClassExW(&wc)) registered = true;
 }
 
+// The main window has no template: it makes its log when the form's memo
+// asks for its peer. The log is our own view (fixed pitch "ＭＳ ゴシック"
+// 13 px, read-only, both scroll bars; long lines scroll sideways), which
+// holds a million lines as cheaply as their bytes.
+class MainWindowBinder : public ControlBinder {
+public:
+    using ControlBinder::ControlBinder;
+
+    ControlPeer* MakeMemoPeer(TMemo& memo) override {
+        const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Parent(), GWLP_HINSTANCE));
+        if (!LogView::Create(Parent(), memo.Id, instance)) return nullptr;
+        return MakeLogViewPeer(memo);
+    }
+};
+
 }  // namespace
 
-MainWindow::MainWindow(TForm& form, HINSTANCE instance, int showCommand)
+MainWindow::MainWindow(TForm& form, HINSTANCE instance, int showCommand, int iconId)
     : form_(&form), showCommand_(showCommand == SW_HIDE ? SW_SHOWNORMAL : showCommand) {
-    RegisterMainClass(instance, &MainWindow::Thunk);
+    RegisterMainClass(instance, &MainWindow::Thunk, iconId);
     HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(form.TemplateId));
     const AnsiString caption = form.Caption.empty() ? Application->Title : form.Caption;
     // The form's controls are made and bound in WM_CREATE.
     CreateWindowExW(0, ClassName, Wide(caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance, this);
+                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance,
+                    reinterpret_cast<void*>(CreationParam()));
     if (!hwnd_) {
         if (menu) DestroyMenu(menu);
         throw std::runtime_error("the main window cannot be created");
@@ -44,29 +65,6 @@ MainWindow::MainWindow(TForm& form, HINSTANCE instance, int showCommand)
 
 MainWindow::~MainWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
-}
-
-LRESULT CALLBACK MainWindow::Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    MainWindow* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->hwnd_ = hwnd;
-    } else {
-        self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-    LRESULT result = 0;
-    try {
-        result = self->Proc(message, wParam, lParam);
-    } catch (...) {
-        result = DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-    }
-    return result;
 }
 
 LRESULT MainWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -119,31 +117,9 @@ LRESULT MainWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::CreateControls() {
-    // The form's memo is the log: fixed pitch "ＭＳ ゴシック" 13 px, read-only,
-    // both scroll bars, word wrap (no ES_AUTOHSCROLL).
-    logFont_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                               Wide(Sjis("ＭＳ ゴシック")).c_str()));
-    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-    for (TControl* control : form_->Controls) {
-        if (!dynamic_cast<TMemo*>(control)) continue;
-        HWND log = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                                       ES_AUTOVSCROLL | ES_NOHIDESEL,
-                                   0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control->Id)),
-                                   instance, nullptr);
-        if (log && logFont_) SendMessageW(log, WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
-    }
-    binder_ = std::make_unique<ControlBinder>(hwnd_);
+    binder_ = std::make_unique<MainWindowBinder>(hwnd_);
     binder_->BindAll(form_->Controls);
-
-    HMENU menu = GetMenu(hwnd_);
-    for (TMenuItem* item : form_->MenuItems) {
-        if (!menu || GetMenuState(menu, static_cast<UINT>(item->Id), MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
-        menuPeers_.push_back(std::make_unique<MenuItemPeer>(hwnd_, item->Id, item->Text()));
-        item->Bind(menuPeers_.back().get());
-        boundItems_.push_back(item);
-    }
+    binder_->BindMenuItems(form_->MenuItems);
     SyncMenu();
 }
 
@@ -161,9 +137,11 @@ void MainWindow::MenuOpening(int index) {
 }
 
 void MainWindow::SyncMenu() {
+    if (!form_) return;
     HMENU menu = GetMenu(hwnd_);
-    for (TMenuItem* item : boundItems_)
-        EnableMenuItem(menu, static_cast<UINT>(item->Id), MF_BYCOMMAND | (item->Enabled() ? MF_ENABLED : MF_GRAYED));
+    for (const TMenuItem* item : form_->MenuItems)
+        if (item->Peer())
+            EnableMenuItem(menu, static_cast<UINT>(item->Id), MF_BYCOMMAND | (item->Enabled() ? MF_ENABLED : MF_GRAYED));
 }
 
 int MainWindow::TopMenuHolding(int id) const {
@@ -188,10 +166,7 @@ void MainWindow::WMCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::Unbind() {
-    if (!form_) return;
-    if (binder_) binder_->UnbindAll();
-    for (TMenuItem* item : boundItems_) item->Unbind();
-    boundItems_.clear();
+    if (form_ && binder_) binder_->UnbindAll();
 }
 
 void MainWindow::SetCaption(const AnsiString& caption) {

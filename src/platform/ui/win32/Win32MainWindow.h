@@ -3,22 +3,21 @@
 // filling the client area, drops and keyboard shortcuts.
 
 #include <memory>
-#include <vector>
 
-#include "Unique.h"
 #include "Win32Peers.h"
 #include "Win32Window.h"
+#include "platform/win32/Unique.h"
 
-class MainWindow : public Win32FormPeer {
+class MainWindow : public FormPeer, public WindowProcedure<FrameProcedure> {
 public:
-    // Makes the window (hidden) with its menu and controls, and binds them.
-    MainWindow(TForm& form, HINSTANCE instance, int showCommand);
+    // Makes the window (hidden) with its menu (the form's TemplateId) and
+    // controls, and binds them. `iconId`: the class icon's resource, or 0.
+    MainWindow(TForm& form, HINSTANCE instance, int showCommand, int iconId);
     // Destroys the window if it still exists.
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    HWND Handle() const override { return hwnd_; }
     // The form object is being destroyed: the window must no longer touch it.
     void FormGone() { form_ = nullptr; }
 
@@ -29,8 +28,7 @@ public:
     void AcceptFiles(bool accept) override;
 
 private:
-    static LRESULT CALLBACK Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     void Layout();
     // The form's menu handler for top-level menu `index`, then the items'
@@ -42,12 +40,8 @@ private:
     void Unbind();
 
     TForm* form_;
-    HWND hwnd_ = nullptr;
     int showCommand_;
     bool shownOnce_ = false;
     TWindowState state_ = TWindowState::Normal;
-    UniqueFont logFont_;
     std::unique_ptr<ControlBinder> binder_;
-    std::vector<std::unique_ptr<MenuItemPeer>> menuPeers_;
-    std::vector<TMenuItem*> boundItems_;
 };

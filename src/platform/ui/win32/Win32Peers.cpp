@@ -1,10 +1,12 @@
 #include "Win32Peers.h"
 
+#include "Win32LogView.h"
+
 #include <algorithm>
 
 #include <commctrl.h>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 
@@ -118,7 +120,8 @@ int UpDownPeer::GetPosition() {
 
 void UpDownPeer::SetPosition(int position) { SendMessageW(hwnd_, UDM_SETPOS32, 0, position); }
 
-PageControlPeer::PageControlPeer(HWND hwnd, TPageControl& pages) : WindowPeer(hwnd), pages_(pages) {
+PageControlPeer::PageControlPeer(HWND hwnd, TPageControl& pages, const ControlBinder& binder)
+    : WindowPeer(hwnd), pages_(pages), binder_(binder) {
     UseClassicLook(hwnd_);
     // The template gives an empty tab control; the tabs are the form's.
     if (SendMessageW(hwnd_, TCM_GETITEMCOUNT, 0, 0) == 0) {
@@ -146,18 +149,23 @@ void PageControlPeer::ShowSelectedPage() {
         for (std::size_t i = 0; i < pages_.Pages.size(); ++i) {
             const bool shown = static_cast<int>(i) == selected;
             if (shown != (pass == 1)) continue;
-            for (TControl* control : pages_.Pages[i].Controls)
-                if (auto* peer = dynamic_cast<Win32Peer*>(control->Peer())) peer->SetPageShown(shown);
+            for (const TControl* control : pages_.Pages[i].Controls)
+                if (Win32Peer* peer = binder_.PeerOf(control)) peer->SetPageShown(shown);
         }
     }
 }
 
-void FitToTextPeer::SetText(const AnsiString& text) {
+void LinkPeer::SetText(const AnsiString& text) {
     WindowPeer::SetText(text);
     FitToText();
 }
 
-void FitToTextPeer::FitToText() {
+void LinkPeer::ShowInitialText(const AnsiString& text) {
+    if (GetText() != text) SetText(text);
+    else FitToText();
+}
+
+void LinkPeer::FitToText() {
     const std::wstring text = WindowText(hwnd_);
     HDC dc = GetDC(hwnd_);
     if (!dc) return;
@@ -257,43 +265,106 @@ void MenuItemPeer::SetEnabled(bool enabled) {
     EnableMenuItem(GetMenu(window_), static_cast<UINT>(id_), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-Win32Peer* ControlBinder::Bind(TControl& control) {
-    if (auto* radio = dynamic_cast<TRadioGroup*>(&control)) {
-        HWND group = GetDlgItem(parent_, radio->Id);
-        std::vector<HWND> items;
-        for (std::size_t i = 0; i < radio->Items.size(); ++i) {
-            HWND item = GetDlgItem(parent_, radio->FirstItemId + static_cast<int>(i));
-            if (!item) return nullptr;
-            items.push_back(item);
-        }
-        if (!group) return nullptr;
-        peers_.push_back(std::make_unique<RadioGroupPeer>(group, std::move(items)));
-        return peers_.back().get();
-    }
+template <class Peer>
+Peer* ControlBinder::Keep(const TControl& control, std::unique_ptr<Peer> peer) {
+    Peer* kept = peer.get();
+    peerOf_[&control] = kept;
+    peers_.push_back(std::move(peer));
+    return kept;
+}
+
+ControlPeer* ControlBinder::MakeTextPeer(TControl& control) {
     HWND hwnd = GetDlgItem(parent_, control.Id);
-    if (!hwnd) return nullptr;
-    if (auto* upDown = dynamic_cast<TUpDown*>(&control)) {
-        peers_.push_back(std::make_unique<UpDownPeer>(hwnd, upDown->Min, upDown->Max));
-    } else if (auto* pages = dynamic_cast<TPageControl*>(&control)) {
-        auto peer = std::make_unique<PageControlPeer>(hwnd, *pages);
-        pageControls_.push_back(peer.get());
-        peers_.push_back(std::move(peer));
-    } else if (dynamic_cast<TCheckBox*>(&control)) {
-        peers_.push_back(std::make_unique<CheckBoxPeer>(hwnd));
-    } else if (dynamic_cast<TMemo*>(&control)) {
-        peers_.push_back(std::make_unique<MemoPeer>(hwnd));
-    } else if (dynamic_cast<THTLabel*>(&control)) {
-        peers_.push_back(std::make_unique<FitToTextPeer>(hwnd));
-        links_.push_back(peers_.back().get());
-    } else {
-        peers_.push_back(std::make_unique<WindowPeer>(hwnd));
+    return hwnd ? Keep(control, std::make_unique<WindowPeer>(hwnd)) : nullptr;
+}
+
+ControlPeer* ControlBinder::MakeCheckBoxPeer(TCheckBox& box) {
+    HWND hwnd = GetDlgItem(parent_, box.Id);
+    return hwnd ? Keep(box, std::make_unique<CheckBoxPeer>(hwnd)) : nullptr;
+}
+
+ControlPeer* ControlBinder::MakeRadioGroupPeer(TRadioGroup& group) {
+    HWND box = GetDlgItem(parent_, group.Id);
+    std::vector<HWND> items;
+    for (std::size_t i = 0; i < group.Items.size(); ++i) {
+        HWND item = GetDlgItem(parent_, group.FirstItemId + static_cast<int>(i));
+        if (!item) return nullptr;
+        items.push_back(item);
     }
-    return peers_.back().get();
+    if (!box) return nullptr;
+    return Keep(group, std::make_unique<RadioGroupPeer>(box, std::move(items)));
+}
+
+ControlPeer* ControlBinder::MakeUpDownPeer(TUpDown& upDown) {
+    HWND hwnd = GetDlgItem(parent_, upDown.Id);
+    return hwnd ? Keep(upDown, std::make_unique<UpDownPeer>(hwnd, upDown.Min, upDown.Max)) : nullptr;
+}
+
+ControlPeer* ControlBinder::MakeMemoPeer(TMemo& memo) {
+    HWND hwnd = GetDlgItem(parent_, memo.Id);
+    return hwnd ? Keep(memo, std::make_unique<MemoPeer>(hwnd)) : nullptr;
+}
+
+ControlPeer* ControlBinder::MakeLogViewPeer(TMemo& memo) {
+    HWND hwnd = GetDlgItem(parent_, memo.Id);
+    return hwnd ? Keep(memo, std::make_unique<LogViewPeer>(hwnd)) : nullptr;
+}
+
+AnsiString LogViewPeer::GetText() {
+    const LogView* view = LogView::Of(hwnd_);
+    return view ? AnsiString(view->Lines().Text()) : AnsiString();
+}
+
+void LogViewPeer::SetText(const AnsiString& text) {
+    if (LogView* view = LogView::Of(hwnd_)) view->SetText(text);
+}
+
+bool LogViewPeer::SetTextMoved(AnsiString&& text) {
+    LogView* view = LogView::Of(hwnd_);
+    return view && view->SetText(std::move(text));
+}
+
+void LogViewPeer::AppendLine(const AnsiString& line) {
+    if (LogView* view = LogView::Of(hwnd_)) view->AddLine(line);
+}
+
+void LogViewPeer::Clear() {
+    if (LogView* view = LogView::Of(hwnd_)) view->Clear();
+}
+
+ControlPeer* ControlBinder::MakePageControlPeer(TPageControl& pages) {
+    HWND hwnd = GetDlgItem(parent_, pages.Id);
+    if (!hwnd) return nullptr;
+    PageControlPeer* peer = Keep(pages, std::make_unique<PageControlPeer>(hwnd, pages, *this));
+    pageControls_.push_back(peer);
+    return peer;
+}
+
+ControlPeer* ControlBinder::MakeLinkPeer(THTLabel& label) {
+    HWND hwnd = GetDlgItem(parent_, label.Id);
+    if (!hwnd) return nullptr;
+    LinkPeer* peer = Keep(label, std::make_unique<LinkPeer>(hwnd));
+    links_.push_back(peer);
+    return peer;
+}
+
+ControlPeer* ControlBinder::MakeMenuItemPeer(TMenuItem& item) {
+    HMENU menu = GetMenu(parent_);
+    if (!menu || GetMenuState(menu, static_cast<UINT>(item.Id), MF_BYCOMMAND) == static_cast<UINT>(-1))
+        return nullptr;
+    menuPeers_.push_back(std::make_unique<MenuItemPeer>(parent_, item.Id, item.Text()));
+    return menuPeers_.back().get();
+}
+
+Win32Peer* ControlBinder::PeerOf(const TControl* control) const {
+    const auto found = peerOf_.find(control);
+    return found == peerOf_.end() ? nullptr : found->second;
 }
 
 void ControlBinder::ApplyFont(TControl& control, Win32Peer& peer, HWND hwnd) {
     long colour = control.Font.Color;
-    if (colour < 0 && dynamic_cast<THTLabel*>(&control)) colour = RGB(0, 0, 128);  // navy
+    const bool link = std::find(links_.begin(), links_.end(), &peer) != links_.end();
+    if (colour < 0 && link) colour = RGB(0, 0, 128);  // navy
     if (colour >= 0) colours_.push_back({&peer, static_cast<COLORREF>(colour)});
     if (control.Font.Height == 0 && !control.Font.Bold) return;
     // Same face and character set as the window's font, with the form's
@@ -321,43 +392,25 @@ void ControlBinder::BindAll(const std::vector<TControl*>& controls) {
         bool Enabled, Visible;
     };
     std::vector<State> states;
-    std::vector<std::pair<TControl*, Win32Peer*>> bound;
     for (TControl* control : controls) {
         State state{control, control->Text(), control->Enabled(), control->Visible()};
-        const bool checked = dynamic_cast<TCheckBox*>(control) && static_cast<TCheckBox*>(control)->Checked();
-        const int index = dynamic_cast<TRadioGroup*>(control) ? static_cast<TRadioGroup*>(control)->ItemIndex()
-                          : dynamic_cast<TPageControl*>(control) ? static_cast<TPageControl*>(control)->ActivePage()
-                                                                 : -1;
-        const int position = dynamic_cast<TUpDown*>(control) ? static_cast<TUpDown*>(control)->Position() : 0;
-        Win32Peer* peer = Bind(*control);
-        if (!peer) continue;
-        control->Bind(peer);
+        if (!control->BindTo(*this)) continue;
         bound_.push_back(control);
-        bound.emplace_back(control, peer);
-        states.push_back(state);
-        if (dynamic_cast<TUpDown*>(control)) peer->SetPosition(position);
-        if (dynamic_cast<TCheckBox*>(control)) peer->SetChecked(checked);
-        if (dynamic_cast<TRadioGroup*>(control)) peer->SetItemIndex(index);
-        if (auto* pages = dynamic_cast<PageControlPeer*>(peer)) SendMessageW(pages->Handle(), TCM_SETCURSEL, index, 0);
+        states.push_back(std::move(state));
     }
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        TControl* control = bound[i].first;
-        Win32Peer* peer = bound[i].second;
-        HWND primary = GetDlgItem(parent_, control->Id);
-        ApplyFont(*control, *peer, primary);
-        if (dynamic_cast<TUpDown*>(control) || dynamic_cast<TPageControl*>(control)) {
-            // An up-down shows no text of its own; a tab control's are its tabs.
-        } else if (dynamic_cast<TMemo*>(control)) {
-            if (!states[i].Text.empty()) peer->SetText(states[i].Text);
-        } else if (peer->GetText() != states[i].Text) {
-            peer->SetText(states[i].Text);
-        } else if (dynamic_cast<THTLabel*>(control)) {
-            static_cast<FitToTextPeer*>(peer)->FitToText();
-        }
-        peer->SetEnabled(states[i].Enabled);
-        peer->SetVisible(states[i].Visible);
+    for (const State& state : states) {
+        Win32Peer* peer = PeerOf(state.Control);
+        ApplyFont(*state.Control, *peer, GetDlgItem(parent_, state.Control->Id));
+        peer->ShowInitialText(state.Text);
+        peer->SetEnabled(state.Enabled);
+        peer->SetVisible(state.Visible);
     }
     for (PageControlPeer* pages : pageControls_) pages->ShowSelectedPage();
+}
+
+void ControlBinder::BindMenuItems(const std::vector<TMenuItem*>& items) {
+    for (TMenuItem* item : items)
+        if (item->BindTo(*this)) bound_.push_back(item);
 }
 
 void ControlBinder::UnbindAll() {

@@ -2,12 +2,14 @@
 // Bindings of our controls to real child windows (dialog items, the main
 // window's log, menu items).
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "platform/ui/Controls.h"
 
 // A control made of one or more child windows. Its own visibility and the
@@ -19,6 +21,11 @@ public:
     void SetPageShown(bool shown);
     // Where WM_CTLCOLOR* and WM_SETCURSOR look: does this peer own `hwnd`?
     virtual bool Owns(HWND hwnd) const = 0;
+    // The form's text when the window is bound. A text the template already
+    // shows is not set again.
+    virtual void ShowInitialText(const AnsiString& text) {
+        if (GetText() != text) SetText(text);
+    }
 
 protected:
     virtual void ShowWindows(bool show) = 0;
@@ -69,31 +76,40 @@ private:
     std::vector<HWND> items_;
 };
 
+// An up-down shows no text of its own.
 class UpDownPeer : public WindowPeer {
 public:
     UpDownPeer(HWND hwnd, int min, int max);
     int GetPosition() override;
     void SetPosition(int position) override;
+    void ShowInitialText(const AnsiString&) override {}
 };
 
+class ControlBinder;
+
 // A tab control; each page shows its own controls while it is selected.
+// Its texts are its tabs.
 class PageControlPeer : public WindowPeer {
 public:
-    PageControlPeer(HWND hwnd, TPageControl& pages);
+    // The pages' controls are found among those `binder` binds.
+    PageControlPeer(HWND hwnd, TPageControl& pages, const ControlBinder& binder);
     int GetItemIndex() override;
     void SetItemIndex(int index) override;
+    void ShowInitialText(const AnsiString&) override {}
     // TCN_SELCHANGE: the user picked another tab.
     void ShowSelectedPage();
 
 private:
     TPageControl& pages_;
+    const ControlBinder& binder_;
 };
 
-// A static that sizes itself to its text (the hyperlink labels).
-class FitToTextPeer : public WindowPeer {
+// A hyperlink label: a static that sizes itself to its text.
+class LinkPeer : public WindowPeer {
 public:
     using WindowPeer::WindowPeer;
     void SetText(const AnsiString& text) override;
+    void ShowInitialText(const AnsiString& text) override;
     void FitToText();
 };
 
@@ -109,6 +125,10 @@ public:
     ~MemoPeer() override;
     AnsiString GetText() override;
     void SetText(const AnsiString& text) override;
+    // The edit starts empty; only a text the form holds goes in.
+    void ShowInitialText(const AnsiString& text) override {
+        if (!text.empty()) SetText(text);
+    }
     void AppendLine(const AnsiString& line) override;
     void Clear() override;
     void Flush();
@@ -120,6 +140,21 @@ private:
     std::wstring pending_;
     bool empty_ = true;
     wchar_t last_[2] = {0, 0};  // the text's last two characters
+};
+
+// The main window's result log: our own log view (Win32LogView). The view
+// goes away with its window, so it is looked up at every call.
+class LogViewPeer : public WindowPeer {
+public:
+    using WindowPeer::WindowPeer;
+    AnsiString GetText() override;
+    void SetText(const AnsiString& text) override;
+    bool SetTextMoved(AnsiString&& text) override;
+    void ShowInitialText(const AnsiString& text) override {
+        if (!text.empty()) SetText(text);
+    }
+    void AppendLine(const AnsiString& line) override;
+    void Clear() override;
 };
 
 class MenuItemPeer : public ControlPeer {
@@ -142,27 +177,51 @@ struct ColourRule {
     COLORREF Colour;
 };
 
-// Binds every control of `controls` to its item of `parent` (by id) and
-// pushes the control's state into the window. Up-downs are set first, so
-// the texts the form gave their buddy edits win. Fonts the form asked for
-// are made here and kept in `fonts`; text colours go to `colours`.
-class ControlBinder {
+// Binds controls to the items of `parent` by id (a dialog's items, the
+// main window's log and menu) and pushes the controls' state into the
+// windows. It is the win32 factory of peers: each control asks it for its
+// own kind. Fonts the forms ask for are made and kept here.
+class ControlBinder : public PeerFactory {
 public:
     explicit ControlBinder(HWND parent) : parent_(parent) {}
+    // Up-downs are set first, so the texts the form gave their buddy edits
+    // win; then texts, fonts, enabled and visible states; then the pages.
     void BindAll(const std::vector<TControl*>& controls);
+    // Menu items that the window's menu holds; the others stay unbound.
+    void BindMenuItems(const std::vector<TMenuItem*>& items);
+    // Unbinds every control and menu item bound here.
     void UnbindAll();
     // WM_CTLCOLORSTATIC / WM_CTLCOLORBTN: a brush, or null for the default.
     HBRUSH ColourFor(HWND child, HDC dc) const;
     bool IsLink(HWND child) const;
     PageControlPeer* PageControlOf(HWND tab) const;
+    // The peer bound here to `control`, or null.
+    Win32Peer* PeerOf(const TControl* control) const;
+
+    ControlPeer* MakeTextPeer(TControl& control) override;
+    ControlPeer* MakeCheckBoxPeer(TCheckBox& box) override;
+    ControlPeer* MakeRadioGroupPeer(TRadioGroup& group) override;
+    ControlPeer* MakeUpDownPeer(TUpDown& upDown) override;
+    ControlPeer* MakeMemoPeer(TMemo& memo) override;
+    // The memo shown by the log view with the memo's id under the parent.
+    ControlPeer* MakeLogViewPeer(TMemo& memo);
+    ControlPeer* MakePageControlPeer(TPageControl& pages) override;
+    ControlPeer* MakeLinkPeer(THTLabel& label) override;
+    ControlPeer* MakeMenuItemPeer(TMenuItem& item) override;
+
+protected:
+    HWND Parent() const { return parent_; }
 
 private:
-    Win32Peer* Bind(TControl& control);
+    template <class Peer>
+    Peer* Keep(const TControl& control, std::unique_ptr<Peer> peer);
     void ApplyFont(TControl& control, Win32Peer& peer, HWND hwnd);
 
     HWND parent_;
     std::vector<TControl*> bound_;
     std::vector<std::unique_ptr<Win32Peer>> peers_;
+    std::map<const TControl*, Win32Peer*> peerOf_;
+    std::vector<std::unique_ptr<MenuItemPeer>> menuPeers_;
     std::vector<UniqueFont> fonts_;
     std::vector<ColourRule> colours_;
     std::vector<Win32Peer*> links_;

@@ -4,10 +4,10 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include "Unique.h"
+#include "platform/win32/Unique.h"
 #include "Win32Ui.h"
-#include "WinText.h"
 #include "platform/text/CommandLine.h"
+#include "platform/win32/WideText.h"
 
 namespace {
 

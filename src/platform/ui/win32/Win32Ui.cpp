@@ -3,11 +3,9 @@
 #include "Win32Dialog.h"
 #include "Win32MainWindow.h"
 #include "Win32Peers.h"
-#include "WinText.h"
-#include "resources/resource.h"
+#include "platform/win32/WideText.h"
 
 namespace {
-Win32Ui* installed = nullptr;
 
 bool IsDialog(HWND hwnd) {
     wchar_t name[16] = {};
@@ -16,30 +14,32 @@ bool IsDialog(HWND hwnd) {
 }
 }  // namespace
 
-Win32Ui& TheWin32Ui() { return *installed; }
-
-Win32Ui::Win32Ui(HINSTANCE instance, int showCommand) : instance_(instance), showCommand_(showCommand) {
-    accelerators_ = LoadAcceleratorsW(instance_, MAKEINTRESOURCEW(IDR_ACCEL));
-    installed = this;
+Win32Ui::Win32Ui(HINSTANCE instance, int showCommand, const Win32Resources& resources)
+    : instance_(instance), showCommand_(showCommand), resources_(resources) {
+    if (resources_.Accelerators != 0)
+        accelerators_ = LoadAcceleratorsW(instance_, MAKEINTRESOURCEW(resources_.Accelerators));
     SetUi(this);
 }
 
 Win32Ui::~Win32Ui() {
     windows_.clear();
     SetUi(nullptr);
-    installed = nullptr;
+}
+
+HWND Win32Ui::WindowOf(const TForm* form) const {
+    for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it)
+        if (it->first == form) return it->second->Handle();
+    const auto found = windows_.find(form);
+    return found == windows_.end() ? nullptr : found->second->Handle();
 }
 
 HWND Win32Ui::MainHandle() const {
-    if (!Application->MainForm) return nullptr;
-    auto found = windows_.find(Application->MainForm);
-    return found == windows_.end() ? nullptr : found->second->Handle();
+    return Application->MainForm ? WindowOf(Application->MainForm) : nullptr;
 }
 
 HWND Win32Ui::OwnerWindow(TForm* owner) const {
     if (owner)
-        if (auto* peer = dynamic_cast<Win32FormPeer*>(owner->Peer()))
-            if (peer->Handle()) return peer->Handle();
+        if (HWND window = WindowOf(owner)) return window;
     if (HWND active = GetActiveWindow()) return active;
     HWND main = MainHandle();
     return main && IsWindowVisible(main) ? main : nullptr;
@@ -55,7 +55,7 @@ int Win32Ui::ShowMessageBox(const AnsiString& text, const AnsiString& caption, u
 }
 
 void Win32Ui::CreateFormWindow(TForm& form) {
-    auto window = std::make_unique<MainWindow>(form, instance_, showCommand_);
+    auto window = std::make_unique<MainWindow>(form, instance_, showCommand_, resources_.Icon);
     form.Bind(window.get());
     windows_[&form] = std::move(window);
 }
@@ -72,13 +72,17 @@ void Win32Ui::DestroyFormWindow(TForm& form) {
 int Win32Ui::ShowModal(TForm& form) {
     MemoPeer::FlushAll();
     DialogWindow dialog(form);
+    const HWND owner = OwnerWindow(nullptr);
+    dialogs_.emplace_back(&form, &dialog);
     int result = mrCancel;
     try {
-        result = dialog.Run(instance_, OwnerWindow(nullptr));
+        result = dialog.Run(instance_, owner);
     } catch (...) {
+        dialogs_.pop_back();
         form.Bind(nullptr);
         throw;
     }
+    dialogs_.pop_back();
     form.Bind(nullptr);
     return result;
 }

@@ -4,17 +4,26 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <windows.h>
 
 #include "platform/ui/Forms.h"
 
 class MainWindow;
+class DialogWindow;
+
+// Resources of the program that the backend loads by itself; the forms
+// name their own menus and dialog templates (TForm::TemplateId).
+struct Win32Resources {
+    int Icon = 0;          // the main window's icon; 0: the system's
+    int Accelerators = 0;  // the main window's shortcuts; 0: none
+};
 
 class Win32Ui : public UiBackend {
 public:
     // `showCommand`: how the process was asked to show its first window.
-    Win32Ui(HINSTANCE instance, int showCommand);
+    Win32Ui(HINSTANCE instance, int showCommand, const Win32Resources& resources = {});
     ~Win32Ui() override;
 
     int ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override;
@@ -31,26 +40,27 @@ public:
     std::vector<AnsiString> CommandLine() override;
     AnsiString OwnVersionString(const AnsiString& name) override;
 
-    HINSTANCE Instance() const { return instance_; }
-    int ShowCommand() const { return showCommand_; }
     // The window a box or dialog of `owner` belongs to.
     HWND OwnerWindow(TForm* owner) const;
-    // Keyboard shortcuts of the main window (for TranslateAccelerator).
+    // The main form's window (its keyboard shortcuts go through
+    // TranslateAccelerator), or null.
     HWND MainHandle() const;
 
 private:
     bool Dispatch(MSG& msg);
+    // The window showing `form` now, or null.
+    HWND WindowOf(const TForm* form) const;
 
     HINSTANCE instance_;
     int showCommand_;
+    Win32Resources resources_;
     HACCEL accelerators_ = nullptr;
-    std::map<TForm*, std::unique_ptr<MainWindow>> windows_;
+    std::map<const TForm*, std::unique_ptr<MainWindow>> windows_;
+    // Modal dialogs now running, innermost last.
+    std::vector<std::pair<const TForm*, DialogWindow*>> dialogs_;
     bool loopStarted_ = false;
     bool quitRequested_ = false;
     // When ProcessMessages last looked at the queue (GetTickCount64; 0: never).
     static constexpr ULONGLONG PeekIntervalMs = 10;
     ULONGLONG peekedAt_ = 0;
 };
-
-// The installed win32 backend (for the window procedures).
-Win32Ui& TheWin32Ui();

@@ -1,8 +1,23 @@
 #include "Win32Window.h"
 
-#include <shellapi.h>
+#include <stdexcept>
 
-#include "WinText.h"
+#include "platform/win32/WideText.h"
+
+void ShowEscapedException() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+        } catch (const std::exception& e) {
+            Application->ShowException(e);
+        } catch (...) {
+            Application->ShowException(std::runtime_error("unexpected error"));
+        }
+    } catch (...) {
+    }
+}
 
 std::vector<AnsiString> TakeDroppedPaths(HDROP drop) {
     std::vector<AnsiString> paths;

@@ -1,7 +1,7 @@
 #pragma once
-// What the window procedures of the main window and the dialogs share.
+// What the window procedures of the main window and the dialogs share: the
+// one thunk per window kind, and the route of exceptions to the error box.
 
-#include <stdexcept>
 #include <vector>
 
 #include <windows.h>
@@ -9,25 +9,87 @@
 
 #include "platform/ui/Forms.h"
 
-// A form's window, as owner of the boxes and dialogs it opens.
-class Win32FormPeer : public FormPeer {
-public:
-    virtual HWND Handle() const = 0;
-};
+// Shows the exception being handled in the standard error box; to be
+// called from a catch block. Never throws: should the box itself fail,
+// nothing more can be shown.
+void ShowEscapedException() noexcept;
 
-// Runs a handler of the form. No exception may leave a window procedure:
-// whatever escapes is shown in the standard error box and the program goes on.
+// Runs a handler of the form. Whatever escapes is shown in the standard
+// error box and the window goes on with the rest of the message.
 template <class Handler>
 void RunHandler(Handler&& handler) {
     try {
         handler();
-    } catch (const Exception& e) {
-        Application->ShowException(e);
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
     } catch (...) {
-        Application->ShowException(std::runtime_error("unexpected error"));
+        ShowEscapedException();
     }
+}
+
+// The two kinds of window procedure: where the window's object is kept,
+// the message that brings it, and the answer to a message nobody handles.
+struct FrameProcedure {
+    using Result = LRESULT;
+    static constexpr int SelfSlot = GWLP_USERDATA;
+    static constexpr UINT Creation = WM_NCCREATE;
+    static void* CreationParam(LPARAM lParam) { return reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams; }
+    static Result Unhandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+};
+
+struct DialogProcedure {
+    using Result = INT_PTR;
+    static constexpr int SelfSlot = DWLP_USER;
+    static constexpr UINT Creation = WM_INITDIALOG;
+    static void* CreationParam(LPARAM lParam) { return reinterpret_cast<void*>(lParam); }
+    static Result Unhandled(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+};
+
+// A window whose procedure is the member Proc. The one static Thunk of its
+// kind stores the object at creation, forwards every message to Proc and
+// forgets the object at WM_NCDESTROY; no exception crosses it (whatever
+// escapes Proc goes to the standard error box).
+template <class Kind>
+class WindowProcedure {
+public:
+    using Result = typename Kind::Result;
+    HWND Handle() const { return hwnd_; }
+
+protected:
+    WindowProcedure() = default;
+    ~WindowProcedure() = default;
+    WindowProcedure(const WindowProcedure&) = delete;
+    WindowProcedure& operator=(const WindowProcedure&) = delete;
+
+    // The creation parameter for CreateWindowExW / DialogBoxParamW.
+    LPARAM CreationParam() { return reinterpret_cast<LPARAM>(this); }
+    static Result CALLBACK Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual Result Proc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+    HWND hwnd_ = nullptr;
+};
+
+template <class Kind>
+typename Kind::Result CALLBACK WindowProcedure<Kind>::Thunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<WindowProcedure*>(GetWindowLongPtrW(hwnd, Kind::SelfSlot));
+    if (message == Kind::Creation) {
+        self = static_cast<WindowProcedure*>(Kind::CreationParam(lParam));
+        SetWindowLongPtrW(hwnd, Kind::SelfSlot, reinterpret_cast<LONG_PTR>(self));
+        self->hwnd_ = hwnd;
+    }
+    if (!self) return Kind::Unhandled(hwnd, message, wParam, lParam);
+    Result result;
+    try {
+        result = self->Proc(message, wParam, lParam);
+    } catch (...) {
+        ShowEscapedException();
+        result = Kind::Unhandled(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, Kind::SelfSlot, 0);
+        self->hwnd_ = nullptr;
+    }
+    return result;
 }
 
 // The dropped items as full paths in code page 932; releases the drop.

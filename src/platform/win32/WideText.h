@@ -1,7 +1,10 @@
 #pragma once
-// Code page 932 bytes <-> the UTF-16 of the W functions. Always 932, so the
-// Japanese texts show whatever the system's ANSI code page is.
+// Code page 932 bytes <-> the UTF-16 of the W functions. Always 932, so
+// paths and Japanese texts behave the same whatever the system's ANSI code
+// page is.
 
+#include <cstddef>
+#include <cwchar>
 #include <string>
 
 #include "platform/text/Cp932.h"
@@ -16,3 +19,6 @@ inline AnsiString Narrow(const wchar_t* s, std::size_t length) {
 }
 
 inline AnsiString Narrow(const std::wstring& s) { return Narrow(s.data(), s.size()); }
+
+// A NUL-terminated text the system filled in.
+inline AnsiString NarrowZ(const wchar_t* s) { return Narrow(s, std::wcslen(s)); }
