@@ -22,12 +22,13 @@ windows: deps
 
 build: native windows
 
-dist: windows
-	rm -rf dist/kovira
-	mkdir -p dist/kovira
+dist: native windows
+	rm -rf dist/kovira dist/kovira-linux
+	mkdir -p dist/kovira dist/kovira-linux
 	cp build-win/kovira.exe build-win/kovira-cli.exe dist/kovira/
 	if [ -d manual ]; then cp -r manual dist/kovira/; fi
-	@echo "dist: dist/kovira"
+	cp build/kovira dist/kovira-linux/kovira
+	@echo "dist: dist/kovira, dist/kovira-linux"
 
 test: build
 	bash scripts/test.sh

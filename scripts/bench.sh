@@ -2,8 +2,9 @@
 # Runs every benchmark program: those in build/bench natively, then those in
 # build-win/bench under Wine in a fresh prefix of scripts/wine-prefix.sh.
 # Beside the Wine walk, `wine attrib /s /d` lists the same large tree, timed
-# with hyperfine. Each program prints one line per case; GNU time adds the
-# program's peak resident size.
+# with hyperfine; beside the Linux command line, `getfattr -R -d`. Each
+# program prints one line per case; GNU time adds the program's peak
+# resident size.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,10 +12,61 @@ cd "$repo"
 shopt -s nullglob
 ran=0
 peak() { /usr/bin/time -f "   (peak RSS of the program: %M KB)" "$@"; }
+
+# The Linux command line beside other tools on its kept tree: getfattr's
+# recursive dump timed with hyperfine against `kovira record`, and the peak
+# resident size (GNU time -v) of a record and of a restore of every row
+# against the list's size.
+rss() {  # case list command...: peak resident size against the list's size
+  local name=$1 list=$2 kb
+  shift 2
+  kb=$(/usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p')
+  python3 - "$name" "$kb" "$(stat -c %s "$list")" <<'PY'
+import sys
+name, kb, list_bytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+goal = 2 * list_bytes + 20 * 1024 * 1024
+verdict = "holds" if kb * 1024 <= goal else "NOT MET"
+print(f"{name} peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f} {verdict}")
+PY
+}
+
+linux_cli_beside() {  # tree list entries
+  local tree=$1 list=$2 entries=$3 kovira=$repo/build/kovira dir
+  dir=$(dirname "$list")
+  hyperfine --runs 5 --warmup 1 --export-json "$dir/hyperfine.json" \
+    -n getfattr "getfattr -R -d -m user.DOSATTRIB '$tree'" \
+    -n kovira-record "'$kovira' record '$tree' -o '$dir/again.csv'" >/dev/null 2>&1 ||
+    { echo "getfattr-100k: hyperfine failed"; return; }
+  python3 - "$dir/hyperfine.json" "$entries" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+entries = int(sys.argv[2])
+g, k = results["getfattr"], results["kovira-record"]
+for name, r in (("getfattr-100k", g), ("record-linux-100k-hyperfine", k)):
+    print(f"{name} entries/s={entries / r['mean']:.0f} mean_s={r['mean']:.3f} sd_s={r['stddev']:.3f} min_s={r['min']:.3f}")
+print(f"record-vs-getfattr time_ratio={k['mean'] / g['mean']:.2f} (below 1: kovira is faster)")
+PY
+  rss rss-record-linux-100k "$list" "$kovira" record "$tree" -o "$dir/again.csv"
+  "$kovira" restore "$list" -b "$tree" --set=HS --quiet || echo "rss-restore-linux-100k: the tree was not changed first"
+  rss rss-restore-linux-100k "$list" "$kovira" restore "$list" -b "$tree"
+}
+
 for b in build/bench/*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $b"
-  peak "$b"
+  case "$b" in
+    *linuxcli*)
+      # On the disk of the build tree: /tmp may be a tmpfs.
+      trees=$repo/build/bench-trees
+      rm -rf "$trees" && mkdir -p "$trees"
+      peak "$b" --keep "$trees" | tee "$trees/out.txt" | grep -v '^tree '
+      while read -r _ tree list entries; do
+        linux_cli_beside "$tree" "$list" "$entries"
+      done < <(grep '^tree ' "$trees/out.txt")
+      rm -rf "$trees"
+      ;;
+    *) peak "$b" ;;
+  esac
   ran=$((ran + 1))
 done
 wine_benches=(build-win/bench/*.exe)

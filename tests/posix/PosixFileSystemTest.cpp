@@ -316,7 +316,7 @@ TEST_F(PosixFilesTest, SearchPatterns) {
         {"TrailByteFolder", L("表") + "\\*", "x.txt", 0x80, false, false},
         {"TrailByteFolderOwnEntry", L("表") + "\\.", ".", 0x10, false, false},
         {"RootOwnEntry", "\\.", ".", 0x10, false, false},
-        {"EmptyFolder", L("empty") + "\\*", nullptr, 0, false, false},
+        {"EmptyFolderOnlyItsOwnEntry", L("empty") + "\\*", ".", 0x10, false, false},
         {"MissingName", L() + "\\missing.txt", nullptr, 0, false, true},
         {"MissingFolder", L("missing") + "\\*", nullptr, 0, false, true},
         {"OtherWildcard", L() + "\\*.txt", nullptr, 0, false, true},

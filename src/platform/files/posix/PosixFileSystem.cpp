@@ -536,7 +536,7 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
         RefuseErrno(what, pattern, error);
         return nullptr;
     }
-    if (last == ".") {
+    const auto ownEntry = [&]() -> std::unique_ptr<DirSearch> {
         struct stat st;
         if (fstat(folder.fd, &st) != 0) {
             RefuseErrno(what, pattern, errno);
@@ -547,7 +547,8 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
         first.LastWriteTime = FileTimeOf(st.st_mtim);
         first.Attributes = EntryWord(Object{folder.fd, nullptr, nullptr}, st, folder.store, entriesByPath_);
         return std::make_unique<DoneSearch>();
-    }
+    };
+    if (last == ".") return ownEntry();
     if (!all) {
         if (!ReadEntry(names_, entriesByPath_, folder, last, first)) {
             RefuseErrno(what, pattern, errno);
@@ -564,6 +565,10 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
         RefuseErrno(what, pattern, errno);
         return nullptr;
     }
+    // Windows starts every search of "folder\*" with "." and "..": an empty
+    // folder yields its own entry, so that a walk tells it from a folder it
+    // cannot read, which yields nothing.
+    if (entries.empty()) return ownEntry();
     std::sort(entries.begin(), entries.end());
     auto search = std::make_unique<FolderSearch>(names_, entriesByPath_, std::move(folder), std::move(entries));
     if (!search->Next(first)) return nullptr;

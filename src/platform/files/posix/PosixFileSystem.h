@@ -35,8 +35,9 @@
 //
 // Searches. FindFirst understands "folder\*" (or "*.*": the folder's
 // entries, without "." and "..", in byte order of their names, so a list
-// comes out the same on every run; an empty folder yields nullptr as an
-// unreadable one does, but only the latter sets LastFailure), "folder\."
+// comes out the same on every run; an empty folder yields only its own
+// entry ".", as a Windows search yields "." and "..", while a folder that
+// cannot be read yields nullptr and sets LastFailure), "folder\."
 // (the folder's own entry, named ".") and "folder\name" (that entry). Other
 // wildcards are refused. Entries are read relative to the open folder
 // (fstatat, getxattrat), never through a path per entry; a name with no

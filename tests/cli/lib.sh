@@ -1,0 +1,92 @@
+# Shared by the command-line tests that meet real peers (ntfs.sh, samba.sh,
+# interop.sh). Source it; `failures` counts what went wrong, and cli_end
+# ends the script with it.
+#
+#   cli_skip WHY               says why the test cannot run here; exit 77
+#                              (ctest's SKIP_RETURN_CODE)
+#   cli_expect NAME WANT GOT   compares two texts
+#   cli_run NAME CODE CMD...   runs CMD with stdout in $work/out.txt and
+#                              stderr in $work/err.txt; the exit code must be CODE
+#   cli_grep NAME FILE REGEX   FILE must have a line matching REGEX (grep -E)
+#   cli_write_list FILE        writes the UTF-8 lines on stdin as a list:
+#                              code page 932, CR LF
+#   cli_rows LIST              the rows of a list as "path|letters" lines, in
+#                              UTF-8, sorted by path
+#   cli_word LETTERS           the attribute word of R H S A C E letters, 0x%x
+
+failures=0
+
+cli_skip() {
+  echo "SKIP: $1"
+  exit 77
+}
+
+cli_fail() {
+  echo "FAIL $1"
+  failures=$((failures + 1))
+}
+
+cli_expect() {
+  if [ "$2" = "$3" ]; then
+    echo "ok   $1"
+  else
+    cli_fail "$1"
+    echo "  wanted:"; sed 's/^/    /' <<<"$2"
+    echo "  got:"; sed 's/^/    /' <<<"$3"
+  fi
+}
+
+cli_run() {
+  local name=$1 code=$2 rc=0
+  shift 2
+  "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+  if [ "$rc" -eq "$code" ]; then
+    echo "ok   $name (exit $rc)"
+  else
+    cli_fail "$name: exit $rc, wanted $code"
+    echo "  stdout:"; sed 's/^/    /' "$work/out.txt"
+    echo "  stderr:"; sed 's/^/    /' "$work/err.txt"
+  fi
+}
+
+cli_grep() {
+  if grep -aqE -- "$3" "$2"; then
+    echo "ok   $1"
+  else
+    cli_fail "$1: $(basename "$2") lacks /$3/"
+    sed 's/^/    /' "$2"
+  fi
+}
+
+cli_write_list() {
+  sed 's/$/\r/' | iconv -f UTF-8 -t CP932 >"$1"
+}
+
+cli_rows() {
+  iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' |
+    sed -n 's/^"[^"]*","\([^"]*\)",[^,]*,\([A-Z]*\)$/\1|\2/p' | LC_ALL=C sort
+}
+
+cli_word() {
+  local word=0 i
+  for ((i = 0; i < ${#1}; i++)); do
+    case ${1:i:1} in
+      R) word=$((word | 0x1)) ;;
+      H) word=$((word | 0x2)) ;;
+      S) word=$((word | 0x4)) ;;
+      A) word=$((word | 0x20)) ;;
+      C) word=$((word | 0x800)) ;;
+      E) word=$((word | 0x4000)) ;;
+    esac
+  done
+  printf '0x%x\n' "$word"
+}
+
+cli_end() {
+  if [ "$failures" -eq 0 ]; then
+    echo "all checks passed"
+    exit 0
+  fi
+  echo "$failures check(s) failed"
+  exit 1
+}

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The Linux `kovira` on a folder that a real, private smbd shares with
+# "store dos attributes = yes" (tests/posix/lib-samba.sh), both ways:
+# - `kovira restore` on the server's folder; then smbclient's allinfo and ls
+#   show exactly the listed R, H, S and A;
+# - attributes set with smbclient's setmode are what `kovira record` lists.
+# Each way covers files that already have Samba's version-5 user.DOSATTRIB
+# and files that have none. A value Kovira cannot decode is left as it is,
+# and its row is NG with the reason on stderr.
+# Needs root, samba and smbclient; exits 77 (skipped) without them.
+#   samba.sh KOVIRA
+set -uo pipefail
+kovira=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+source "$here/../posix/lib-samba.sh"
+
+why=$(samba_unavailable) && cli_skip "no Samba server here: $why"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-samba.XXXXXX")
+trap 'samba_stop "$work"; rm -rf "$work"' EXIT
+share=$work/share
+mkdir -p "$share/dir"
+for f in none.txt v5.txt 表.txt plain.txt fresh.txt dir/in.txt; do printf '%s' "$f" >"$share/$f"; done
+samba_start "$work" "$share" || { echo "FAIL smbd did not start"; exit 1; }
+
+client() { samba_client "$work" "$1" >/dev/null 2>&1 || cli_fail "smbclient: $1"; }
+# The first four bytes of a user.DOSATTRIB value, in hex ("" when none).
+dos_head() { getfattr --only-values -n user.DOSATTRIB "$share/$1" 2>/dev/null | head -c4 | od -An -tx1 | tr -d ' \n'; }
+# What smbclient shows of NAME...: "name word letters" lines, the word from
+# allinfo and the R H S A letters of ls, in the order of the names.
+shown() {
+  local words name letters out
+  words=$(samba_attributes "$work" "$@") || return 1
+  for name in "$@"; do
+    out=$(samba_client "$work" "ls \"$name\"" 2>/dev/null)
+    letters=$(awk -v n="$(basename "$name")" '$1 == n && $2 !~ /^[0-9]+$/ { print $2 }' <<<"$out" |
+      grep -o '[RHSA]' | LC_ALL=C sort | tr -d '\n')
+    echo "$name $(sed -n 1p <<<"$words") ${letters:--}"
+    words=$(sed 1d <<<"$words")
+  done
+}
+# What the list's letters should look like in shown(): the allinfo word
+# (folders with D, nothing at all shows N) and the R H S A letters.
+listed() {
+  local name letters word
+  while IFS='|' read -r name letters; do
+    word=$(($(cli_word "$letters") & 0x27))
+    [ -d "$share/${name//\\//}" ] && word=$((word | 0x10))
+    [ "$word" -ne 0 ] || word=0x80
+    letters=$(grep -o '[RHSA]' <<<"$letters" | LC_ALL=C sort | tr -d '\n')
+    printf '%s 0x%x %s\n' "${name//\\//}" "$word" "${letters:--}"
+  done
+}
+
+# Version 5 values, written by the server itself; the others have none.
+client 'setmode v5.txt +s; setmode plain.txt +a; setmode dir/in.txt +h'
+for f in v5.txt plain.txt dir/in.txt; do
+  cli_expect "smbclient wrote a version-5 value on $f" 00000500 "$(dos_head "$f")"
+done
+cli_expect "none.txt and 表.txt start without a value" "" "$(dos_head none.txt)$(dos_head 表.txt)"
+
+cli_write_list "$work/list.csv" <<'LIST'
+ファイル名,ファイル名（相対パス）,更新日時,属性
+"none.txt","none.txt",2024/01/02 03:04:05,RHA
+"v5.txt","v5.txt",2024/01/02 03:04:05,HA
+"表.txt","表.txt",2024/01/02 03:04:05,SA
+"plain.txt","plain.txt",2024/01/02 03:04:05,
+"dir","dir",2024/01/02 03:04:05,H
+"in.txt","dir\in.txt",2024/01/02 03:04:05,RS
+LIST
+cli_run restore 0 "$kovira" restore "$work/list.csv" -b "$share"
+cli_grep restore-summary "$work/err.txt" '^kovira: 6 rows restored, 0 failed'
+names=(none.txt v5.txt 表.txt plain.txt dir dir/in.txt)
+cli_expect "smbclient shows the listed attributes" \
+  "$(cli_rows "$work/list.csv" | listed | LC_ALL=C sort)" "$(shown "${names[@]}" | LC_ALL=C sort)"
+for f in v5.txt plain.txt dir/in.txt; do
+  cli_expect "$f keeps its version-5 value" 00000500 "$(dos_head "$f")"
+done
+cli_expect "none.txt gets the hex text both Samba and Wine read" 0x23 \
+  "$(getfattr --only-values -n user.DOSATTRIB "$share/none.txt" 2>/dev/null)"
+
+# The other way: smbclient sets, kovira records. fresh.txt has no value
+# until setmode writes one; plain.txt is left alone.
+cli_expect "fresh.txt has no value before setmode" "" "$(dos_head fresh.txt)"
+client 'setmode none.txt -rh; setmode v5.txt +rs; setmode 表.txt +h; setmode dir -h; setmode dir +s; setmode dir/in.txt -rs; setmode dir/in.txt +a; setmode fresh.txt +rh'
+cli_run record 0 "$kovira" record "$share" -o "$work/back.csv"
+cli_expect "kovira lists what setmode set" "$(LC_ALL=C sort <<'ROWS'
+.|
+dir|S
+dir\in.txt|A
+fresh.txt|RH
+none.txt|A
+plain.txt|
+v5.txt|RHSA
+表.txt|HSA
+ROWS
+)" "$(cli_rows "$work/back.csv")"
+names+=(fresh.txt)
+cli_expect "and what smbclient shows" "$(shown "${names[@]}" | LC_ALL=C sort)" \
+  "$(cli_rows "$work/back.csv" | grep -v '^\.|' | listed | LC_ALL=C sort)"
+
+# A value of a version nobody knows: left as it is, the row is NG.
+printf x >"$share/odd.txt"
+setfattr -n user.DOSATTRIB -v 0x000007000700000011000000060000000000000000000000 "$share/odd.txt"
+cli_write_list "$work/odd.csv" <<'LIST'
+ファイル名,ファイル名（相対パス）,更新日時,属性
+"odd.txt","odd.txt",2024/01/02 03:04:05,H
+"none.txt","none.txt",2024/01/02 03:04:05,A
+LIST
+cli_run undecodable 1 "$kovira" restore "$work/odd.csv" -b "$share"
+cli_grep undecodable-row "$work/out.txt" '^NG : .*\\odd\.txt$'
+cli_grep undecodable-why "$work/err.txt" 'odd\.txt.*user\.DOSATTRIB'
+cli_expect "the undecodable value is left as it was" 0x000007000700000011000000060000000000000000000000 \
+  "$(getfattr --absolute-names --only-values -n user.DOSATTRIB "$share/odd.txt" | od -An -tx1 | tr -d ' \n' | sed 's/^/0x/')"
+
+cli_end
