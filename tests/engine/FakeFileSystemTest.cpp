@@ -190,8 +190,8 @@ TEST(FakeFileSystemTest, ReparseTagsReachTheEntries) {
     search = fs.FindFirst("C:\\w\\p*", e);
     ASSERT_TRUE(search);
     EXPECT_EQ(e.ReparseTag, 0u);
-    EXPECT_FALSE(fs.SetAttributes("C:\\w\\link", fileattr::Normal) && (fs.Attributes("C:\\w\\link") & 0x400) == 0)
-        << "the reparse attribute is no attribute a restore can set";
+    EXPECT_TRUE(fs.SetAttributes("C:\\w\\link", fileattr::Normal));
+    EXPECT_EQ(fs.Attributes("C:\\w\\link"), fileattr::Directory | 0x400u) << "no restore can clear the reparse bit";
     fs.SetReparseTag("C:\\w\\link", 0);
     EXPECT_EQ(fs.Attributes("C:\\w\\link"), fileattr::Directory);
 }
