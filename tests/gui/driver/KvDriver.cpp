@@ -230,7 +230,9 @@ auto WaitFor(DWORD timeoutMs, F find) -> decltype(find()) {
 }
 
 HWND MainOrFail() {
-    HWND w = FindMain(false);
+    // A program busy in a menu loop on a loaded machine may answer the
+    // caption query late: look again for a few seconds before giving up.
+    HWND w = WaitFor(5000, [] { return FindMain(false); });
     if (!w) Fail("no main window");
     return w;
 }
