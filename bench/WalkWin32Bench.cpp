@@ -99,7 +99,7 @@ void RunCase(const Tree& t, bench::BenchUi& ui, const std::wstring& parent, bool
             FileListOutcome outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree), Narrow(listFile));
             log.SetMemoText(std::move(outcome.List));
         }
-        MemoPeer::FlushAll();
+        if (window) window->Show();
         listSeconds = std::min(listSeconds, bench::SecondsSince(start));
         if (i == 0) growth = static_cast<double>(bench::HeapPeak() - before);
     }
@@ -109,12 +109,12 @@ void RunCase(const Tree& t, bench::BenchUi& ui, const std::wstring& parent, bool
     std::printf("%s entries/s=%.0f ratio=%.2f mem=%.2f\n", t.name, static_cast<double>(entries) / listSeconds,
                 listSeconds / enumSeconds, growth / static_cast<double>(listBytes));
     if (window) {
-        // The list shown again on its own: the memo's share of the case.
+        // The list shown again on its own: the log view's share of the case.
         const AnsiString list = Files().ReadWholeFile(Narrow(listFile));
         log.Clear();
         const auto start = bench::Clock::now();
         log.SetMemoText(list);
-        MemoPeer::FlushAll();
+        window->Show();
         std::printf("%s-assign seconds=%.3f bytes=%zu shown=%s\n", t.name, bench::SecondsSince(start), list.size(),
                     log.Text().size() == list.size() ? "all" : "no");
     }
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     } cases[] = {
         {{"walk-wine-10k", 100, 5}, true, false},
         {{"walk-wine-100k", 1000, 3}, true, false},
-        {{"walk-wine-100k-win32memo", 1000, 1}, false, true},
+        {{"walk-wine-100k-logview", 1000, 1}, false, true},
     };
     for (const auto& c : cases)
         if (std::strncmp(c.tree.name, only, std::strlen(only)) == 0)

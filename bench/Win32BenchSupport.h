@@ -2,7 +2,7 @@
 // What the benchmarks on real files (the Windows build, run under Wine)
 // share: a temporary folder, file and folder making with the W functions,
 // the program's own win32 backend with scripted boxes and save dialogs, and
-// a real log window like the main window's.
+// a window with the main window's log view.
 
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/win32/Win32LogView.h"
 #include "platform/ui/win32/Win32Peers.h"
 #include "platform/ui/win32/Win32Ui.h"
 #include "platform/win32/WideText.h"
@@ -103,43 +104,48 @@ public:
     }
 };
 
-// A window with a log like the main window's (the same edit styles and
-// font), bound to a memo for as long as this lives.
+// A window with the main window's log: the log view, bound to a memo for as
+// long as this lives.
 class LogWindow {
 public:
     explicit LogWindow(TMemo& memo) : memo_(memo) {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        frame_ = CreateWindowExW(0, L"STATIC", L"Kovira bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                                 nullptr, nullptr, instance, nullptr);
+        // A plain frame like the main window's, which leaves its children alone.
+        WNDCLASSW frameClass = {};
+        frameClass.lpfnWndProc = DefWindowProcW;
+        frameClass.hInstance = instance;
+        frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        frameClass.lpszClassName = L"KoviraBenchFrame";
+        RegisterClassW(&frameClass);
+        frame_ = CreateWindowExW(0, L"KoviraBenchFrame", L"Kovira bench",
+                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                 instance, nullptr);
         if (!frame_) Fail("cannot make the log window");
-        edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                                    ES_AUTOVSCROLL | ES_NOHIDESEL,
-                                0, 0, 780, 560, frame_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1)), instance,
-                                nullptr);
-        if (!edit_) Fail("cannot make the log");
-        font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                            Wide(Sjis("ＭＳ ゴシック")).c_str());
-        if (font_) SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        peer_ = std::make_unique<MemoPeer>(edit_);
+        view_ = LogView::Create(frame_, 1, instance);
+        if (!view_) Fail("cannot make the log");
+        MoveWindow(view_, 0, 0, 780, 560, FALSE);
+        peer_ = std::make_unique<LogViewPeer>(view_);
         memo_.Bind(peer_.get());
     }
     ~LogWindow() {
         memo_.Bind(nullptr);
         peer_.reset();
         DestroyWindow(frame_);
-        if (font_) DeleteObject(font_);
     }
-    // Characters the edit control holds.
-    int Length() const { return GetWindowTextLengthW(edit_); }
+    // Characters the log holds, as WM_GETTEXTLENGTH tells them.
+    std::size_t Length() const { return static_cast<std::size_t>(SendMessageW(view_, WM_GETTEXTLENGTH, 0, 0)); }
+    // The log on screen: the view takes its changes and paints what is in sight.
+    void Show() {
+        LogView::Of(view_)->Sync();
+        InvalidateRect(view_, nullptr, FALSE);
+        UpdateWindow(view_);
+    }
 
 private:
     TMemo& memo_;
     HWND frame_ = nullptr;
-    HWND edit_ = nullptr;
-    HFONT font_ = nullptr;
-    std::unique_ptr<MemoPeer> peer_;
+    HWND view_ = nullptr;
+    std::unique_ptr<LogViewPeer> peer_;
 };
 
 }  // namespace bench

@@ -76,6 +76,54 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
   bash scripts/wine-prefix.sh copy "$work/prefix" null
   wine_run() { bash scripts/wine-prefix.sh exec "$work/prefix" "$@"; }
   wine_run wineserver -p  # one server for every program below
+  # Each case of the runs on large trees in a process of its own, with its
+  # peak resident size; then each case against its bare calls and goals.
+  tree_runs() {
+    local b=$1 entries c out
+    for entries in 100000 200000; do
+      out=$work/runs-$entries.txt
+      : >"$out"
+      for c in bare-get verify bare-restore restore restore-undo restore-right bare-walk walk; do
+        /usr/bin/time -o "$work/time.txt" -f "%M" bash scripts/wine-prefix.sh exec "$work/prefix" \
+          wine "$b" "$(wine_run winepath -w "$work/runs-$entries" 2>/dev/null)" "$entries" "$c" >"$work/case.txt" ||
+          { echo "$c-$entries: the case failed"; continue; }
+        echo "$(grep -v '^$' "$work/case.txt") peak_kb=$(cat "$work/time.txt")" | tee -a "$out"
+      done
+      python3 - "$out" "$entries" <<'PY'
+import sys
+cases = {}
+for line in open(sys.argv[1]):
+    name, *fields = line.split()
+    cases[name] = dict(f.split("=", 1) for f in fields)
+n = int(sys.argv[2]) // 1000
+def ratio(a, b, goal=None, label=None):
+    if a not in cases or b not in cases:
+        return
+    r = float(cases[a]["seconds"]) / float(cases[b]["seconds"])
+    verdict = "" if goal is None else (" holds" if r <= goal else " NOT MET") + f" (goal <= {goal})"
+    print(f"{label or a}-wine-{n}k ratio={r:.3f} against {b}{verdict}")
+ratio("verify", "bare-get", 1.2)
+ratio("restore-undo", "restore", 1.15)
+ratio("restore", "bare-restore", 1.1)
+ratio("restore-right", "bare-restore", 0.1)
+ratio("restore-right", "bare-get", None, "restore-right-vs-get")
+ratio("walk", "bare-walk")
+if "walk" in cases:
+    s = float(cases["walk"]["shown_s"])
+    print(f"walk-shown-wine-{n}k seconds={s:.3f}" + (" holds" if s <= 0.5 else " NOT MET") + " (goal <= 0.5)")
+base = min(int(c["peak_kb"]) for c in cases.values())
+for name in ("walk", "restore", "restore-right", "verify"):
+    if name not in cases:
+        continue
+    c = cases[name]
+    kb, list_bytes = int(c["peak_kb"]), int(c["list_bytes"])
+    goal = 2 * list_bytes + 30 * 1048576
+    print(f"rss-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f}"
+          + (" holds" if kb * 1024 <= goal else " NOT MET")
+          + f" (least peak of any case, Wine's own share: {base / 1024:.1f} MB)")
+PY
+    done
+  }
   for b in "${wine_benches[@]}"; do
     echo "== $b (Wine)"
     case "$b" in
@@ -98,6 +146,7 @@ print(f"walk-wine-attrib-100k entries/s={entries / t:.0f} ratio={t / enum:.2f}")
 PY
         done < <(grep '^tree ' "$work/walk.txt")
         ;;
+      *treeruns*) tree_runs "$b" ;;
       *) peak bash scripts/wine-prefix.sh exec "$work/prefix" wine "$b" ;;
     esac
     ran=$((ran + 1))

@@ -1,5 +1,7 @@
 #include "Win32Ui.h"
 
+#include <algorithm>
+
 #include "Win32Dialog.h"
 #include "Win32MainWindow.h"
 #include "Win32Peers.h"
@@ -123,20 +125,30 @@ void Win32Ui::Minimize() {
 
 void Win32Ui::ProcessMessages() {
     MemoPeer::FlushAll();
-    // A walk calls this after every entry. Under Wine each look at the queue
-    // is a round trip to the server (~50 us, more than reading the entry), so
-    // the queue is looked at when the last look is a few milliseconds old:
-    // the window stays as lively, and a long walk no longer pays per entry.
+    // A walk or a run calls this after every entry. Under Wine each look at
+    // the queue is a round trip to the server (~50 us, more than reading the
+    // entry), and a repaint of the log can take milliseconds, so the queue is
+    // looked at when the last look is a few milliseconds old, and never so
+    // often that handling messages takes more than a tenth of the run: the
+    // window stays lively, and a long run does not pay for it per entry.
     const ULONGLONG now = GetTickCount64();
-    if (peekedAt_ != 0 && now - peekedAt_ < PeekIntervalMs) return;
-    peekedAt_ = now;
+    if (nextPeekAt_ != 0 && now < nextPeekAt_) return;
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceCounter(&start);
     MSG msg;
+    bool quit = false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             // Left for the message loop, which ends on it.
             PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
+            quit = true;
+            break;
         }
         Dispatch(msg);
     }
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    const auto spentMs = static_cast<ULONGLONG>((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    const ULONGLONG wait = std::max(PeekIntervalMs, spentMs * PumpWaitFactor);
+    nextPeekAt_ = GetTickCount64() + (quit ? 0 : wait);
 }

@@ -60,7 +60,10 @@ private:
     std::vector<std::pair<const TForm*, DialogWindow*>> dialogs_;
     bool loopStarted_ = false;
     bool quitRequested_ = false;
-    // When ProcessMessages last looked at the queue (GetTickCount64; 0: never).
+    // When ProcessMessages looks at the queue next (GetTickCount64; 0: at
+    // once): at least PeekIntervalMs after the last look, and
+    // PumpWaitFactor times as long as that look took.
     static constexpr ULONGLONG PeekIntervalMs = 10;
-    ULONGLONG peekedAt_ = 0;
+    static constexpr ULONGLONG PumpWaitFactor = 9;
+    ULONGLONG nextPeekAt_ = 0;
 };

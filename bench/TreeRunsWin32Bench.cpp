@@ -1,0 +1,257 @@
+// The program's runs on a large tree of real files (the Windows build, run
+// under Wine), each against the bare calls that any program doing the same
+// job must make. The tree and its list stay in a folder between runs, and
+// each case runs in a process of its own, so that scripts/bench.sh can take
+// each case's peak resident size with GNU time:
+//
+//   kovira_treerunswin32_bench.exe FOLDER ENTRIES CASE
+//
+// FOLDER gets the tree (ENTRIES entries, 100 to a folder) and its relative
+// list at the first case that needs them. Cases, one line each:
+//   walk              list made and shown in the log view, as the main
+//                     window does it        seconds= entries/s= shown_s= mem=
+//   bare-walk         FindFirstFileW / FindNextFileW over the tree
+//   restore           restore of a tree where every entry differs from the list
+//   restore-undo      the same with an undo list written
+//   restore-right     restore of a tree that is already as listed
+//   verify            verify of a tree where every entry differs
+//   bare-restore      the four calls a differing row needs: get, clear, set, get
+//   bare-get          one GetFileAttributesW per entry
+// Each line: <case> seconds=<best> entries/s=<n> mem=<heap growth / list bytes>
+// (restore cases check their outcome and the log, and fail loudly if a row
+// was not done). Times are the best of RUNS (default 2) passes; the tree is
+// set up again, untimed, before each pass.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Win32BenchSupport.h"
+#include "filelist/FileListMaker.h"
+#include "platform/files/win32/Win32FileSystem.h"
+#include "restore/RestoreRun.h"
+#include "settings/OptionSet.h"
+#include "shell/RunViews.h"
+
+namespace {
+
+constexpr int EntriesPerFolder = 100;  // the folder and its 99 files
+
+struct Tree {
+    std::wstring folder;  // the work folder
+    std::wstring root;    // the tree
+    std::wstring list;    // its relative list
+    std::vector<std::wstring> entries;  // every entry below the root, in walk order
+};
+
+// Hidden folders and read-only files among plain ones, so the list has
+// several attribute sets.
+void MakeTree(const std::wstring& root, std::size_t entries) {
+    bench::MakeFolder(root);
+    wchar_t name[64];
+    const std::size_t folders = (entries + EntriesPerFolder - 1) / EntriesPerFolder;
+    for (std::size_t d = 0; d < folders; ++d) {
+        std::swprintf(name, 64, L"\\folder%05zu", d);
+        const std::wstring folder = root + name;
+        bench::MakeFolder(folder);
+        for (int f = 0; f < EntriesPerFolder - 1; ++f) {
+            std::swprintf(name, 64, L"\\file%05zu_%02d.txt", d, f);
+            const std::wstring file = folder + name;
+            bench::MakeFile(file, "x");
+            if (f % 7 == 0) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        if (d % 3 == 0) SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    }
+}
+
+void Enumerate(const std::wstring& folder, std::vector<std::wstring>* out, std::size_t& count) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const wchar_t* n = data.cFileName;
+        if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
+        ++count;
+        const std::wstring child = folder + L"\\" + n;
+        if (out) out->push_back(child);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            Enumerate(child, out, count);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The tree and its list, made the first time.
+Tree OpenTree(const std::wstring& folder, std::size_t entries) {
+    Tree tree{folder, folder + L"\\tree", folder + L"\\list.csv", {}};
+    bench::MakeFolder(folder);
+    if (!Exists(tree.list)) {
+        if (!Exists(tree.root)) MakeTree(tree.root, entries);
+        TMemo log;
+        WalkLogView view(log);
+        CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), Narrow(tree.list));
+    }
+    std::size_t count = 0;
+    Enumerate(tree.root, &tree.entries, count);
+    return tree;
+}
+
+// Hidden and system on every entry: no row of the list has exactly that.
+void Scramble(const Tree& tree) {
+    for (const std::wstring& path : tree.entries) {
+        const DWORD word = GetFileAttributesW(path.c_str());
+        SetFileAttributesW(path.c_str(), (word & FILE_ATTRIBUTE_DIRECTORY) | FILE_ATTRIBUTE_HIDDEN |
+                                             FILE_ATTRIBUTE_SYSTEM);
+    }
+}
+
+struct Result {
+    double seconds = 1e30;
+    double growth = 0;  // heap high-water growth of the first pass, bytes
+    double shown = 0;   // walk: seconds from the end of the walk to the log on screen
+};
+
+template <class Setup, class Work>
+Result Measure(int runs, Setup&& setup, Work&& work) {
+    Result r;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        const std::size_t before = bench::StartHeapPeak();
+        const auto start = bench::Clock::now();
+        work(r);
+        r.seconds = std::min(r.seconds, bench::SecondsSince(start));
+        if (i == 0) r.growth = static_cast<double>(bench::HeapPeak() - before);
+    }
+    return r;
+}
+
+// A restore or verify run as the main window runs it: the log view in a
+// window, the progress, then the summary box.
+RestoreOutcome RunLikeTheWindow(bench::LogWindow& window, TMemo& log, const Tree& tree, bool verify,
+                                const AnsiString& undoFile) {
+    OptionSet options;
+    options.SetDefaults();
+    options.ListFile = Narrow(tree.list);
+    options.BasePath = Narrow(tree.root);  // the list lies beside the tree, not in it
+    RestoreOutcome outcome;
+    {
+        RestoreLogView view(log);
+        outcome = verify ? RunVerify(Files(), options, options.ListFile, view)
+                         : RunRestore(Files(), options, options.ListFile, view, undoFile);
+    }
+    if (!outcome.ListRead) bench::Fail("the list could not be read");
+    if (verify) ShowVerifySummary(outcome.OkCount, outcome.NgCount);
+    else ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
+    window.Show();
+    return outcome;
+}
+
+std::size_t FileBytes(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) bench::Fail("no list file");
+    return data.nFileSizeLow;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s FOLDER ENTRIES CASE [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::string folderArg = argv[1];
+    const std::size_t wanted = std::strtoul(argv[2], nullptr, 10);
+    const std::string name = argv[3];
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 2;
+
+    bench::BenchUi ui;
+    SetFiles(&Win32Files());
+    const Tree tree = OpenTree(std::wstring(folderArg.begin(), folderArg.end()), wanted);
+    const std::size_t entries = tree.entries.size();
+    const std::size_t rows = entries + 1;  // and the tree's own row
+    TMemo log;
+    bench::LogWindow window(log);
+    auto nothing = [] {};
+    auto scramble = [&] { Scramble(tree); };
+    auto expectRows = [&](const RestoreOutcome& outcome, int ok, int ng) {
+        if (outcome.OkCount != ok || outcome.NgCount != ng) {
+            std::fprintf(stderr, "%s: %d rows done and %d not, where %d and %d were due\n", name.c_str(),
+                         outcome.OkCount, outcome.NgCount, ok, ng);
+            std::exit(1);
+        }
+        if (window.Length() < rows) bench::Fail("the log view did not get every row");
+    };
+    const int all = static_cast<int>(rows);
+
+    Result r;
+    if (name == "walk") {
+        const AnsiString listFile = Narrow(tree.folder + L"\\again.csv");
+        r = Measure(runs, nothing, [&](Result& out) {
+            // As the main window makes a list: the wait text, the walk, the
+            // list handed to the log and shown.
+            FileListOutcome outcome;
+            {
+                WalkLogView view(log);
+                outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), listFile);
+            }
+            const auto walked = bench::Clock::now();
+            if (!log.SetMemoText(std::move(outcome.List))) bench::Fail("the log refused the list");
+            window.Show();
+            out.shown = bench::SecondsSince(walked);
+        });
+        if (window.Length() < FileBytes(tree.folder + L"\\again.csv")) bench::Fail("the log does not show the list");
+    } else if (name == "bare-walk") {
+        r = Measure(runs, nothing, [&](Result&) {
+            std::size_t count = 0;
+            Enumerate(tree.root, nullptr, count);
+            if (count != entries) bench::Fail("the tree changed");
+        });
+    } else if (name == "restore" || name == "restore-undo") {
+        const AnsiString undo = name == "restore-undo" ? Narrow(tree.folder + L"\\undo.csv") : AnsiString();
+        r = Measure(runs, scramble, [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, false, undo), all, 0); });
+        // Every entry was changed, so each has its row in the undo list.
+        if (!undo.empty() && FileBytes(tree.folder + L"\\undo.csv") < entries * 20) bench::Fail("the undo list is short");
+    } else if (name == "restore-right") {
+        bool first = true;
+        r = Measure(runs, [&] {
+            if (first) RunLikeTheWindow(window, log, tree, false, AnsiString());  // as listed
+            first = false;
+        }, [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, false, AnsiString()), all, 0); });
+    } else if (name == "verify") {
+        // The tree's own row was not scrambled: it alone matches.
+        r = Measure(runs, scramble, [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, true, AnsiString()), 1, all - 1); });
+    } else if (name == "bare-restore") {
+        FileSystem& files = Files();
+        std::vector<AnsiString> paths;
+        for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));
+        r = Measure(runs, scramble, [&](Result&) {
+            for (const AnsiString& path : paths) {
+                const std::uint32_t word = files.GetAttributes(path);
+                files.SetAttributes(path, fileattr::Normal);
+                files.SetAttributes(path, (word & fileattr::Directory) | 0x20);
+                if (files.GetAttributes(path) == fileattr::Invalid) bench::Fail("an entry of the tree is missing");
+            }
+        });
+    } else if (name == "bare-get") {
+        FileSystem& files = Files();
+        std::vector<AnsiString> paths;
+        for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));
+        r = Measure(runs, nothing, [&](Result&) {
+            for (const AnsiString& path : paths)
+                if (files.GetAttributes(path) == fileattr::Invalid) bench::Fail("an entry of the tree is missing");
+        });
+    } else {
+        std::fprintf(stderr, "unknown case %s\n", name.c_str());
+        return 2;
+    }
+    std::printf("%s seconds=%.3f entries/s=%.0f mem=%.2f list_bytes=%zu", name.c_str(), r.seconds,
+                static_cast<double>(entries) / r.seconds, r.growth / static_cast<double>(FileBytes(tree.list)),
+                FileBytes(tree.list));
+    if (name == "walk") std::printf(" shown_s=%.3f", r.shown);
+    std::printf("\n");
+    std::fflush(stdout);
+    SetFiles(nullptr);
+    return 0;
+}
