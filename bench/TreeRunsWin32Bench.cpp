@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
             window.Show();
             out.shown = bench::SecondsSince(walked);
         });
-        if (window.Length() < FileBytes(tree.folder + L"\\again.csv")) bench::Fail("the log does not show the list");
+        // The log's bytes, as the memo reads them back from the view.
+        if (log.Text().size() != FileBytes(tree.folder + L"\\again.csv")) bench::Fail("the log does not show the list");
     } else if (name == "bare-walk") {
         r = Measure(runs, nothing, [&](Result&) {
             std::size_t count = 0;

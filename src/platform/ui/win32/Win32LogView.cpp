@@ -59,10 +59,21 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
+namespace {
+// The class's atom once registered: a window is a log view when its class
+// has it. Asking a window its class atom stays in the process, where asking
+// its class name goes to the atom table, a round trip to the server under
+// Wine on every line of a run.
+ATOM viewClass = 0;
+}  // namespace
+
 bool LogView::Register(HINSTANCE instance) {
     WNDCLASSEXW existing = {};
     existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, ClassName, &existing)) return true;
+    if (const ATOM atom = static_cast<ATOM>(GetClassInfoExW(instance, ClassName, &existing))) {
+        viewClass = atom;
+        return true;
+    }
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
@@ -70,7 +81,8 @@ bool LogView::Register(HINSTANCE instance) {
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = ClassName;
-    return RegisterClassExW(&wc) != 0;
+    viewClass = RegisterClassExW(&wc);
+    return viewClass != 0;
 }
 
 HWND LogView::Create(HWND parent, int id, HINSTANCE instance) {
@@ -81,8 +93,7 @@ HWND LogView::Create(HWND parent, int id, HINSTANCE instance) {
 }
 
 LogView* LogView::Of(HWND hwnd) {
-    wchar_t name[32] = {};
-    if (!hwnd || !GetClassNameW(hwnd, name, 32) || lstrcmpW(name, ClassName) != 0) return nullptr;
+    if (!hwnd || viewClass == 0 || GetClassLongPtrW(hwnd, GCW_ATOM) != viewClass) return nullptr;
     return reinterpret_cast<LogView*>(GetWindowLongPtrW(hwnd, 0));
 }
 
