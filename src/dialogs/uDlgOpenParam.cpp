@@ -193,6 +193,8 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
     StaticText1.SetText(Sjis("リストに含まれるファイル以外の属性は変更されません"));
 
     OpenDialog_ListFile.Filter = Sjis("全てのファイル(*.*)|*.*");
+    // A list is only read: "open as read-only" would mean nothing.
+    OpenDialog_ListFile.HideReadOnly = true;
 
     OKBtn.OnClick = [this] { OKBtnClick(); };
     Button_SetDefault.OnClick = [this] { Button_SetDefaultClick(); };

@@ -47,6 +47,8 @@ TMainForm::TMainForm()
     Register(Memo_Result);
     MenuItems = {&File1, &M1, &O1, &P1, &V1, &R1, &N1, &Help2, &About1};
     OpenDialog_Default.Filter = Sjis("全てのファイル(*.*)|*.*");
+    // A list is only read: "open as read-only" would mean nothing.
+    OpenDialog_Default.HideReadOnly = true;
     InitFileListSaveDialog(SaveDialog_FileList);
     CanRerun = false;
     // Until a run has gone through a list there is nothing to run again,

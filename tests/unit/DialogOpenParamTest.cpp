@@ -523,6 +523,7 @@ TEST_F(OpenParamTest, ListFileButtonReplacesTheListPathOnlyWhenAFileIsPicked) {
     EXPECT_EQ(ui.FileDialogs[0].Filter, Sjis("全てのファイル(*.*)|*.*"));
     EXPECT_EQ(ui.FileDialogs[0].InitialDir, "");
     EXPECT_EQ(ui.FileDialogs[0].FileName, "");
+    EXPECT_TRUE(ui.FileDialogs[0].HideReadOnly) << "a list is only read";
     EXPECT_EQ(options.ListFile, "C:\\lists\\a.csv") << "nothing is written before OK";
 }
 

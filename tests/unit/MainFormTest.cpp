@@ -204,6 +204,24 @@ TEST_F(MainFormTest, OpenCommandStartsFromFreshSettings) {
     EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Hidden | fileattr::Archive);
 }
 
+TEST_F(MainFormTest, OpenDialogsOfTheMenuHideTheReadOnlyBox) {
+    // A list is only read: the box would offer a choice that changes nothing.
+    struct Case {
+        const char* name;
+        int command;
+    };
+    const Case cases[] = {{"open and restore", IDM_O1}, {"verify", IDM_V1}};
+    Start({});
+    for (const Case& c : cases) {
+        ui.FileDialogs.clear();
+        ui.FileDialogAnswers.push_back(std::nullopt);
+        form->HandleCommand(c.command);
+        ASSERT_EQ(ui.FileDialogs.size(), 1u) << c.name;
+        EXPECT_FALSE(ui.FileDialogs[0].Save) << c.name;
+        EXPECT_TRUE(ui.FileDialogs[0].HideReadOnly) << c.name;
+    }
+}
+
 TEST_F(MainFormTest, ParametersDialogRunsOnlyOnOk) {
     WriteList();
     Start({});

@@ -295,7 +295,8 @@ struct TOpenDialog {
     bool HideReadOnly = false;
     bool EnableSizing = false;
     // Shows the dialog over `owner`; on OK, FileName (full path) and
-    // FilterIndex hold the user's choice.
+    // FilterIndex hold the user's choice. False on cancel, and when the
+    // chosen path cannot be given in code page 932 (the backend has said so).
     bool Execute(TForm* owner);
 };
 

@@ -100,6 +100,10 @@ public:
     virtual ~UiBackend() = default;
     // A modal message box; returns the pressed button (mb::IdOk ...).
     virtual int ShowMessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) = 0;
+    // A path chosen in a file dialog or the folder browser, and every
+    // dropped item, reaches the forms in code page 932 without a best fit;
+    // one the backend cannot give so has been named in an error box and
+    // counts as a cancel (a drop holding one is not handed on).
     virtual bool ExecuteFileDialog(TOpenDialog& dialog, bool save, TForm* owner) = 0;
     // The shell's folder browser with this title, preselecting
     // `initialFolder` (cut to the 259-byte path buffer); only file-system

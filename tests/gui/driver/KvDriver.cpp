@@ -292,6 +292,31 @@ std::wstring ReadMenuDump(HWND main) {
     return text;
 }
 
+// Drops `paths` onto `target` as the shell would. Built in the program's
+// own memory: a global handle made here means nothing there.
+void DropOnto(HWND target, const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (auto& p : paths) names += DosPath(p) + L'\0';
+    names += L'\0';
+    std::vector<char> block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* df = reinterpret_cast<DROPFILES*>(block.data());
+    df->pFiles = sizeof(DROPFILES);
+    df->pt = {20, 20};
+    df->fNC = FALSE;
+    df->fWide = TRUE;
+    memcpy(block.data() + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!proc) Fail("cannot open the program's process");
+    void* remote = VirtualAllocEx(proc, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    bool ok = remote && WriteProcessMemory(proc, remote, block.data(), block.size(), &written) && written == block.size();
+    CloseHandle(proc);
+    if (!ok) Fail("cannot write the drop into the program");
+    PostMessageW(target, WM_DROPFILES, WPARAM(remote), 0);
+}
+
 DWORD TimeoutArg(const std::vector<std::wstring>& a, size_t i, DWORD fallback = 15000) {
     return i < a.size() ? DWORD(ToInt(a[i])) : fallback;
 }
@@ -415,30 +440,12 @@ const std::vector<Entry>& Commands() {
              Print(TextOf(combo));
          }},
         {"drop", "drop PATH...: drops these files or folders onto the main window", 1,
+         [](auto& a) { DropOnto(MainOrFail(), a); }},
+        {"drop-on", "drop-on TEXT PATH...: drops these onto the window captioned TEXT or showing TEXT", 2,
          [](auto& a) {
-             HWND main = MainOrFail();
-             std::wstring names;
-             for (auto& p : a) names += DosPath(p) + L'\0';
-             names += L'\0';
-             // Built in the program's own memory: a global handle made here
-             // means nothing there.
-             std::vector<char> block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-             auto* df = reinterpret_cast<DROPFILES*>(block.data());
-             df->pFiles = sizeof(DROPFILES);
-             df->pt = {20, 20};
-             df->fNC = FALSE;
-             df->fWide = TRUE;
-             memcpy(block.data() + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-             DWORD pid = 0;
-             GetWindowThreadProcessId(main, &pid);
-             HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
-             if (!proc) Fail("cannot open the program's process");
-             void* remote = VirtualAllocEx(proc, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-             SIZE_T written = 0;
-             bool ok = remote && WriteProcessMemory(proc, remote, block.data(), block.size(), &written) && written == block.size();
-             CloseHandle(proc);
-             if (!ok) Fail("cannot write the drop into the program");
-             PostMessageW(main, WM_DROPFILES, WPARAM(remote), 0);
+             HWND w = WaitFor(5000, [&] { return FindWindowByText(a[0]); });
+             if (!w) Fail("no window " + ToUtf8(a[0]));
+             DropOnto(w, std::vector<std::wstring>(a.begin() + 1, a.end()));
          }},
         {"wait-exit", "wait-exit [ms] [NAME]: waits until no process NAME (kovira.exe) runs", 0,
          [](auto& a) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Cp932Names.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 #include "platform/win32/Unique.h"
@@ -77,23 +78,24 @@ bool PutInPlace(const std::wstring& temp, const std::wstring& target, DWORD exis
     return true;
 }
 
+// `path` with its last name made the file's own (long) name. A replace
+// gives the file the name it is handed: handed a short name (the stand-in
+// for a name code page 932 cannot hold), it would rename the file to it.
+// Looked up with a search, since GetLongPathNameW leaves a "\\?\" path
+// as it is under Wine.
+std::wstring WithOwnName(const std::wstring& path) {
+    const std::size_t folderEnd = FolderEnd(path);
+    if (path.find_first_of(L"*?", folderEnd) != std::wstring::npos) return path;
+    WIN32_FIND_DATAW data;
+    UniqueSearch search(FindFirstFileW(path.c_str(), &data));
+    if (!search) return path;
+    return path.substr(0, folderEnd) + data.cFileName;
+}
+
 std::u16string U16(const wchar_t* s) {
     std::u16string out;
     for (; *s; ++s) out.push_back(static_cast<char16_t>(*s));
     return out;
-}
-
-// Code page 932 bytes of `name` when they convert back to exactly `name`.
-// No best-fit mapping: it would turn é into e and so name another file.
-bool LosslessCp932(const std::u16string& name, AnsiString& out) {
-    if (name.empty()) return false;
-    const auto* w = reinterpret_cast<const wchar_t*>(name.data());
-    const int wn = static_cast<int>(name.size());
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, wn, nullptr, 0, "?", &usedDefault);
-    out.assign(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, wn, out.data(), n, "?", &usedDefault);
-    return n > 0 && !usedDefault && Cp932ToUtf16(out) == name;
 }
 
 class Win32Search : public DirSearch {
@@ -131,9 +133,9 @@ Fn CryptFunction(HMODULE lib, const char* name) {
 
 AnsiString EntryNameCp932(const std::u16string& longName, const std::u16string& shortName) {
     AnsiString name;
-    if (LosslessCp932(longName, name)) return name;
-    AnsiString alias;
-    if (LosslessCp932(shortName, alias)) return alias;
+    if (NameCp932(longName, shortName, name)) return name;
+    // The walk records the entry anyway; its "?" names no object.
+    LosslessCp932(longName, name);
     return name;
 }
 
@@ -151,6 +153,12 @@ DirEntry ToDirEntry(const WIN32_FIND_DATAW& data) {
 bool LongWidePath(const AnsiString& path, std::u16string& out) {
     std::u16string w;
     if (!StrictUtf16(path, w)) return false;
+    out = LongWideForm(w);
+    return true;
+}
+
+std::u16string LongWideForm(const std::u16string& w) {
+    std::u16string out;
     const auto separatorAt = [&](std::size_t i) { return i < w.size() && IsSeparator(w[i]); };
     std::u16string prefix;  // the "\\?\" form of the root, without a separator after it
     std::size_t rest = 0;   // where the components begin
@@ -168,15 +176,11 @@ bool LongWidePath(const AnsiString& path, std::u16string& out) {
             while (i < w.size() && !IsSeparator(w[i])) name += w[i++];
             ++i;
         }
-        if (names[0].empty() || names[1].empty()) {
-            out = std::move(w);
-            return true;
-        }
+        if (names[0].empty() || names[1].empty()) return w;
         prefix = u"\\\\?\\UNC\\" + names[0] + u'\\' + names[1];
         rest = std::min(i, w.size());
     } else {
-        out = std::move(w);
-        return true;
+        return w;
     }
 
     std::vector<std::size_t> ends;  // end of each component kept in `out`
@@ -197,7 +201,7 @@ bool LongWidePath(const AnsiString& path, std::u16string& out) {
     }
     // A drive's root keeps its separator; so does a path that ended with one.
     if ((drive && ends.empty()) || IsSeparator(w.back())) out += u'\\';
-    return true;
+    return out;
 }
 
 AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
@@ -228,6 +232,7 @@ void Win32FileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& b
     const DWORD existing = GetFileAttributesW(target.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw MakeCreateError(path);
+    if (existing != INVALID_FILE_ATTRIBUTES) target = WithOwnName(target);
     // The temporary file sits beside the target, so that the replace stays
     // on one volume and cannot degrade into a copy.
     const std::wstring folder = target.substr(0, FolderEnd(target));

@@ -25,11 +25,12 @@ public:
 // The one instance the program installs at start: SetFiles(&Win32Files()).
 FileSystem& Win32Files();
 
-// The code page 932 name of a directory entry. A long name that code page
-// 932 cannot hold (é would become e, 😀 "?") is replaced by the entry's
-// short name, which names the same object; without a usable short name the
-// substituted text is kept, whose "?" can name no object at all. Never a
-// name that could reach a different object.
+// The code page 932 name of a directory entry, by the rule of every name the
+// system gives (NameCp932 in Cp932Names.h): a long name that code page 932
+// cannot hold (é would become e, 😀 "?") is replaced by the entry's short
+// name, which names the same object. Without a usable short name the walk
+// still records the entry, with the substituted text, whose "?" can name no
+// object at all. Never a name that could reach a different object.
 AnsiString EntryNameCp932(const std::u16string& longName, const std::u16string& shortName);
 
 // The UTF-16 path the W functions get for `path`. A fully qualified path
@@ -43,6 +44,9 @@ AnsiString EntryNameCp932(const std::u16string& longName, const std::u16string& 
 // byte, an undefined code, a zero byte): such a path names no object, and a
 // substitute character might name another one.
 bool LongWidePath(const AnsiString& path, std::u16string& out);
+
+// The same form of a path that is UTF-16 already.
+std::u16string LongWideForm(const std::u16string& path);
 
 // A directory entry as the walk sees it: the name by EntryNameCp932, and the
 // reparse tag (kept in dwReserved0) of an entry with the reparse attribute.

@@ -6,6 +6,7 @@
 #include "platform/win32/Unique.h"
 #include "Win32Peers.h"
 #include "Win32Ui.h"
+#include "Win32Window.h"
 #include "platform/win32/WideText.h"
 
 namespace {
@@ -79,7 +80,10 @@ bool Win32Ui::ExecuteFileDialog(TOpenDialog& dialog, bool save, TForm* owner) {
         chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     }
     if (!chosen) return false;
-    dialog.FileName = NarrowZ(file.c_str());
+    // A name that cannot be used ends the command as a cancel does.
+    AnsiString fileName;
+    if (!TakeUserPath(file.c_str(), OwnerWindow(owner), fileName)) return false;
+    dialog.FileName = fileName;
     dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
 }
@@ -90,7 +94,6 @@ AnsiString Win32Ui::BrowseForFolder(const AnsiString& title, const AnsiString& i
     const std::wstring wideInitial = Wide(CutToBytes(initialFolder, MAX_PATH - 1));
     wideInitial.copy(initial, std::min<std::size_t>(wideInitial.size(), MAX_PATH - 1));
     wchar_t displayName[MAX_PATH] = {};
-    wchar_t path[MAX_PATH] = {};
     const std::wstring wideTitle = Wide(title);
 
     BROWSEINFOW info = {};
@@ -104,6 +107,13 @@ AnsiString Win32Ui::BrowseForFolder(const AnsiString& title, const AnsiString& i
 
     UniqueItemIdList chosen(SHBrowseForFolderW(&info));
     if (!chosen) return AnsiString();
-    if (!SHGetPathFromIDListW(chosen.get(), path)) return AnsiString();
-    return NarrowZ(path);
+    // The Ex form takes a buffer of any size: a folder deeper than MAX_PATH
+    // is returned whole instead of failing like a cancel.
+    std::wstring path(32768, L'\0');
+    if (!SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
+        return AnsiString();
+    path.resize(wcslen(path.c_str()));
+    AnsiString folder;
+    if (!TakeUserPath(path, OwnerWindow(owner), folder)) return AnsiString();
+    return folder;
 }

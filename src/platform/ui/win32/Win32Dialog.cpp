@@ -42,8 +42,8 @@ INT_PTR DialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return FALSE;
     case WM_DROPFILES: {
-        const std::vector<AnsiString> paths = TakeDroppedPaths(reinterpret_cast<HDROP>(wParam));
-        RunHandler([&] { form_.DropFiles(paths); });
+        std::vector<AnsiString> paths;
+        if (TakeDroppedPaths(reinterpret_cast<HDROP>(wParam), hwnd_, paths)) RunHandler([&] { form_.DropFiles(paths); });
         return TRUE;
     }
     case WM_CLOSE:

@@ -93,8 +93,9 @@ LRESULT MainWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
         WMCommand(wParam, lParam);
         return 0;
     case WM_DROPFILES: {
-        const std::vector<AnsiString> paths = TakeDroppedPaths(reinterpret_cast<HDROP>(wParam));
-        if (form_) RunHandler([&] { form_->DropFiles(paths); });
+        std::vector<AnsiString> paths;
+        if (TakeDroppedPaths(reinterpret_cast<HDROP>(wParam), hwnd_, paths) && form_)
+            RunHandler([&] { form_->DropFiles(paths); });
         return 0;
     }
     case WM_ENTERIDLE:

@@ -2,6 +2,7 @@
 // What the window procedures of the main window and the dialogs share: the
 // one thunk per window kind, and the route of exceptions to the error box.
 
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -92,5 +93,15 @@ typename Kind::Result CALLBACK WindowProcedure<Kind>::Thunk(HWND hwnd, UINT mess
     return result;
 }
 
-// The dropped items as full paths in code page 932; releases the drop.
-std::vector<AnsiString> TakeDroppedPaths(HDROP drop);
+// A path the user handed in (a file dialog's file, a chosen folder, a
+// dropped item) in code page 932 by the one rule of the files layer
+// (UserPathCp932). A path it cannot hold shows an error box over `owner`
+// that names it as it is, and is refused: false, and the caller goes no
+// further.
+bool TakeUserPath(const std::wstring& path, HWND owner, AnsiString& out);
+
+// The dropped items as full paths in code page 932; releases the drop. A
+// drop is used whole or not at all: false when one of its items cannot be
+// used (TakeUserPath has said so), since leaving it out could shift another
+// item into its place.
+bool TakeDroppedPaths(HDROP drop, HWND owner, std::vector<AnsiString>& paths);
