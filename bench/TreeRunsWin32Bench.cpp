@@ -17,12 +17,16 @@
 //   verify            verify of a tree where every entry differs
 //   bare-restore      the four calls a differing row needs: get, clear, set, get
 //   bare-get          one GetFileAttributesW per entry
+// CASE may join cases with "+" ("restore+restore-undo"): their passes then
+// alternate in one process, for a ratio that a busy machine bends less.
 // Each line: <case> seconds=<best> entries/s=<n> mem=<heap growth / list bytes>
 // (restore cases check their outcome and the log, and fail loudly if a row
 // was not done). Times are the best of RUNS (default 2) passes; the tree is
 // set up again, untimed, before each pass.
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,20 +117,6 @@ struct Result {
     double shown = 0;   // walk: seconds from the end of the walk to the log on screen
 };
 
-template <class Setup, class Work>
-Result Measure(int runs, Setup&& setup, Work&& work) {
-    Result r;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        const std::size_t before = bench::StartHeapPeak();
-        const auto start = bench::Clock::now();
-        work(r);
-        r.seconds = std::min(r.seconds, bench::SecondsSince(start));
-        if (i == 0) r.growth = static_cast<double>(bench::HeapPeak() - before);
-    }
-    return r;
-}
-
 // A restore or verify run as the main window runs it: the log view in a
 // window, the progress, then the summary box.
 RestoreOutcome RunLikeTheWindow(bench::LogWindow& window, TMemo& log, const Tree& tree, bool verify,
@@ -185,73 +175,117 @@ int main(int argc, char** argv) {
     };
     const int all = static_cast<int>(rows);
 
-    Result r;
-    if (name == "walk") {
-        const AnsiString listFile = Narrow(tree.folder + L"\\again.csv");
-        r = Measure(runs, nothing, [&](Result& out) {
-            // As the main window makes a list: the wait text, the walk, the
-            // list handed to the log and shown.
-            FileListOutcome outcome;
-            {
-                WalkLogView view(log);
-                outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), listFile);
-            }
-            const auto walked = bench::Clock::now();
-            if (!log.SetMemoText(std::move(outcome.List))) bench::Fail("the log refused the list");
-            window.Show();
-            out.shown = bench::SecondsSince(walked);
-        });
-        // The log's bytes, as the memo reads them back from the view.
-        if (log.Text().size() != FileBytes(tree.folder + L"\\again.csv")) bench::Fail("the log does not show the list");
-    } else if (name == "bare-walk") {
-        r = Measure(runs, nothing, [&](Result&) {
-            std::size_t count = 0;
-            Enumerate(tree.root, nullptr, count);
-            if (count != entries) bench::Fail("the tree changed");
-        });
-    } else if (name == "restore" || name == "restore-undo") {
-        const AnsiString undo = name == "restore-undo" ? Narrow(tree.folder + L"\\undo.csv") : AnsiString();
-        r = Measure(runs, scramble, [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, false, undo), all, 0); });
-        // Every entry was changed, so each has its row in the undo list.
-        if (!undo.empty() && FileBytes(tree.folder + L"\\undo.csv") < entries * 20) bench::Fail("the undo list is short");
-    } else if (name == "restore-right") {
+    // Each case: what sets the tree up for a pass (untimed), the pass, and
+    // a check after the passes.
+    struct Case {
+        std::function<void()> setup;
+        std::function<void(Result&)> work;
+        std::function<void()> check = [] {};
+        Result result;
         bool first = true;
-        r = Measure(runs, [&] {
-            if (first) RunLikeTheWindow(window, log, tree, false, AnsiString());  // as listed
-            first = false;
-        }, [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, false, AnsiString()), all, 0); });
-    } else if (name == "verify") {
-        // The tree's own row was not scrambled: it alone matches.
-        r = Measure(runs, scramble, [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, true, AnsiString()), 1, all - 1); });
-    } else if (name == "bare-restore") {
-        FileSystem& files = Files();
-        std::vector<AnsiString> paths;
-        for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));
-        r = Measure(runs, scramble, [&](Result&) {
-            for (const AnsiString& path : paths) {
-                const std::uint32_t word = files.GetAttributes(path);
-                files.SetAttributes(path, fileattr::Normal);
-                files.SetAttributes(path, (word & fileattr::Directory) | 0x20);
-                if (files.GetAttributes(path) == fileattr::Invalid) bench::Fail("an entry of the tree is missing");
-            }
-        });
-    } else if (name == "bare-get") {
-        FileSystem& files = Files();
-        std::vector<AnsiString> paths;
-        for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));
-        r = Measure(runs, nothing, [&](Result&) {
-            for (const AnsiString& path : paths)
-                if (files.GetAttributes(path) == fileattr::Invalid) bench::Fail("an entry of the tree is missing");
-        });
-    } else {
-        std::fprintf(stderr, "unknown case %s\n", name.c_str());
-        return 2;
+    };
+    std::map<std::string, Case> cases;
+    const AnsiString again = Narrow(tree.folder + L"\\again.csv");
+    cases["walk"] = {nothing, [&](Result& out) {
+                         // As the main window makes a list: the wait text,
+                         // the walk, the list handed to the log and shown.
+                         FileListOutcome outcome;
+                         {
+                             WalkLogView view(log);
+                             outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), again);
+                         }
+                         const auto walked = bench::Clock::now();
+                         if (!log.SetMemoText(std::move(outcome.List))) bench::Fail("the log refused the list");
+                         window.Show();
+                         out.shown = bench::SecondsSince(walked);
+                     },
+                     [&] {
+                         // The log's bytes, as the memo reads them back from the view.
+                         if (log.Text().size() != FileBytes(tree.folder + L"\\again.csv"))
+                             bench::Fail("the log does not show the list");
+                     }};
+    cases["bare-walk"] = {nothing, [&](Result&) {
+                              std::size_t count = 0;
+                              Enumerate(tree.root, nullptr, count);
+                              if (count != entries) bench::Fail("the tree changed");
+                          }};
+    cases["restore"] = {scramble, [&](Result&) {
+                            expectRows(RunLikeTheWindow(window, log, tree, false, AnsiString()), all, 0);
+                        }};
+    const AnsiString undo = Narrow(tree.folder + L"\\undo.csv");
+    cases["restore-undo"] = {scramble,
+                             [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, false, undo), all, 0); },
+                             [&] {
+                                 // Every entry was changed, so each has its row in the undo list.
+                                 if (FileBytes(tree.folder + L"\\undo.csv") < entries * 20)
+                                     bench::Fail("the undo list is short");
+                             }};
+    bool madeRight = false;
+    cases["restore-right"] = {[&] {
+                                  if (!madeRight) RunLikeTheWindow(window, log, tree, false, AnsiString());  // as listed
+                                  madeRight = true;
+                              },
+                              [&](Result&) {
+                                  expectRows(RunLikeTheWindow(window, log, tree, false, AnsiString()), all, 0);
+                              }};
+    // The tree's own row is never scrambled: it alone matches.
+    cases["verify"] = {scramble, [&](Result&) {
+                           expectRows(RunLikeTheWindow(window, log, tree, true, AnsiString()), 1, all - 1);
+                       }};
+    FileSystem& files = Files();
+    std::vector<AnsiString> paths;
+    for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));
+    cases["bare-restore"] = {scramble, [&](Result&) {
+                                 for (const AnsiString& path : paths) {
+                                     const std::uint32_t word = files.GetAttributes(path);
+                                     files.SetAttributes(path, fileattr::Normal);
+                                     files.SetAttributes(path, (word & fileattr::Directory) | 0x20);
+                                     if (files.GetAttributes(path) == fileattr::Invalid)
+                                         bench::Fail("an entry of the tree is missing");
+                                 }
+                             }};
+    cases["bare-get"] = {nothing, [&](Result&) {
+                             for (const AnsiString& path : paths)
+                                 if (files.GetAttributes(path) == fileattr::Invalid)
+                                     bench::Fail("an entry of the tree is missing");
+                         }};
+
+    // "a+b": the passes of a and b alternate, so that a slow spell of the
+    // machine touches both alike.
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= name.size();) {
+        const std::size_t plus = std::min(name.find('+', at), name.size());
+        names.push_back(name.substr(at, plus - at));
+        at = plus + 1;
     }
-    std::printf("%s seconds=%.3f entries/s=%.0f mem=%.2f list_bytes=%zu", name.c_str(), r.seconds,
-                static_cast<double>(entries) / r.seconds, r.growth / static_cast<double>(FileBytes(tree.list)),
-                FileBytes(tree.list));
-    if (name == "walk") std::printf(" shown_s=%.3f", r.shown);
-    std::printf("\n");
+    for (const std::string& n : names)
+        if (!cases.count(n)) {
+            std::fprintf(stderr, "unknown case %s\n", n.c_str());
+            return 2;
+        }
+    for (int i = 0; i < runs; ++i) {
+        for (const std::string& n : names) {
+            Case& c = cases[n];
+            c.setup();
+            if (n == "restore" || n == "restore-undo" || n == "verify" || n == "bare-restore") madeRight = false;
+            const std::size_t before = bench::StartHeapPeak();
+            const auto start = bench::Clock::now();
+            c.work(c.result);
+            c.result.seconds = std::min(c.result.seconds, bench::SecondsSince(start));
+            if (c.first) c.result.growth = static_cast<double>(bench::HeapPeak() - before);
+            c.first = false;
+        }
+    }
+    const std::size_t listBytes = FileBytes(tree.list);
+    for (const std::string& n : names) {
+        Case& c = cases[n];
+        c.check();
+        std::printf("%s seconds=%.3f entries/s=%.0f mem=%.2f list_bytes=%zu", n.c_str(), c.result.seconds,
+                    static_cast<double>(entries) / c.result.seconds,
+                    c.result.growth / static_cast<double>(listBytes), listBytes);
+        if (n == "walk") std::printf(" shown_s=%.3f", c.result.shown);
+        std::printf("\n");
+    }
     std::fflush(stdout);
     SetFiles(nullptr);
     return 0;

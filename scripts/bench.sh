@@ -76,18 +76,26 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
   bash scripts/wine-prefix.sh copy "$work/prefix" null
   wine_run() { bash scripts/wine-prefix.sh exec "$work/prefix" "$@"; }
   wine_run wineserver -p  # one server for every program below
-  # Each case of the runs on large trees in a process of its own, with its
-  # peak resident size; then each case against its bare calls and goals.
+  # The runs on large trees: cases that are compared run in one process,
+  # their passes alternating; each process's peak resident size goes with
+  # its lines. Then each case against its bare calls and goals.
   tree_runs() {
-    local b=$1 entries c out
+    local b=$1 entries set runs out
     for entries in 100000 200000; do
       out=$work/runs-$entries.txt
       : >"$out"
-      for c in bare-get verify bare-restore restore restore-undo restore-right bare-walk walk; do
+      if [ "$entries" = 100000 ]; then
+        sets=("bare-get+verify 2" "restore+restore-undo 2")
+      else
+        sets=("bare-walk+walk 2" "bare-restore+restore 1" "bare-restore+restore-right+bare-get 1")
+      fi
+      for set in "${sets[@]}"; do
+        runs=${set#* }
+        set=${set% *}
         /usr/bin/time -o "$work/time.txt" -f "%M" bash scripts/wine-prefix.sh exec "$work/prefix" \
-          wine "$b" "$(wine_run winepath -w "$work/runs-$entries" 2>/dev/null)" "$entries" "$c" >"$work/case.txt" ||
-          { echo "$c-$entries: the case failed"; continue; }
-        echo "$(grep -v '^$' "$work/case.txt") peak_kb=$(cat "$work/time.txt")" | tee -a "$out"
+          wine "$b" "$(wine_run winepath -w "$work/runs-$entries" 2>/dev/null)" "$entries" "$set" "$runs" \
+          >"$work/case.txt" || { echo "$set-$entries: the case failed"; continue; }
+        sed "s/\$/ peak_kb=$(cat "$work/time.txt")/" "$work/case.txt" | tee -a "$out"
       done
       python3 - "$out" "$entries" <<'PY'
 import sys
@@ -111,16 +119,14 @@ ratio("walk", "bare-walk")
 if "walk" in cases:
     s = float(cases["walk"]["shown_s"])
     print(f"walk-shown-wine-{n}k seconds={s:.3f}" + (" holds" if s <= 0.5 else " NOT MET") + " (goal <= 0.5)")
-base = min(int(c["peak_kb"]) for c in cases.values())
-for name in ("walk", "restore", "restore-right", "verify"):
+for name in ("walk", "restore", "restore-right", "verify", "restore-undo"):
     if name not in cases:
         continue
     c = cases[name]
     kb, list_bytes = int(c["peak_kb"]), int(c["list_bytes"])
     goal = 2 * list_bytes + 30 * 1048576
     print(f"rss-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f}"
-          + (" holds" if kb * 1024 <= goal else " NOT MET")
-          + f" (least peak of any case, Wine's own share: {base / 1024:.1f} MB)")
+          + (" holds" if kb * 1024 <= goal else " NOT MET") + " (the process's peak, Wine's own share included)")
 PY
     done
   }
