@@ -1,5 +1,7 @@
 #include "Win32Ui.h"
 
+#include <algorithm>
+
 #include "Win32Dialog.h"
 #include "Win32MainWindow.h"
 #include "Win32Peers.h"
@@ -127,8 +129,13 @@ void Win32Ui::ProcessMessages() {
     // is a round trip to the server (~50 us, more than reading the entry), so
     // the queue is looked at when the last look is a few milliseconds old:
     // the window stays as lively, and a long walk no longer pays per entry.
+    // What the messages cost counts too: under Wine a repaint of the log with
+    // its scroll bars takes ~30 ms, and one after every row made a restore in
+    // the window ~25 times slower than without it. The next look waits three
+    // times as long as this one took (within limits), which keeps the
+    // window's share of a run near a quarter.
     const ULONGLONG now = GetTickCount64();
-    if (peekedAt_ != 0 && now - peekedAt_ < PeekIntervalMs) return;
+    if (peekedAt_ != 0 && now - peekedAt_ < peekGapMs_) return;
     peekedAt_ = now;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -139,4 +146,6 @@ void Win32Ui::ProcessMessages() {
         }
         Dispatch(msg);
     }
+    peekedAt_ = GetTickCount64();
+    peekGapMs_ = std::clamp<ULONGLONG>(3 * (peekedAt_ - now), PeekIntervalMs, MaxPeekGapMs);
 }

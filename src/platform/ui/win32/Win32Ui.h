@@ -60,7 +60,11 @@ private:
     std::vector<std::pair<const TForm*, DialogWindow*>> dialogs_;
     bool loopStarted_ = false;
     bool quitRequested_ = false;
-    // When ProcessMessages last looked at the queue (GetTickCount64; 0: never).
+    // When ProcessMessages last looked at the queue (GetTickCount64; 0: never),
+    // and how long it waits before the next look: PeekIntervalMs, or longer
+    // after costly messages, up to MaxPeekGapMs.
     static constexpr ULONGLONG PeekIntervalMs = 10;
+    static constexpr ULONGLONG MaxPeekGapMs = 250;
     ULONGLONG peekedAt_ = 0;
+    ULONGLONG peekGapMs_ = PeekIntervalMs;
 };
