@@ -114,6 +114,17 @@ std::wstring TextOf(HWND w) {
     return buf;
 }
 
+// The caption as the window itself answers it: its program must be reading
+// its messages. One request with room to spare, as the caption may grow
+// between a length asked first and the text.
+std::wstring AskedCaption(HWND w) {
+    wchar_t buf[1024] = {};
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXT, 1024, LPARAM(buf), SMTO_ABORTIFHUNG, 5000, &got))
+        Fail("the window does not answer WM_GETTEXT");
+    return std::wstring(buf, got);
+}
+
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> all;
     EnumWindows(
@@ -145,13 +156,18 @@ HWND FindDescendant(HWND parent, int id) {
     return s.found;
 }
 
+// "Kovira", or "Kovira - done / total" while a run goes.
+bool IsMainCaption(const std::wstring& caption) {
+    return caption == L"Kovira" || caption.compare(0, 9, L"Kovira - ") == 0;
+}
+
 // The main window is told apart from message boxes (also captioned "Kovira")
 // by its result log rather than by its window class.
 HWND FindMain(bool visibleOnly) {
     HWND found = nullptr;
     EnumWindows(
         [](HWND w, LPARAM p) -> BOOL {
-            if (CaptionOf(w) == L"Kovira" && FindDescendant(w, IDC_MEMO_RESULT)) {
+            if (IsMainCaption(CaptionOf(w)) && FindDescendant(w, IDC_MEMO_RESULT)) {
                 *reinterpret_cast<HWND*>(p) = w;
                 return FALSE;
             }
@@ -364,8 +380,22 @@ const std::vector<Entry>& Commands() {
          }},
         {"menu", "menu ID: posts the menu command ID to the main window", 1,
          [](auto& a) { PostMessageW(MainOrFail(), WM_COMMAND, MAKEWPARAM(ToInt(a[0]), 0), 0); }},
+        {"close", "close: posts WM_CLOSE to the main window, as its close box would", 0,
+         [](auto&) { PostMessageW(MainOrFail(), WM_CLOSE, 0, 0); }},
         {"menu-items", "menu-items: prints the main menu, one item a line", 0,
          [](auto&) { Print(ReadMenuDump(MainOrFail())); }},
+        {"caption", "caption: prints the main window's caption, asked of the window (its program must answer)", 0,
+         [](auto&) { Print(AskedCaption(MainOrFail())); }},
+        {"wait-caption-change", "wait-caption-change [ms]: asks the main window's caption until it differs from the first answer; prints both", 0,
+         [](auto& a) {
+             HWND main = MainOrFail();
+             const std::wstring first = AskedCaption(main);
+             std::wstring now;
+             if (!WaitFor(TimeoutArg(a, 0), [&] { return (now = AskedCaption(main)) != first; }))
+                 Fail("timeout: the caption stays " + ToUtf8(first));
+             Print(first);
+             Print(now);
+         }},
         {"memo", "memo: prints the result log", 0,
          [](auto&) {
              HWND memo = FindDescendant(MainOrFail(), IDC_MEMO_RESULT);
@@ -446,6 +476,14 @@ const std::vector<Entry>& Commands() {
              HWND w = WaitFor(5000, [&] { return FindWindowByText(a[0]); });
              if (!w) Fail("no window " + ToUtf8(a[0]));
              DropOnto(w, std::vector<std::wstring>(a.begin() + 1, a.end()));
+         }},
+        {"wait-key-down", "wait-key-down VK [ms]: waits until virtual key VK is held down on the desktop's keyboard", 1,
+         [](auto& a) {
+             // Wine sets this state when it queues the key for the window,
+             // so every key typed before it has been queued too.
+             const int key = ToInt(a[0]);
+             if (!WaitFor(TimeoutArg(a, 1), [&] { return (GetAsyncKeyState(key) & 0x8000) != 0; }))
+                 Fail("timeout: key " + ToUtf8(a[0]) + " is not down");
          }},
         {"wait-exit", "wait-exit [ms] [NAME]: waits until no process NAME (kovira.exe) runs", 0,
          [](auto& a) {

@@ -149,6 +149,8 @@ void Win32Ui::ProcessMessages() {
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&frequency);
     const auto spentMs = static_cast<ULONGLONG>((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
-    const ULONGLONG wait = std::max(PeekIntervalMs, spentMs * PumpWaitFactor);
+    // Within limits: a window whose repaints take long still answers a few
+    // times a second.
+    const ULONGLONG wait = std::clamp(spentMs * PumpWaitFactor, PeekIntervalMs, MaxPeekWaitMs);
     nextPeekAt_ = GetTickCount64() + (quit ? 0 : wait);
 }

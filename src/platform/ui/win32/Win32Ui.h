@@ -62,8 +62,10 @@ private:
     bool quitRequested_ = false;
     // When ProcessMessages looks at the queue next (GetTickCount64; 0: at
     // once): at least PeekIntervalMs after the last look, and
-    // PumpWaitFactor times as long as that look took.
+    // PumpWaitFactor times as long as that look took, but never more than
+    // MaxPeekWaitMs.
     static constexpr ULONGLONG PeekIntervalMs = 10;
+    static constexpr ULONGLONG MaxPeekWaitMs = 250;
     static constexpr ULONGLONG PumpWaitFactor = 9;
     ULONGLONG nextPeekAt_ = 0;
 };
