@@ -78,7 +78,7 @@ void RunCase(const char* name, int folders, int runs) {
         const std::size_t before = bench::StartHeapPeak();
         const FileListOutcome outcome = CreateFileList(fs, events, ListKind::Relative, "D:\\tree", "E:\\out\\list.csv");
         growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
-        listBytes = static_cast<double>(outcome.List.size());
+        listBytes = static_cast<double>(outcome.List.Size());
     });
 
     std::printf("%s entries/s=%.0f ratio=%.2f mem=%.2f\n", name, static_cast<double>(entries) / listSeconds,
@@ -103,7 +103,7 @@ void RunMillionCase(const char* name) {
     const double seconds = bench::SecondsSince(start);
     const double heapGrowth = static_cast<double>(bench::HeapPeak() - heapBefore);
     const double rssGrowth = static_cast<double>(bench::RssPeak() - rssBefore);
-    const double listBytes = static_cast<double>(outcome.List.size());
+    const double listBytes = static_cast<double>(outcome.List.Size());
     const double goal = 2 * listBytes + 30.0 * 1024 * 1024;
     const double mb = 1024.0 * 1024.0;
     std::printf("%s seconds=%.2f entries/s=%.0f list_mb=%.1f heap_growth/list=%.2f rss_growth_mb=%.1f "

@@ -348,11 +348,11 @@ TEST_F(PosixFilesTest, TheWalkMakesRowsOfEveryNameAListCanHoldAndDoesNotDescendI
     TimeZone japan("JST-9");
     PosixFileSystem files;
     const AnsiString root = filelist::MakeRootPath(L());
-    AnsiString list;
+    TextBlocks list;
     RunEvents events;
     filelist::FolderWalk walk(files, events, ListKind::Relative, root.size(), list);
     walk.AddFolderTree(root);
-    EXPECT_EQ(Show(list),
+    EXPECT_EQ(Show(list.Joined()),
               "\".\",\".\",2020/01/02 12:04:05,\r\n"
               "\"a.txt\",\"a.txt\",2020/01/02 12:04:05,H\r\n"
               "\"b.txt\",\"b.txt\",2020/01/02 12:04:05,\r\n"
