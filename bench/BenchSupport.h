@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the benchmark programs: best-of timing and a count of the bytes
-// the program holds on the C++ heap, with its high-water mark.
+// Shared by the benchmark programs: best-of timing, a count of the bytes
+// the program holds on the C++ heap, with its high-water mark, and the
+// process's resident size with its own high-water mark (Linux).
 //
 // Include from the one source file of a program: it replaces the global
 // operator new and delete of that program.
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <malloc.h>
@@ -40,6 +42,33 @@ inline std::size_t StartHeapPeak() {
     return Heap().live;
 }
 inline std::size_t HeapPeak() { return Heap().peak; }
+
+// A "VmRSS:" or "VmHWM:" field of /proc/self/status in bytes; 0 where there
+// is none (not Linux).
+inline std::size_t StatusBytes(const char* field) {
+    std::size_t kb = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::strtoull(line + std::strlen(field), nullptr, 10);
+        std::fclose(status);
+    }
+    return kb * 1024;
+}
+
+// Resident bytes now; the resident high-water mark starts again from here
+// (writing 5 to clear_refs resets it). False in `reset` when it could not
+// be reset: RssPeak() then counts from the program's start.
+inline std::size_t StartRssPeak(bool* reset = nullptr) {
+    bool done = false;
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        done = std::fputs("5", refs) >= 0;
+        done = std::fclose(refs) == 0 && done;
+    }
+    if (reset) *reset = done;
+    return StatusBytes("VmRSS:");
+}
+inline std::size_t RssPeak() { return StatusBytes("VmHWM:"); }
 
 using Clock = std::chrono::steady_clock;
 

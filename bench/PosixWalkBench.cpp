@@ -35,12 +35,12 @@ void RunCase(const char* name, int folders, int runs) {
     double growth = 0;
     std::size_t listBytes = 0;
     const double walkSeconds = bench::BestSeconds(runs, [&] {
-        AnsiString list;
+        TextBlocks list;
         const std::size_t before = bench::StartHeapPeak();
         filelist::FolderWalk walk(files, events, ListKind::Relative, rootPath.size(), list);
         walk.AddFolderTree(rootPath);
         growth = std::max(growth, static_cast<double>(bench::HeapPeak() - before));
-        listBytes = list.size();
+        listBytes = list.Size();
     });
     std::system(("rm -rf '" + root + "'").c_str());
 

@@ -13,6 +13,7 @@
 // scripts/bench.sh where to time other walkers on them.
 
 #include <cstring>
+#include <memory>
 
 #include "BenchSupport.h"
 #include "Win32BenchSupport.h"
@@ -97,7 +98,7 @@ void RunCase(const Tree& t, bench::BenchUi& ui, const std::wstring& parent, bool
             // As the main window makes a list: the wait text, the walk, the list shown.
             WalkLogView view(log);
             FileListOutcome outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree), Narrow(listFile));
-            log.SetMemoText(std::move(outcome.List));
+            log.SetMemoBlocks(std::make_shared<const TextBlocks>(std::move(outcome.List)));
         }
         if (window) window->Show();
         listSeconds = std::min(listSeconds, bench::SecondsSince(start));

@@ -4,16 +4,17 @@
 #include "engine/ListFormat.h"
 
 FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
-                               const AnsiString& listFile) {
+                               const AnsiString& listFile, std::size_t blockBytes) {
     const AnsiString rootPath = filelist::MakeRootPath(folder);
     FileListOutcome outcome;
-    outcome.List = listformat::HeaderLine(kind);
-    outcome.List += "\r\n";
+    outcome.List = TextBlocks(blockBytes);
+    outcome.List.AppendRow(listformat::HeaderLine(kind) + "\r\n");
     filelist::FolderWalk walk(files, events, kind, rootPath.size(), outcome.List);
     walk.AddFolderTree(rootPath);
     outcome.Rows = walk.Rows();
     outcome.UnreadableFolders = walk.UnreadableFolders();
     outcome.UnrepresentableNames = walk.UnrepresentableIn().size();
-    files.WriteWholeFile(listFile, outcome.List);
+    // Written block by block: the list is never joined into one string.
+    files.WriteWholeFilePieces(listFile, outcome.List.Pieces());
     return outcome;
 }

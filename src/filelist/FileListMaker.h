@@ -6,10 +6,13 @@
 
 #include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
+#include "platform/text/TextBlocks.h"
 #include "settings/OptionSet.h"
 
 struct FileListOutcome {
-    AnsiString List;       // the saved bytes, header included
+    // The saved bytes, header included, in blocks a row never straddles: a
+    // log can show them without a copy (move them into a shared_ptr).
+    TextBlocks List;
     std::size_t Rows = 0;  // rows below the header
     // Folders the walk could not read (nothing below them is listed).
     std::vector<AnsiString> UnreadableFolders;
@@ -19,5 +22,7 @@ struct FileListOutcome {
 
 // Walks `folder` and saves its list of `kind` (Relative or Absolute) as
 // `listFile`. Save failures propagate as exceptions, and nothing is saved.
+// `blockBytes` is the size of the list's blocks.
 FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
-                               const AnsiString& listFile);
+                               const AnsiString& listFile,
+                               std::size_t blockBytes = TextBlocks::DefaultBlockBytes);

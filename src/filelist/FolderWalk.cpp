@@ -128,29 +128,32 @@ void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry) {
 }
 
 void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry, const AnsiString& name) {
-    list_ += '"';
-    list_ += name;
-    list_ += "\",\"";
+    // Made whole first, so that the list takes it in one block.
+    row_.clear();
+    row_ += '"';
+    row_ += name;
+    row_ += "\",\"";
     if (listType_ == ListKind::Relative) {
         // The path below the root: the full path folder + name without its
         // first rootPathLength bytes.
         const std::size_t cut = rootPathLength_;
         if (cut < folder.size()) {
-            list_.append(folder, cut, AnsiString::npos);
-            list_ += name;
+            row_.append(folder, cut, AnsiString::npos);
+            row_ += name;
         } else if (cut - folder.size() < name.size()) {
-            list_.append(name, cut - folder.size(), AnsiString::npos);
+            row_.append(name, cut - folder.size(), AnsiString::npos);
         }
     } else {
-        list_ += folder;
-        list_ += name;
+        row_ += folder;
+        row_ += name;
     }
-    list_ += "\",";
+    row_ += "\",";
     CalendarTime local;
-    if (files_.ToLocalCalendar(entry.LastWriteTime, local)) AppendListTime(list_, local);
-    list_ += ',';
-    AppendAttributeLetters(list_, entry.Attributes);
-    list_ += "\r\n";
+    if (files_.ToLocalCalendar(entry.LastWriteTime, local)) AppendListTime(row_, local);
+    row_ += ',';
+    AppendAttributeLetters(row_, entry.Attributes);
+    row_ += "\r\n";
+    list_.AppendRow(row_);
     ++rows_;
     if (ProgressEvery != 0 && rows_ % ProgressEvery == 0) events_.Progress(rows_, 0);
 }

@@ -13,6 +13,7 @@
 #include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/AnsiText.h"
+#include "platform/text/TextBlocks.h"
 #include "settings/OptionSet.h"
 
 namespace filelist {
@@ -46,7 +47,7 @@ public:
     // list a row's path is its full path without the first `rootPathLength`
     // bytes. `events` hears Progress after every `ProgressEvery` rows and
     // Breathe after every entry.
-    FolderWalk(FileSystem& files, RunEvents& events, ListKind listType, std::size_t rootPathLength, AnsiString& list)
+    FolderWalk(FileSystem& files, RunEvents& events, ListKind listType, std::size_t rootPathLength, TextBlocks& list)
         : files_(files), events_(events), listType_(listType), rootPathLength_(rootPathLength), list_(list) {}
 
     std::size_t ProgressEvery = 1000;
@@ -78,7 +79,8 @@ private:
     RunEvents& events_;
     const ListKind listType_;
     const std::size_t rootPathLength_;
-    AnsiString& list_;
+    TextBlocks& list_;
+    AnsiString row_;  // the row being made; its buffer serves every row
     std::size_t rows_ = 0;
     std::vector<AnsiString> unreadable_;
     std::vector<AnsiString> unrepresentable_;

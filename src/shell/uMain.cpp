@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include <memory>
 #include <utility>
 
 #include "RunViews.h"
@@ -160,9 +161,9 @@ void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
     RootPathLength = rootLength;
     FileListOutcome outcome = CreateFileList(Files(), view, kind, folder, fileName);
 
-    // Handed over, not copied: the log's text is the list's only copy in
-    // memory, however large the list.
-    if (!Memo_Result.SetMemoText(std::move(outcome.List)))
+    // Handed over, not copied: the log shows the list's own blocks, the
+    // only copy of the list in memory, however large the list.
+    if (!Memo_Result.SetMemoBlocks(std::make_shared<const TextBlocks>(std::move(outcome.List))))
         Memo_Result.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
     // The list file holds the list alone; the log names after it the
     // folders whose contents are missing from it.

@@ -348,11 +348,11 @@ TEST_F(PosixFilesTest, TheWalkMakesRowsOfEveryNameAListCanHoldAndDoesNotDescendI
     TimeZone japan("JST-9");
     PosixFileSystem files;
     const AnsiString root = filelist::MakeRootPath(L());
-    AnsiString list;
+    TextBlocks list;
     RunEvents events;
     filelist::FolderWalk walk(files, events, ListKind::Relative, root.size(), list);
     walk.AddFolderTree(root);
-    EXPECT_EQ(Show(list),
+    EXPECT_EQ(Show(list.Joined()),
               "\".\",\".\",2020/01/02 12:04:05,\r\n"
               "\"a.txt\",\"a.txt\",2020/01/02 12:04:05,H\r\n"
               "\"b.txt\",\"b.txt\",2020/01/02 12:04:05,\r\n"
@@ -402,6 +402,19 @@ TEST_F(PosixFilesTest, WholeFilesAreWrittenBesideAndRenamed) {
 
     fs.WriteWholeFile(L("日本語.csv"), Cp932("一覧"));
     EXPECT_EQ(fs.ReadWholeFile(L("日本語.csv")), Cp932("一覧"));
+}
+
+// A list kept in blocks: empty pieces, a large one, a Japanese row. The file
+// is their bytes in order.
+TEST_F(PosixFilesTest, PiecesAreWrittenOneAfterTheOtherAsOneFile) {
+    const std::string big(1500000, 'x');
+    const AnsiString row = Cp932("\"一覧\",,H\r\n");
+    MakeFile(tmp / "list.csv", "old content");
+    fs.WriteWholeFilePieces(L("list.csv"), {"", "head\r\n", big, "", row});
+    const std::string written = ReadFile(tmp / "list.csv");
+    EXPECT_EQ(written.size(), 6 + big.size() + row.size());
+    EXPECT_TRUE(written == "head\r\n" + big + row);
+    EXPECT_EQ(NamesIn(tmp.Path()), std::vector<std::string>{"list.csv"}) << "a temporary file was left";
 }
 
 TEST_F(PosixFilesTest, WholeFilesFailWithTheMessagesOfTheWindowsBuild) {

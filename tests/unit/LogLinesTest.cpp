@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "filelist/FileListMaker.h"
+#include "platform/files/fake/FakeFileSystem.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextBlocks.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/LogLines.h"
 
@@ -124,7 +128,7 @@ TEST(LogLinesTest, AdoptsTheTextsBufferAndEndsItAtAZeroByte) {
     const char* buffer = list.data();
     LogLines log;
     ASSERT_TRUE(log.SetText(std::move(list)));
-    EXPECT_EQ(log.Text().data(), buffer);
+    EXPECT_EQ(log.Line(0).data(), buffer);
     EXPECT_EQ(log.LineCount(), 2u);
 
     LogLines cut;
@@ -133,6 +137,108 @@ TEST(LogLinesTest, AdoptsTheTextsBufferAndEndsItAtAZeroByte) {
     EXPECT_EQ(AllLines(cut), (std::vector<AnsiString>{"a", "b"}));
     ASSERT_TRUE(cut.AddLine(std::string_view("x\0y", 3)));
     EXPECT_EQ(Show(cut.Text()), "a\\r\\nb\\r\\nx");
+}
+
+std::shared_ptr<const TextBlocks> BlocksOf(std::size_t blockBytes, const std::vector<AnsiString>& rows) {
+    auto blocks = std::make_shared<TextBlocks>(blockBytes);
+    for (const AnsiString& row : rows) blocks->AppendRow(row);
+    return blocks;
+}
+
+// Whether every line lies inside the blocks, where the list put it (an
+// empty line has no bytes to lie anywhere).
+bool LinesAreInBlocks(const LogLines& log, const TextBlocks& blocks) {
+    const std::vector<std::string_view> pieces = blocks.Pieces();
+    for (std::size_t i = 0; i < log.LineCount(); ++i) {
+        const std::string_view line = log.Line(i);
+        if (line.empty()) continue;
+        bool inside = false;
+        for (std::string_view p : pieces)
+            inside = inside || (line.data() >= p.data() && line.data() + line.size() <= p.data() + p.size());
+        if (!inside) return false;
+    }
+    return true;
+}
+
+// Everything a view reads of the lines: each line and its break, widths,
+// the text and what a copy of all of it gives.
+void ExpectSameLines(LogLines& log, LogLines& whole, const char* name) {
+    EXPECT_EQ(AllLines(log), AllLines(whole)) << name;
+    ASSERT_EQ(log.LineCount(), whole.LineCount()) << name;
+    for (std::size_t i = 0; i < log.LineCount(); ++i)
+        EXPECT_EQ(Show(log.LineBreak(i)), Show(whole.LineBreak(i))) << name << " line " << i;
+    EXPECT_EQ(log.MaxLineCells(), whole.MaxLineCells()) << name;
+    EXPECT_EQ(log.TextLength(), whole.TextLength()) << name;
+    EXPECT_EQ(Show(log.Text()), Show(whole.Text())) << name;
+    log.SelectAll();
+    whole.SelectAll();
+    EXPECT_EQ(Show(log.SelectedText()), Show(whole.SelectedText())) << name;
+}
+
+struct BlocksCase {
+    const char* name;
+    std::size_t blockBytes;
+    std::vector<AnsiString> rows;
+    bool shared;  // the lines stay in the blocks; else the log holds a copy
+};
+
+TEST(LogLinesTest, SharedBlocksGiveTheLinesOfTheSameTextSetWhole) {
+    const AnsiString hyo = Sjis("表");
+    const BlocksCase cases[] = {
+        {"rows of a list in small blocks", 24, {"\"a\",\"a\",,A\r\n", "\"" + hyo + "\",\"" + hyo + "\",,H\r\n", "x\ty\r\n"}, true},
+        {"a block of its own for each row", 1, {"first\r\n", "\r\n", "last\r\n"}, true},
+        {"one large block", TextBlocks::DefaultBlockBytes, {"a\r\n", "b\r\n"}, true},
+        {"lone LF and lone CR ending blocks", 1, {"a\n", "b\r", "c\r\n"}, true},
+        {"no blocks", 8, {}, true},
+        {"CR ending a block, LF starting the next", 2, {"a\r", "\nb\r\n"}, false},
+        {"a line across two blocks", 2, {"ab", "cd\r\n"}, false},
+        {"a last block without a break", 4, {"a\r\n", "bcde"}, false},
+        {"a zero byte ends the text", 4, {"a\r\n", AnsiString("b\0c\r\n", 5), "d\r\n"}, false},
+    };
+    for (const BlocksCase& c : cases) {
+        const std::shared_ptr<const TextBlocks> blocks = BlocksOf(c.blockBytes, c.rows);
+        LogLines log, whole;
+        ASSERT_TRUE(log.SetBlocks(blocks)) << c.name;
+        ASSERT_TRUE(whole.SetText(blocks->Joined())) << c.name;
+        ExpectSameLines(log, whole, c.name);
+        if (log.LineCount() != 0) {
+            EXPECT_EQ(LinesAreInBlocks(log, *blocks), c.shared) << c.name;
+        }
+
+        // Lines added after it join it as they join a text set whole.
+        for (const char* line : {"added", "", "more\r\nlines"}) {
+            EXPECT_TRUE(log.AddLine(line)) << c.name;
+            EXPECT_TRUE(whole.AddLine(line)) << c.name;
+        }
+        ExpectSameLines(log, whole, c.name);
+    }
+}
+
+TEST(LogLinesTest, AWalksListIsSharedLineForLineAndLetGoWithTheText) {
+    FakeFileSystem fs;
+    fs.AddFolder("E:\\out");
+    fs.AddFolder("D:\\w");
+    for (int d = 0; d < 5; ++d) {
+        const AnsiString folder = "D:\\w\\" + Sjis("表") + IntToStr(d);
+        fs.AddFolder(folder, fileattr::Hidden);
+        for (int f = 0; f < 20; ++f) fs.AddFile(folder + "\\file" + IntToStr(f) + ".txt", fileattr::Archive);
+    }
+    RunEvents events;
+    FileListOutcome outcome = CreateFileList(fs, events, ListKind::Absolute, "D:\\w", "E:\\out\\l.csv", 256);
+    ASSERT_GT(outcome.List.Pieces().size(), 10u);
+    auto blocks = std::make_shared<const TextBlocks>(std::move(outcome.List));
+    const std::weak_ptr<const TextBlocks> held = blocks;
+
+    LogLines log, whole;
+    ASSERT_TRUE(log.SetBlocks(std::move(blocks)));
+    ASSERT_TRUE(whole.SetText(fs.Content("E:\\out\\l.csv")));
+    ASSERT_FALSE(held.expired()) << "the log keeps the blocks it shows";
+    EXPECT_TRUE(LinesAreInBlocks(log, *held.lock()));
+    EXPECT_EQ(log.LineCount(), 1 + 1 + 5 * 21 + 1u);  // header, ".", the rows, the empty line after the last
+    ExpectSameLines(log, whole, "walk");
+
+    log.SetText("next");
+    EXPECT_TRUE(held.expired()) << "a new text lets the blocks go";
 }
 
 struct CellsCase {

@@ -114,6 +114,19 @@ TEST_F(Win32FilesTest, WritingReplacesTheFileAndLeavesNothingBeside) {
     EXPECT_EQ(List(Path("*")), (Names{".", "..", "list.csv"}));
 }
 
+// A list kept in blocks: empty pieces, one beyond the 1 MiB that a single
+// WriteFile is given, a Japanese row. The file is their bytes in order.
+TEST_F(Win32FilesTest, PiecesAreWrittenOneAfterTheOtherAsOneFile) {
+    const AnsiString big(1500000, 'x');
+    const AnsiString row = "\"" + Sjis("表") + "\",\"" + Sjis("表") + "\",,H\r\n";
+    files.WriteWholeFile(Path("list.csv"), "old content");
+    files.WriteWholeFilePieces(Path("list.csv"), {"", "head\r\n", big, "", row});
+    const AnsiString written = files.ReadWholeFile(Path("list.csv"));
+    EXPECT_EQ(written.size(), 6 + big.size() + row.size());
+    EXPECT_TRUE(written == "head\r\n" + big + row);
+    EXPECT_EQ(List(Path("*")), (Names{".", "..", "list.csv"}));
+}
+
 TEST_F(Win32FilesTest, FailedReplaceKeepsTheOldFile) {
     files.WriteWholeFile(Path("list.csv"), "old");
     HANDLE holder = CreateFileW(W(Path("list.csv")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/text/Cp932.h"
+#include "platform/text/TextBlocks.h"
 #include "platform/ui/win32/Win32LogView.h"
 
 namespace {
@@ -204,6 +206,52 @@ TEST_F(LogViewTest, SelectAllAndCopyPutTheWholeLogOnTheClipboard) {
     view_->SetText("new");
     Press(hwnd_, 'C', {VK_CONTROL});
     EXPECT_EQ(ClipboardText(hwnd_), L"a\r\nb");
+}
+
+// A made list shown from its blocks reads as the same list set whole: the
+// text messages, Ctrl+A and Ctrl+C, and the lines the window adds after it.
+TEST_F(LogViewTest, SharedBlocksAnswerAsTheSameTextSetWhole) {
+    const AnsiString hyo = Sjis("表"), source = Sjis("ソース.txt");  // both end in a 0x5C byte
+    const AnsiString rows[] = {
+        Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性") + "\r\n",
+        "\".\",\".\",2002/02/01 09:15:00,\r\n",
+        "\"" + hyo + "\",\"" + hyo + "\",2002/02/01 09:15:00,H\r\n",
+        "\"" + source + "\",\"" + hyo + "\\" + source + "\",2002/02/01 09:15:00,RA\r\n",
+        "\"" + AnsiString(80, 'n') + "\",\"" + AnsiString(80, 'n') + "\",2002/02/01 09:15:00,\r\n",
+        "\"z\",\"z\",2002/02/01 09:15:00,A\r\n",
+    };
+    auto blocks = std::make_shared<TextBlocks>(64);
+    for (const AnsiString& row : rows) blocks->AppendRow(row);
+    ASSERT_GT(blocks->Pieces().size(), 3u);
+    const AnsiString whole = blocks->Joined();
+
+    HWND other = LogView::Create(parent_, 2, GetModuleHandleW(nullptr));
+    ASSERT_NE(other, nullptr);
+    LogView* wholeView = LogView::Of(other);
+    ASSERT_TRUE(view_->SetBlocks(blocks));
+    ASSERT_TRUE(wholeView->SetText(whole));
+    const std::string_view second = view_->Lines().Line(1);
+    EXPECT_EQ(second.data(), blocks->Pieces()[1].data()) << "the line is read where the list holds it";
+
+    const auto expectSame = [&](const AnsiString& text, const char* when) {
+        EXPECT_EQ(SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0), SendMessageW(other, WM_GETTEXTLENGTH, 0, 0)) << when;
+        EXPECT_EQ(TextOf(hwnd_), Utf16Of(text)) << when;
+        EXPECT_EQ(TextOf(hwnd_), TextOf(other)) << when;
+        EXPECT_EQ(TextOf(hwnd_, 120), TextOf(other, 120)) << when;
+        PutOnClipboard(hwnd_, L"before");
+        SetFocus(hwnd_);
+        Press(hwnd_, 'A', {VK_CONTROL});
+        Press(hwnd_, 'C', {VK_CONTROL});
+        EXPECT_EQ(ClipboardText(hwnd_), Utf16Of(text)) << when;
+    };
+    expectSame(whole, "the list alone");
+
+    // What the main window adds after a list: the folders it could not read.
+    for (LogView* view : {view_, wholeView}) {
+        view->AddLine(Sjis("読み取れなかったフォルダ数: 1"));
+        view->AddLine("  D:\\" + hyo + "\\");
+    }
+    expectSame(whole + Sjis("読み取れなかったフォルダ数: 1") + "\r\n  D:\\" + hyo + "\\", "with added lines");
 }
 
 TEST_F(LogViewTest, MouseAndShiftKeysSelectWholeLines) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text/AnsiText.h"
 
@@ -73,7 +75,12 @@ public:
     // its attributes (hidden and system included), ACL and creation time; a
     // read-only one is refused. Throws EFCreateError when the file cannot be
     // created or replaced, EWriteError when writing fails.
-    virtual void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) = 0;
+    void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
+        WriteWholeFilePieces(path, {std::string_view(bytes)});
+    }
+    // The same, the file's bytes being `pieces` one after the other: a large
+    // list kept in blocks is written as it lies, never joined into one copy.
+    virtual void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) = 0;
 
     // GetFileAttributes: the word, or fileattr::Invalid.
     virtual std::uint32_t GetAttributes(const AnsiString& path) = 0;

@@ -121,6 +121,16 @@ bool TMemo::SetMemoText(AnsiString text) {
     return true;
 }
 
+bool TMemo::SetMemoBlocks(std::shared_ptr<const TextBlocks> blocks) {
+    if (peer_) {
+        AnsiString().swap(text_);
+        return peer_->SetTextBlocks(std::move(blocks));
+    }
+    if (blocks && blocks->Size() > MaxLength) return false;
+    text_ = blocks ? blocks->Joined() : AnsiString();
+    return true;
+}
+
 std::vector<AnsiString> TMemo::Lines() const {
     const AnsiString all = Text();
     std::vector<AnsiString> lines;

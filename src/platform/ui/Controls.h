@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/text/AnsiText.h"
+#include "platform/text/TextBlocks.h"
 
 class TForm;
 class TControl;
@@ -48,6 +49,11 @@ public:
     virtual bool SetTextMoved(AnsiString&& text) {
         SetText(text);
         return true;
+    }
+    // A whole text in blocks: a peer that can show them where they lie
+    // shares them; any other takes them joined.
+    virtual bool SetTextBlocks(std::shared_ptr<const TextBlocks> blocks) {
+        return SetTextMoved(blocks ? blocks->Joined() : AnsiString());
     }
     virtual void Clear() { SetText(AnsiString()); }
 };
@@ -228,6 +234,9 @@ public:
     // False when the control refused the text (too large), which then keeps
     // what it showed before.
     bool SetMemoText(AnsiString text);
+    // The same text given in blocks (a made list): a window that can share
+    // them shows them without a copy.
+    bool SetMemoBlocks(std::shared_ptr<const TextBlocks> blocks);
 
 protected:
     ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeMemoPeer(*this); }

@@ -2,7 +2,9 @@
 // The lines of the log view: the whole text held once, in code page 932
 // bytes exactly as an edit control would hold it, plus the offset where
 // each line starts. A million-line list costs its bytes and four bytes a
-// line, and a text handed over with std::move is never copied.
+// line: a text handed over with std::move is never copied, and the blocks
+// of a made list are shared, the lines being views into them. Lines added
+// later go into the log's own text after the shared blocks.
 //
 // Lines are cut at CR LF, at a lone CR and at a lone LF. A break at the
 // very end starts a last, empty line (an edit control shows one there);
@@ -11,10 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/text/AnsiText.h"
+#include "platform/text/TextBlocks.h"
 
 // One character of a line as a fixed-pitch font shows it: a double-byte
 // character takes two cells, a single byte one, a tab runs to the next
@@ -47,16 +51,24 @@ public:
     // beyond the limit is refused (false) and the old one stays. Both cut
     // at a zero byte, where an edit control's text would end.
     bool SetText(AnsiString text);
+    // The text of `blocks` in order, as SetText would take it, shared: the
+    // log keeps the blocks alive and copies nothing. Blocks that a line or
+    // a CR LF straddles, or that hold a zero byte, are taken as one copied
+    // text instead, so the lines are always those SetText gives.
+    bool SetBlocks(std::shared_ptr<const TextBlocks> blocks);
 
     std::size_t LineCount() const { return starts_.size(); }
     // Line `index` (< LineCount()) without its line break. Valid until the
     // next change.
     std::string_view Line(std::size_t index) const;
+    // The break after line `index` as the text holds it (CR LF, CR or LF);
+    // empty after the last line.
+    std::string_view LineBreak(std::size_t index) const;
     // Width in cells of the widest line (LogCharAt).
     std::size_t MaxLineCells() const { return maxCells_; }
-    // The whole text as held: lines with their own breaks.
-    std::string_view Text() const { return text_; }
-    std::size_t TextLength() const { return text_.size(); }
+    // The whole text as held, lines with their own breaks, in one copy.
+    AnsiString Text() const;
+    std::size_t TextLength() const { return sharedBytes_ + text_.size(); }
 
     bool HasSelection() const { return selected_; }
     std::size_t Anchor() const { return anchor_; }
@@ -78,9 +90,24 @@ public:
     AnsiString SelectedText() const;
 
 private:
+    // A shared block's bytes and where they start in the whole text.
+    struct Piece {
+        std::string_view bytes;
+        std::size_t start;
+    };
+
     void Reset();
+    void DropText();
+    // Line `index` with its break.
+    std::string_view Span(std::size_t index) const;
+    bool EndsWithCrLf() const;
 
     std::size_t maxBytes_;
+    // The text: the shared pieces (each ending with a line break), then
+    // text_. Offsets in starts_ count from the first piece.
+    std::shared_ptr<const TextBlocks> shared_;
+    std::vector<Piece> pieces_;
+    std::size_t sharedBytes_ = 0;
     AnsiString text_;
     std::vector<std::uint32_t> starts_;
     std::size_t maxCells_ = 0;

@@ -361,8 +361,10 @@ AnsiString FakeFileSystem::ReadWholeFile(const AnsiString& path) {
     return n->content;
 }
 
-void FakeFileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
-    Record("WriteWholeFile", path, bytes.size());
+void FakeFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
+    std::size_t bytes = 0;
+    for (std::string_view piece : pieces) bytes += piece.size();
+    Record("WriteWholeFile", path, bytes);
     const PathParts parts = Parse(path, current_);
     if (!parts.ok || parts.components.empty()) throw MakeCreateError(path);
     const auto dir = nodes_.find(AnsiUpperCase(parts.Full(parts.components.size() - 1)));
@@ -373,10 +375,14 @@ void FakeFileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& by
     if (target && (target->folder || target->locked || (target->attrs & fileattr::ReadOnly)))
         throw MakeCreateError(path);
     if (failWrites_) throw MakeWriteError();
+    // Exactly as large as the file: the content is the disk's copy of it.
+    AnsiString content;
+    content.reserve(bytes);
+    for (std::string_view piece : pieces) content += piece;
     if (!target) target = Make(path, false);
     // A new file has A alone; a replaced one keeps what it had, as the
     // platform's replace keeps it, and gains A for its new content.
-    target->content = bytes;
+    target->content = std::move(content);
     target->attrs |= fileattr::Archive;
     target->lastWrite = now_;
 }

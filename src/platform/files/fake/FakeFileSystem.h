@@ -102,7 +102,9 @@ public:
 
     // FileSystem
     AnsiString ReadWholeFile(const AnsiString& path) override;
-    void WriteWholeFile(const AnsiString& path, const AnsiString& bytes) override;
+    // Recorded as "WriteWholeFile" with the total byte count, however many
+    // pieces the bytes came in.
+    void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;

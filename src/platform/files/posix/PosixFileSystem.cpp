@@ -327,7 +327,7 @@ AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
     return bytes;
 }
 
-void PosixFileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
+void PosixFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
     static const char* const what = "ファイルを書き込めません";
     std::string target;
     if (!Native(what, path, target)) throw MakeCreateError(path);
@@ -359,16 +359,19 @@ void PosixFileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& b
     }
     // A replaced file keeps who may read it.
     if (exists && S_ISREG(existing.st_mode)) fchmod(file.get(), existing.st_mode & 07777);
-    std::size_t done = 0;
     int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
+    for (std::size_t i = 0; i < pieces.size() && error == 0; ++i) {
+        const std::string_view bytes = pieces[i];
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(file.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
     if (error == 0 && fsync(file.get()) != 0) error = errno;
     if (::close(file.release()) != 0 && error == 0) error = errno;

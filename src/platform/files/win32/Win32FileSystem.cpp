@@ -112,13 +112,15 @@ private:
     UniqueSearch handle_;
 };
 
-bool WriteAll(HANDLE h, const AnsiString& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-        done += written;
+bool WriteAll(HANDLE h, const std::vector<std::string_view>& pieces) {
+    for (const std::string_view bytes : pieces) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            DWORD written = 0;
+            if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+            done += written;
+        }
     }
     return FlushFileBuffers(h) != 0;
 }
@@ -223,7 +225,7 @@ AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
     return bytes;
 }
 
-void Win32FileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& bytes) {
+void Win32FileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
     std::wstring target;
     if (!WidePath(path, target)) throw MakeCreateError(path);
     // A read-only list is kept as it is: whoever set R on it meant it to
@@ -244,7 +246,7 @@ void Win32FileSystem::WriteWholeFile(const AnsiString& path, const AnsiString& b
         if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (!file) throw MakeCreateError(path);
-    const bool written = WriteAll(file.get(), bytes);
+    const bool written = WriteAll(file.get(), pieces);
     file.reset();
     if (!written) {
         DeleteFileW(temp.c_str());

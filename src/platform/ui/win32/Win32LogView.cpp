@@ -39,15 +39,6 @@ std::size_t ToWide(std::string_view bytes, wchar_t* out, std::size_t capacity) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-// The line break after line `index` as the text holds it (CR LF, CR or LF);
-// empty after the last line.
-std::string_view BreakAfter(const LogLines& lines, std::size_t index) {
-    if (index + 1 >= lines.LineCount()) return {};
-    const std::string_view line = lines.Line(index);
-    const char* end = line.data() + line.size();
-    return std::string_view(end, static_cast<std::size_t>(lines.Line(index + 1).data() - end));
-}
-
 std::size_t Clamp(long long value, std::size_t max) {
     if (value <= 0) return 0;
     return static_cast<std::size_t>(value) > max ? max : static_cast<std::size_t>(value);
@@ -258,6 +249,13 @@ bool LogView::AddLine(std::string_view line) {
 
 bool LogView::SetText(AnsiString text) {
     if (!lines_.SetText(std::move(text))) return false;
+    wideLines_ = wideUnits_ = 0;
+    Changed(Follow::Top);
+    return true;
+}
+
+bool LogView::SetBlocks(std::shared_ptr<const TextBlocks> blocks) {
+    if (!lines_.SetBlocks(std::move(blocks))) return false;
     wideLines_ = wideUnits_ = 0;
     Changed(Follow::Top);
     return true;
@@ -612,7 +610,7 @@ std::size_t LogView::WideLength() {
     const std::size_t count = lines_.LineCount();
     if (count == 0) return 0;
     for (; wideLines_ + 1 < count; ++wideLines_)
-        wideUnits_ += WideUnits(lines_.Line(wideLines_)) + BreakAfter(lines_, wideLines_).size();
+        wideUnits_ += WideUnits(lines_.Line(wideLines_)) + lines_.LineBreak(wideLines_).size();
     return wideUnits_ + WideUnits(lines_.Line(count - 1));
 }
 
@@ -633,7 +631,7 @@ LRESULT LogView::GetText(std::size_t capacity, wchar_t* buffer) {
             std::copy_n(wide.data(), n, buffer + written);
         }
         written += n;
-        for (char c : BreakAfter(lines_, i))
+        for (char c : lines_.LineBreak(i))
             if (written < room) buffer[written++] = static_cast<wchar_t>(c);
     }
     buffer[written] = L'\0';

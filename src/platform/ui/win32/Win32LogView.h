@@ -23,6 +23,7 @@
 // into the window system.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include <windows.h>
@@ -48,10 +49,11 @@ public:
     const LogLines& Lines() const { return lines_; }
 
     // Same rules as LogLines; the view then shows the end of the log after
-    // AddLine and the top after SetText and Clear.
+    // AddLine and the top after SetText, SetBlocks and Clear.
     void Clear();
     bool AddLine(std::string_view line);
     bool SetText(AnsiString text);
+    bool SetBlocks(std::shared_ptr<const TextBlocks> blocks);
     // Applies the changes to the window now.
     void Sync();
 

@@ -331,6 +331,11 @@ bool LogViewPeer::SetTextMoved(AnsiString&& text) {
     return view && view->SetText(std::move(text));
 }
 
+bool LogViewPeer::SetTextBlocks(std::shared_ptr<const TextBlocks> blocks) {
+    LogView* view = LogView::Of(hwnd_);
+    return view && view->SetBlocks(std::move(blocks));
+}
+
 void LogViewPeer::AppendLine(const AnsiString& line) {
     if (LogView* view = LogView::Of(hwnd_)) view->AddLine(line);
 }

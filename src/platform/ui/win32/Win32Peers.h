@@ -152,6 +152,7 @@ public:
     AnsiString GetText() override;
     void SetText(const AnsiString& text) override;
     bool SetTextMoved(AnsiString&& text) override;
+    bool SetTextBlocks(std::shared_ptr<const TextBlocks> blocks) override;
     void ShowInitialText(const AnsiString& text) override {
         if (!text.empty()) SetText(text);
     }
