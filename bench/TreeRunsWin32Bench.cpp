@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
                              outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), again);
                          }
                          const auto walked = bench::Clock::now();
-                         if (!log.SetMemoText(std::move(outcome.List))) bench::Fail("the log refused the list");
+                         if (!log.SetMemoBlocks(std::make_shared<const TextBlocks>(std::move(outcome.List))))
+                             bench::Fail("the log refused the list");
                          window.Show();
                          out.shown = bench::SecondsSince(walked);
                      },
