@@ -50,22 +50,23 @@ bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, Ansi
         why = Sjis("UNC やデバイスのパスは Linux にはありません");
         return false;
     }
-    AnsiString slashed;
-    slashed.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
+    // In place on a copy: a path is converted for every attribute call.
+    AnsiString slashed = path;
+    bool ascii = true;
+    for (std::size_t i = 0; i < slashed.size(); ++i) {
+        const char c = slashed[i];
         if (c == '\0') {
             why = Sjis("パスに 0 のバイトがあります");
             return false;
         }
-        if (IsLeadByte932(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
-            slashed += c;
-            slashed += path[++i];
-        } else {
-            slashed += c == '\\' ? '/' : c;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            if (IsLeadByte932(static_cast<unsigned char>(c))) ++i;  // its trail byte may be 0x5C
+        } else if (c == '\\') {
+            slashed[i] = '/';
         }
     }
-    if (IsAscii(slashed)) {
+    if (ascii) {
         native = std::move(slashed);
         return true;
     }
