@@ -28,6 +28,13 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
 
 class PosixTerminal : public Terminal {
 public:
+    PosixTerminal() {
+        // A pipe or a file takes the row lines in large blocks (glibc's
+        // default is the device's block size, 4 KB for most, and it takes
+        // a size only with a buffer).
+        static char buffer[1 << 16];
+        if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
     void Out(const AnsiString& line) override {
         ClearStatus();
         const std::string text = Cp932ToUtf8(line);
