@@ -2,6 +2,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -37,8 +38,13 @@ public:
     }
     void Out(const AnsiString& line) override {
         ClearStatus();
-        const std::string text = Cp932ToUtf8(line);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // A row line of ASCII (most paths) is its own UTF-8: written as it is.
+        if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        } else {
+            const std::string text = Cp932ToUtf8(line);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        }
         std::fputc('\n', stdout);
     }
     void Err(const AnsiString& line) override {

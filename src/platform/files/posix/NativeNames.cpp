@@ -50,11 +50,12 @@ bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, Ansi
         why = Sjis("UNC やデバイスのパスは Linux にはありません");
         return false;
     }
-    // In place on a copy: a path is converted for every attribute call.
-    AnsiString slashed = path;
+    // In place in `native`, whose buffer a caller reuses: a path is
+    // converted for every attribute call.
+    native.assign(path);
     bool ascii = true;
-    for (std::size_t i = 0; i < slashed.size(); ++i) {
-        const char c = slashed[i];
+    for (std::size_t i = 0; i < native.size(); ++i) {
+        const char c = native[i];
         if (c == '\0') {
             why = Sjis("パスに 0 のバイトがあります");
             return false;
@@ -63,13 +64,11 @@ bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, Ansi
             ascii = false;
             if (IsLeadByte932(static_cast<unsigned char>(c))) ++i;  // its trail byte may be 0x5C
         } else if (c == '\\') {
-            slashed[i] = '/';
+            native[i] = '/';
         }
     }
-    if (ascii) {
-        native = std::move(slashed);
-        return true;
-    }
+    if (ascii) return true;
+    const AnsiString slashed = std::move(native);
     if (!Convert(toUtf8_.get(), slashed, native)) {
         why = Sjis("コードページ 932 の文字として読めないバイトがあります");
         return false;
