@@ -2,6 +2,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -28,10 +29,22 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
 
 class PosixTerminal : public Terminal {
 public:
+    PosixTerminal() {
+        // A pipe or a file takes the row lines in large blocks (glibc's
+        // default is the device's block size, 4 KB for most, and it takes
+        // a size only with a buffer).
+        static char buffer[1 << 16];
+        if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
     void Out(const AnsiString& line) override {
         ClearStatus();
-        const std::string text = Cp932ToUtf8(line);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // A row line of ASCII (most paths) is its own UTF-8: written as it is.
+        if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        } else {
+            const std::string text = Cp932ToUtf8(line);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        }
         std::fputc('\n', stdout);
     }
     void Err(const AnsiString& line) override {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <map>
@@ -148,6 +149,37 @@ TEST_F(NtfsVolumeTest, RestoreRowsOnNtfs) {
     EXPECT_EQ(Recorded("/d"), 0x802);
     EXPECT_EQ(Recorded("/a.txt"), 0x0);
     EXPECT_EQ(Recorded("/b.txt"), 0x4);
+}
+
+// The driver decides what the word becomes: what SetAttributes wrote is
+// never taken for what a read gives, even right after it.
+TEST_F(NtfsVolumeTest, TheWordIsReadFromTheDriverAfterEveryWrite) {
+    MakeFile(M("a.txt"), "two");
+    ASSERT_TRUE(fs.SetAttributes(L("a.txt"), 0x2)) << Failure();
+    SetXattr(M("a.txt"), "system.ntfs_attrib_be", Hex("00000021"));  // another writer: R A
+    EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x21u);
+}
+
+// Objects of the volume and of the disk it is mounted on, in turns, through
+// one instance: each device keeps its own store.
+TEST_F(NtfsVolumeTest, EachDeviceKeepsItsOwnStore) {
+    const std::string beside = dir / "beside.txt";
+    MakeFile(beside);
+    if (lsetxattr(beside.c_str(), "user.kovira.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << dir.Path() << " keeps no user extended attributes";
+    MakeFile(M("a.txt"), "two");
+    const AnsiString disk = ListPath(beside);
+    EXPECT_EQ(fs.GetAttributes(disk), 0x80u);
+    EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x20u);  // ntfs-3g gives new files A
+    EXPECT_TRUE(fs.SetAttributes(disk, 0x2)) << Failure();
+    EXPECT_TRUE(fs.SetAttributes(L("a.txt"), 0x3)) << Failure();
+    EXPECT_EQ(fs.GetAttributes(disk), 0x2u);
+    EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x3u);
+    EXPECT_EQ(GetXattr(beside, "user.DOSATTRIB").value_or("(none)"), "0x2");
+    EXPECT_FALSE(GetXattr(M("a.txt"), "user.DOSATTRIB")) << "no Samba value on NTFS";
+
+    Unmount();
+    EXPECT_EQ(Recorded("/a.txt"), 0x3);
 }
 
 TEST_F(NtfsVolumeTest, LinksOnNtfsAreListedAsReparsePointsAndNotFollowed) {

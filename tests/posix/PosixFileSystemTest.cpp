@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -241,6 +244,149 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         }
     }
     EXPECT_EQ(GetXattr(tmp / "bad.txt", Dos).value_or(""), badValue);
+}
+
+// The services keep what one attribute call learnt for the calls right
+// after it on the same object (a restore's read, clear, write, read back).
+// Whatever else comes between, a read goes to the disk again and sees what
+// another writer left there, and a write starts from that value.
+TEST_F(PosixFilesTest, WhatACallLearntIsUsedOnlyByTheCallsRightAfterItOnTheSameObject) {
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    enum class Op {
+        Get,       // GetAttributes(object) == word
+        Set,       // SetAttributes(object, word) succeeds
+        Refused,   // SetAttributes(object, word) fails
+        Row,       // a restore row of object with the letters `value`: Restored
+        Compress,  // SetCompression(object), refused on this disk
+        Search,    // FindFirst(folder\*)
+        Outside,   // another writer stores `value` in object's user.DOSATTRIB
+        Stored,    // object's user.DOSATTRIB is `value`
+    };
+    struct Step {
+        Op op;
+        const char* object;
+        std::uint32_t word;
+        std::string value;
+    };
+    // Samba's level 5 with H and a creation time, and the same with R.
+    const std::string v5Hidden = Hex("00000500050000001100000002000000" "56ddaf69108ddd01");
+    const std::string v5ReadOnly = Hex("00000500050000001100000001000000" "56ddaf69108ddd01");
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"ReadAfterTheReadBack",
+         {{Op::Set, "a.txt", 0x2, ""}, {Op::Get, "a.txt", 0x2, ""}, {Op::Outside, "a.txt", 0, "0x1"},
+          {Op::Get, "a.txt", 0x1, ""}}},
+        {"ReadAfterAnotherObject",
+         {{Op::Set, "a.txt", 0x2, ""}, {Op::Get, "b.txt", 0x80, ""}, {Op::Outside, "a.txt", 0, "0x1"},
+          {Op::Get, "a.txt", 0x1, ""}}},
+        {"ReadAfterACompressionCall",
+         {{Op::Set, "a.txt", 0x2, ""}, {Op::Compress, "a.txt", 0, ""}, {Op::Outside, "a.txt", 0, "0x1"},
+          {Op::Get, "a.txt", 0x1, ""}}},
+        {"ReadAfterASearch",
+         {{Op::Set, "a.txt", 0x2, ""}, {Op::Search, "", 0, ""}, {Op::Outside, "a.txt", 0, "0x1"},
+          {Op::Get, "a.txt", 0x1, ""}}},
+        {"WriteAfterAnotherObjectKeepsWhatTheOtherWriterStored",
+         {{Op::Get, "a.txt", 0x80, ""}, {Op::Set, "b.txt", 0x4, ""}, {Op::Outside, "a.txt", 0, v5Hidden},
+          {Op::Set, "a.txt", 0x1, ""}, {Op::Stored, "a.txt", 0, v5ReadOnly}}},
+        {"WriteAfterARefusal",
+         {{Op::Outside, "a.txt", 0, "junk"}, {Op::Get, "a.txt", 0x80, ""}, {Op::Refused, "a.txt", 0x2, ""},
+          {Op::Outside, "a.txt", 0, "0x1"}, {Op::Set, "a.txt", 0x2, ""}, {Op::Stored, "a.txt", 0, "0x2"}}},
+        {"NextRowOfTheSameObject",
+         {{Op::Row, "a.txt", 0, "H"}, {Op::Outside, "a.txt", 0, "0x1"}, {Op::Row, "a.txt", 0, "H"},
+          {Op::Stored, "a.txt", 0, "0x2"}}},
+    };
+    for (const auto& c : cases) {
+        PosixFileSystem files;
+        for (const char* name : {"a.txt", "b.txt"}) {
+            unlink((tmp / name).c_str());
+            MakeFile(tmp / name);
+        }
+        int n = 0;
+        for (const Step& s : c.steps) {
+            const std::string where = std::string(c.name) + " step " + std::to_string(++n);
+            switch (s.op) {
+            case Op::Get: EXPECT_EQ(files.GetAttributes(L(s.object)), s.word) << where; break;
+            case Op::Set: EXPECT_TRUE(files.SetAttributes(L(s.object), s.word)) << where; break;
+            case Op::Refused: EXPECT_FALSE(files.SetAttributes(L(s.object), s.word)) << where; break;
+            case Op::Row: {
+                AnsiString text;
+                EXPECT_EQ(RestoreFileAttributes(files, events, options, {L(s.object), s.value}, text), Restored)
+                    << where;
+                break;
+            }
+            case Op::Compress: EXPECT_FALSE(files.SetCompression(L(s.object), 1)) << where; break;
+            case Op::Search: {
+                DirEntry entry;
+                EXPECT_TRUE(files.FindFirst(L() + "\\*", entry)) << where;
+                break;
+            }
+            case Op::Outside: SetXattr(tmp / s.object, Dos, s.value); break;
+            case Op::Stored: EXPECT_EQ(ToHex(GetXattr(tmp / s.object, Dos).value_or("")), ToHex(s.value)) << where; break;
+            }
+        }
+    }
+}
+
+// FS_IMMUTABLE_FL as root, the mode's write bits otherwise: either way a
+// user.DOSATTRIB write is refused. False when neither holds here.
+bool MakeUnwritable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        int flags = 0;
+        const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                               (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        close(fd);
+        if (immutable) return true;
+    }
+    chmod(path.c_str(), 0444);
+    return lsetxattr(path.c_str(), "user.kovira.probe", "1", 1, 0) != 0;
+}
+
+void MakeWritable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        close(fd);
+    }
+    chmod(path.c_str(), 0644);
+}
+
+// A write the disk refuses leaves nothing behind: the row's read-back reads
+// the disk and the row is not applied, and the next call sees the object
+// as it is.
+TEST_F(PosixFilesTest, ARefusedWriteIsNotTakenForTheValue) {
+    const std::string file = tmp / "locked.txt";
+    MakeFile(file);
+    SetXattr(file, Dos, "0x1");
+    if (!MakeUnwritable(file)) GTEST_SKIP() << "cannot make a file refuse attribute writes here";
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    AnsiString text;
+    const RestoreResult result = RestoreFileAttributes(fs, events, options, {L("locked.txt"), "H"}, text);
+    const std::string failure = Failure();
+    const std::uint32_t after = fs.GetAttributes(L("locked.txt"));
+    const bool set = fs.SetAttributes(L("locked.txt"), 0x4);
+    const std::uint32_t afterSet = fs.GetAttributes(L("locked.txt"));
+    MakeWritable(file);
+    EXPECT_EQ(result, NotApplied);
+    EXPECT_NE(failure.find("属性を変更できません"), std::string::npos) << failure;
+    EXPECT_EQ(after, 0x1u);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(afterSet, 0x1u);
+    EXPECT_EQ(GetXattr(file, Dos).value_or(""), "0x1");
 }
 
 // a.txt H, b.txt read-only by its mode only, café and ¥ without a code page

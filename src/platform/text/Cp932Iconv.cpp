@@ -54,6 +54,15 @@ std::string Convert(const Encoding& to, const Encoding& from, const char* data, 
     return std::string(out.data(), static_cast<std::size_t>(outPtr - out.data()));
 }
 
+// Bytes below 0x80 are the same characters in code page 932 and UTF-8
+// (glibc's CP932 keeps 0x5C and 0x7E as ASCII): such texts, every path of
+// most lists, need no converter.
+bool IsAscii(const std::string& s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::u16string Cp932ToUtf16(const AnsiString& s) {
@@ -74,6 +83,8 @@ AnsiString Utf16ToCp932(const std::u16string& s) {
     return Convert(Cp932, Utf16, bytes.data(), bytes.size());
 }
 
-AnsiString Utf8ToCp932(const std::string& utf8) { return Convert(Cp932, Utf8, utf8.data(), utf8.size()); }
+AnsiString Utf8ToCp932(const std::string& utf8) {
+    return IsAscii(utf8) ? utf8 : Convert(Cp932, Utf8, utf8.data(), utf8.size());
+}
 
-std::string Cp932ToUtf8(const AnsiString& s) { return Convert(Utf8, Cp932, s.data(), s.size()); }
+std::string Cp932ToUtf8(const AnsiString& s) { return IsAscii(s) ? s : Convert(Utf8, Cp932, s.data(), s.size()); }

@@ -1,6 +1,5 @@
 #include "DosAttrib.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/text/Cp932.h"
@@ -81,9 +80,16 @@ private:
     std::string bytes_;
 };
 
+// "0x%x", without printf's cost on every row of a restore.
 std::string Hex(std::uint32_t attributes) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes));
+    char digits[8];
+    std::size_t n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[attributes & 0xF];
+        attributes >>= 4;
+    } while (attributes != 0);
+    std::string text = "0x";
+    while (n > 0) text += digits[--n];
     return text;
 }
 

@@ -50,25 +50,25 @@ bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, Ansi
         why = Sjis("UNC やデバイスのパスは Linux にはありません");
         return false;
     }
-    AnsiString slashed;
-    slashed.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
+    // In place in `native`, whose buffer a caller reuses: a path is
+    // converted for every attribute call.
+    native.assign(path);
+    bool ascii = true;
+    for (std::size_t i = 0; i < native.size(); ++i) {
+        const char c = native[i];
         if (c == '\0') {
             why = Sjis("パスに 0 のバイトがあります");
             return false;
         }
-        if (IsLeadByte932(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
-            slashed += c;
-            slashed += path[++i];
-        } else {
-            slashed += c == '\\' ? '/' : c;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            if (IsLeadByte932(static_cast<unsigned char>(c))) ++i;  // its trail byte may be 0x5C
+        } else if (c == '\\') {
+            native[i] = '/';
         }
     }
-    if (IsAscii(slashed)) {
-        native = std::move(slashed);
-        return true;
-    }
+    if (ascii) return true;
+    const AnsiString slashed = std::move(native);
     if (!Convert(toUtf8_.get(), slashed, native)) {
         why = Sjis("コードページ 932 の文字として読めないバイトがあります");
         return false;

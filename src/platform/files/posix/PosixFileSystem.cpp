@@ -44,7 +44,23 @@ constexpr std::uint32_t NotIndexed = 0x2000;
 constexpr std::uint32_t DosSettable = fileattr::ReadOnly | fileattr::Hidden | fileattr::System | fileattr::Archive;
 constexpr std::uint32_t NtfsSettable = DosSettable | Temporary | Offline | NotIndexed;
 
-enum class Store { Ntfs, Dos };
+enum class Store { Unknown, Ntfs, Dos };
+
+// The store of each device seen, decided by the first object read there.
+class DeviceStores {
+public:
+    Store Of(dev_t dev) const {
+        for (const auto& d : known_)
+            if (d.first == dev) return d.second;
+        return Store::Unknown;
+    }
+    void Learn(dev_t dev, Store store) {
+        if (Of(dev) == Store::Unknown) known_.emplace_back(dev, store);
+    }
+
+private:
+    std::vector<std::pair<dev_t, Store>> known_;  // a few devices per run
+};
 
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t EpochDelta = 11644473600LL;
@@ -109,6 +125,17 @@ ssize_t GetXattr(const Object& o, const char* attribute, void* buffer, std::size
 
 // The whole value of `attribute`; false with `error` set when there is none.
 bool ReadXattr(const Object& o, const char* attribute, bool byPath, std::string& value, int& error) {
+    // Every value Samba or Wine writes fits here.
+    char small[128];
+    const ssize_t got = GetXattr(o, attribute, small, sizeof small, byPath);
+    if (got >= 0) {
+        value.assign(small, static_cast<std::size_t>(got));
+        return true;
+    }
+    if (errno != ERANGE) {
+        error = errno;
+        return false;
+    }
     value.resize(256);
     for (;;) {
         const ssize_t n = GetXattr(o, attribute, value.data(), value.size(), byPath);
@@ -183,10 +210,20 @@ DosRead ReadDosValue(const Object& o, bool byPath, dosattrib::Value& value, Ansi
     return dosattrib::Decode(bytes, value, why) ? DosRead::Valid : DosRead::Undecodable;
 }
 
-Store StoreOf(const Object& o, bool byPath) {
+// The store of `o` on device `dev`: the device's when it is known, else
+// found from `o` and kept for the device.
+Store StoreOf(DeviceStores& stores, dev_t dev, const Object& o, bool byPath) {
+    const Store known = stores.Of(dev);
+    if (known != Store::Unknown) return known;
     std::uint32_t raw = 0;
     int error = 0;
-    return ReadNtfsWord(o, byPath, raw, error) ? Store::Ntfs : Store::Dos;
+    if (ReadNtfsWord(o, byPath, raw, error)) {
+        stores.Learn(dev, Store::Ntfs);
+        return Store::Ntfs;
+    }
+    // Any other error says nothing of the device: a later object decides.
+    if (NotThere(error)) stores.Learn(dev, Store::Dos);
+    return Store::Dos;
 }
 
 // The word of an object whose store is known; values that cannot be read
@@ -213,7 +250,7 @@ struct Folder {
 };
 
 // Opens `path` as a folder for reading entries; false with `error`.
-bool OpenFolder(const std::string& path, bool byPath, Folder& folder, int& error) {
+bool OpenFolder(DeviceStores& stores, const std::string& path, bool byPath, Folder& folder, int& error) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
     if (!fd || fstat(fd.get(), &st) != 0) {
@@ -228,12 +265,13 @@ bool OpenFolder(const std::string& path, bool byPath, Folder& folder, int& error
     folder.fd = fd.release();
     folder.path = path;
     folder.dev = st.st_dev;
-    folder.store = StoreOf(Object{folder.fd, nullptr, nullptr}, byPath);
+    folder.store = StoreOf(stores, st.st_dev, Object{folder.fd, nullptr, nullptr}, byPath);
     return true;
 }
 
 // Entry `name` of `folder`; false when it is gone.
-bool ReadEntry(NativeNames& names, bool byPath, const Folder& folder, const std::string& name, DirEntry& entry) {
+bool ReadEntry(NativeNames& names, DeviceStores& stores, bool byPath, const Folder& folder, const std::string& name,
+               DirEntry& entry) {
     struct stat st;
     if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     entry = DirEntry();
@@ -245,24 +283,26 @@ bool ReadEntry(NativeNames& names, bool byPath, const Folder& folder, const std:
     entry.LastWriteTime = FileTimeOf(st.st_mtim);
     const Object o{folder.fd, name.c_str(), &folder.path};
     // Another device below the folder is a volume mounted there.
-    const Store store = st.st_dev == folder.dev ? folder.store : StoreOf(o, byPath);
+    const Store store = st.st_dev == folder.dev ? folder.store : StoreOf(stores, st.st_dev, o, byPath);
     entry.Attributes = EntryWord(o, st, store, byPath);
     return true;
 }
 
 class FolderSearch : public DirSearch {
 public:
-    FolderSearch(NativeNames& names, bool byPath, Folder folder, std::vector<std::string> entries)
-        : names_(names), byPath_(byPath), folder_(std::move(folder)), entries_(std::move(entries)) {}
+    FolderSearch(NativeNames& names, DeviceStores& stores, bool byPath, Folder folder,
+                 std::vector<std::string> entries)
+        : names_(names), stores_(stores), byPath_(byPath), folder_(std::move(folder)), entries_(std::move(entries)) {}
 
     bool Next(DirEntry& entry) override {
         while (next_ < entries_.size())
-            if (ReadEntry(names_, byPath_, folder_, entries_[next_++], entry)) return true;
+            if (ReadEntry(names_, stores_, byPath_, folder_, entries_[next_++], entry)) return true;
         return false;
     }
 
 private:
     NativeNames& names_;
+    DeviceStores& stores_;
     const bool byPath_;
     Folder folder_;
     std::vector<std::string> entries_;
@@ -277,10 +317,81 @@ public:
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() {
+// One object as an attribute call finds it.
+struct PosixFileSystem::Seen {
+    std::string native;
+    struct stat st {};
+    Store store = Store::Dos;
+    std::uint32_t raw = 0;         // Ntfs: the word
+    DosRead dos = DosRead::None;   // Dos: the value as read (never Failed)
+    dosattrib::Value value;        // Valid: decoded
+    AnsiString why;                // Undecodable: why not
+};
+
+struct PosixFileSystem::Memory {
+    DeviceStores stores;
+    // The object the last attribute call saw; path empty: none.
+    AnsiString path;
+    Seen seen;
+    // seen.value is what the last SetAttributes wrote to user.DOSATTRIB.
+    bool written = false;
+};
+
+PosixFileSystem::PosixFileSystem() : memory_(std::make_unique<Memory>()) {
     // Once: localtime_r does not read the zone again (glibc's localtime
     // would look at /etc/localtime on every call when TZ is unset).
     tzset();
+}
+
+PosixFileSystem::~PosixFileSystem() = default;
+
+void PosixFileSystem::Forget() {
+    memory_->path.clear();
+    memory_->written = false;
+}
+
+// lstat, then the word in the object's store (user.DOSATTRIB of files and
+// folders only). False, refused as `what`, when it cannot be read.
+bool PosixFileSystem::Look(const char* what, const AnsiString& path, Seen& seen) {
+    if (!Native(what, path, seen.native)) return false;
+    if (lstat(seen.native.c_str(), &seen.st) != 0) {
+        RefuseErrno(what, path, errno);
+        return false;
+    }
+    DeviceStores& stores = memory_->stores;
+    const Store known = stores.Of(seen.st.st_dev);
+    const Object o{AT_FDCWD, seen.native.c_str(), nullptr};
+    if (known != Store::Dos) {
+        int error = 0;
+        if (ReadNtfsWord(o, false, seen.raw, error)) {
+            stores.Learn(seen.st.st_dev, Store::Ntfs);
+            seen.store = Store::Ntfs;
+            return true;
+        }
+        if (!NotThere(error)) {
+            RefuseErrno(what, path, error);
+            return false;
+        }
+        stores.Learn(seen.st.st_dev, Store::Dos);
+    }
+    seen.store = Store::Dos;
+    seen.dos = DosRead::None;
+    if (!HoldsDosValue(seen.st)) return true;
+    seen.dos = ReadDosValue(o, false, seen.value, seen.why);
+    if (seen.dos != DosRead::Failed) return true;
+    Refuse(what, path, seen.why);
+    return false;
+}
+
+// What the last attribute call saw of `path`, else a fresh look; nullptr
+// when it cannot be read.
+PosixFileSystem::Seen* PosixFileSystem::Recall(const char* what, const AnsiString& path) {
+    Memory& m = *memory_;
+    if (!m.path.empty() && m.path == path) return &m.seen;
+    Forget();
+    if (!Look(what, path, m.seen)) return nullptr;
+    m.path = path;
+    return &m.seen;
 }
 
 void PosixFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
@@ -300,6 +411,7 @@ bool PosixFileSystem::Native(const char* what, const AnsiString& path, std::stri
 
 AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
     static const char* const what = "ファイルを読み取れません";
+    Forget();
     std::string native;
     if (!Native(what, path, native)) throw MakeOpenError(path);
     UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC));
@@ -313,6 +425,8 @@ AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
         throw MakeOpenError(path);
     }
     AnsiString bytes;
+    // Room for the whole file at once; the loop still takes what it finds.
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(fd.get(), buffer, sizeof buffer);
@@ -329,6 +443,7 @@ AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
 
 void PosixFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
     static const char* const what = "ファイルを書き込めません";
+    Forget();
     std::string target;
     if (!Native(what, path, target)) throw MakeCreateError(path);
     struct stat existing;
@@ -340,6 +455,7 @@ void PosixFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::ve
             throw MakeCreateError(path);
         }
         const std::uint32_t word = GetAttributes(path);
+        Forget();  // the file is about to be replaced
         if (word != fileattr::Invalid && (word & fileattr::ReadOnly)) {
             Refuse(what, path, Sjis("読み取り専用です"));
             throw MakeCreateError(path);
@@ -390,76 +506,58 @@ void PosixFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::ve
 
 std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {
     static const char* const what = "属性を読み取れません";
-    std::string native;
-    if (!Native(what, path, native)) return fileattr::Invalid;
-    struct stat st;
-    if (lstat(native.c_str(), &st) != 0) {
-        RefuseErrno(what, path, errno);
-        return fileattr::Invalid;
+    Memory& m = *memory_;
+    if (m.written && m.path == path) {
+        // The read-back of a value just written: the same bytes, once.
+        m.written = false;
+        return DosWord(&m.seen.value, m.seen.st);
     }
-    const Object o{AT_FDCWD, native.c_str(), nullptr};
-    std::uint32_t raw = 0;
-    int error = 0;
-    if (ReadNtfsWord(o, false, raw, error)) return NtfsWord(raw, st);
-    if (!NotThere(error)) {
-        RefuseErrno(what, path, error);
-        return fileattr::Invalid;
-    }
-    if (!HoldsDosValue(st)) return DosWord(nullptr, st);
-    dosattrib::Value value;
-    AnsiString why;
-    switch (ReadDosValue(o, false, value, why)) {
-    case DosRead::Valid: return DosWord(&value, st);
-    case DosRead::Failed: Refuse(what, path, why); return fileattr::Invalid;
-    default: return DosWord(nullptr, st);
-    }
+    Forget();
+    if (!Look(what, path, m.seen)) return fileattr::Invalid;
+    m.path = path;
+    const Seen& seen = m.seen;
+    if (seen.store == Store::Ntfs) return NtfsWord(seen.raw, seen.st);
+    return DosWord(seen.dos == DosRead::Valid ? &seen.value : nullptr, seen.st);
 }
 
 bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     static const char* const what = "属性を変更できません";
-    std::string native;
-    if (!Native(what, path, native)) return false;
-    struct stat st;
-    if (lstat(native.c_str(), &st) != 0) {
-        RefuseErrno(what, path, errno);
-        return false;
-    }
-    const Object o{AT_FDCWD, native.c_str(), nullptr};
-    std::uint32_t raw = 0;
-    int error = 0;
-    if (ReadNtfsWord(o, false, raw, error)) {
-        const std::uint32_t current = raw & ~fileattr::Normal;
+    Seen* const seen = Recall(what, path);
+    if (!seen) return false;
+    const char* const native = seen->native.c_str();
+    const struct stat& st = seen->st;
+    if (seen->store == Store::Ntfs) {
+        const std::uint32_t current = seen->raw & ~fileattr::Normal;
         const std::uint32_t next = (current & ~(NtfsSettable | fileattr::Directory)) | (word & NtfsSettable);
         if (next == (current & ~fileattr::Directory)) return true;
+        // Whatever follows, the word is read from the driver again.
+        Forget();
         if (S_ISREG(st.st_mode) && st.st_size <= 1 && InterixSpecial(next) && !InterixSpecial(current) &&
             OnFuse(native)) {
             Refuse(what, path, Sjis("ntfs-3g は H がなく S のある 1 バイト以下のファイルをパイプかソケットに変えてしまうので、変更しません"));
             return false;
         }
-        if (!WriteNtfsWord(native.c_str(), next)) {
+        if (!WriteNtfsWord(native, next)) {
             RefuseErrno(what, path, errno);
             return false;
         }
         return true;
     }
-    if (!NotThere(error)) {
-        RefuseErrno(what, path, error);
-        return false;
-    }
     if (!HoldsDosValue(st)) {
         Refuse(what, path, S_ISLNK(st.st_mode) ? Sjis("シンボリックリンクには属性を保存できません")
                                                : Sjis("この種類のファイルには属性を保存できません"));
+        Forget();
         return false;
     }
-    dosattrib::Value value;
-    AnsiString why;
     std::string bytes;
-    switch (ReadDosValue(o, false, value, why)) {
-    case DosRead::Failed:
-        Refuse(what, path, why);
+    switch (seen->dos) {
+    case DosRead::Failed:  // never kept; here for the switch's sake
+        Refuse(what, path, seen->why);
+        Forget();
         return false;
     case DosRead::Undecodable:
-        Refuse(what, path, Sjis("user.DOSATTRIB を解釈できないので、そのままにします (") + why + ")");
+        Refuse(what, path, Sjis("user.DOSATTRIB を解釈できないので、そのままにします (") + seen->why + ")");
+        Forget();
         return false;
     case DosRead::None: {
         const std::uint32_t next = word & DosSettable;
@@ -468,23 +566,32 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
         break;
     }
     case DosRead::Valid: {
-        const std::uint32_t next = (value.Attributes & ~DosSettable) | (word & DosSettable);
-        if (next == value.Attributes) return true;
-        bytes = dosattrib::Encode(dosattrib::WithAttributes(value, next));
+        const std::uint32_t next = (seen->value.Attributes & ~DosSettable) | (word & DosSettable);
+        if (next == seen->value.Attributes) return true;
+        bytes = dosattrib::Encode(dosattrib::WithAttributes(seen->value, next));
         break;
     }
     }
-    if (lsetxattr(native.c_str(), DosAttribName, bytes.data(), bytes.size(), 0) != 0) {
-        error = errno;
+    if (lsetxattr(native, DosAttribName, bytes.data(), bytes.size(), 0) != 0) {
+        const int error = errno;
         Refuse(what, path, NotThere(error) ? Sjis("このファイルシステムは拡張属性 user.DOSATTRIB を保存できません")
                                            : ErrorText(error));
+        Forget();
         return false;
+    }
+    // The value is now exactly these bytes, as a read would give them.
+    if (dosattrib::Decode(bytes, seen->value, seen->why)) {
+        seen->dos = DosRead::Valid;
+        memory_->written = true;
+    } else {
+        Forget();
     }
     return true;
 }
 
 bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {
     static const char* const what = "圧縮状態を変更できません";
+    Forget();
     std::string native;
     if (!Native(what, longPath, native)) return false;
     const Object o{AT_FDCWD, native.c_str(), nullptr};
@@ -512,17 +619,20 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
 }
 
 CryptOutcome PosixFileSystem::Encrypt(const AnsiString& path, std::uint32_t&) {
+    Forget();
     Refuse("暗号化できません", path, Sjis("Linux では暗号化を扱えません"));
     return CryptOutcome::Unavailable;
 }
 
 CryptOutcome PosixFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
+    Forget();
     Refuse("暗号化を解除できません", path, Sjis("Linux では暗号化を扱えません"));
     return CryptOutcome::Unavailable;
 }
 
 std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
     static const char* const what = "フォルダーを読み取れません";
+    Forget();
     std::string native;
     if (!Native(what, pattern, native)) return nullptr;
     const std::size_t slash = native.rfind('/');
@@ -535,7 +645,7 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
     }
     Folder folder;
     int error = 0;
-    if (!OpenFolder(folderPath, entriesByPath_, folder, error)) {
+    if (!OpenFolder(memory_->stores, folderPath, entriesByPath_, folder, error)) {
         RefuseErrno(what, pattern, error);
         return nullptr;
     }
@@ -553,7 +663,7 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
     };
     if (last == ".") return ownEntry();
     if (!all) {
-        if (!ReadEntry(names_, entriesByPath_, folder, last, first)) {
+        if (!ReadEntry(names_, memory_->stores, entriesByPath_, folder, last, first)) {
             RefuseErrno(what, pattern, errno);
             return nullptr;
         }
@@ -573,7 +683,8 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
     // cannot read, which yields nothing.
     if (entries.empty()) return ownEntry();
     std::sort(entries.begin(), entries.end());
-    auto search = std::make_unique<FolderSearch>(names_, entriesByPath_, std::move(folder), std::move(entries));
+    auto search =
+        std::make_unique<FolderSearch>(names_, memory_->stores, entriesByPath_, std::move(folder), std::move(entries));
     if (!search->Next(first)) return nullptr;
     return search;
 }

@@ -47,12 +47,29 @@
 // ToLocalCalendar applies the UTC offset in force now to every time, like
 // FileTimeToLocalFileTime. The time zone is read once, at construction.
 //
+// What calls learn is kept for the calls right after them, as a restore
+// makes four calls on one object in a row (read, clear, write, read back):
+// - The store of a device (st_dev) is decided by the first object read on
+//   it: every object of an NTFS volume has the word, objects elsewhere
+//   never do. A volume unmounted while the services live, and another
+//   mounted with the same device number, would not be noticed.
+// - The last object an attribute call read or wrote: its lstat and its
+//   value. SetAttributes on that same path uses them instead of reading
+//   again. A value written to user.DOSATTRIB is what the one GetAttributes
+//   right after it reads (the kernel keeps the bytes as given; a file
+//   system that took them and kept others would not be noticed there). On
+//   NTFS the word is always read back: the driver may drop bits silently.
+//   A second GetAttributes, a call on another path, any other kind of call
+//   and any failure go to the disk again, so a value another writer
+//   changed between two rows is seen.
+//
 // ReadWholeFile and WriteWholeFile keep the win32 contract and exceptions;
 // Linux has no sharing modes, so "other writers are denied" does not hold.
 // A file with R (in its attribute word) or a folder is never replaced.
 // Encryption does not exist here: Encrypt and Decrypt are Unavailable.
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "NativeNames.h"
@@ -61,6 +78,7 @@
 class PosixFileSystem : public FileSystem {
 public:
     PosixFileSystem();
+    ~PosixFileSystem() override;
 
     AnsiString ReadWholeFile(const AnsiString& path) override;
     void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) override;
@@ -83,8 +101,15 @@ private:
     bool Native(const char* what, const AnsiString& path, std::string& native);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);
+    struct Seen;
+    bool Look(const char* what, const AnsiString& path, Seen& seen);
+    Seen* Recall(const char* what, const AnsiString& path);
+    void Forget();
 
     NativeNames names_;
+    // What earlier calls learnt (PosixFileSystem.cpp).
+    struct Memory;
+    std::unique_ptr<Memory> memory_;
     AnsiString failure_;
     bool entriesByPath_ = false;
     // UTC offset in seconds, and the minute it was taken in.
