@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ const LineCase kLineCases[] = {
     {"UnrepresentableNonPathIsRefused", u"plain.csv /i:R\u00E9", false, u"/i:R\u00E9", {}},
     {"ConversionWithoutSeparatorIsNoPath", u"plain.csv /c:{R}\\d\u00E9j\u00E0", false, u"/c:{R}\\d\u00E9j\u00E0", {}},
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineNames : public testing::TestWithParam<LineCase> {
 protected:
