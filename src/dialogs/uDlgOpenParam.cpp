@@ -277,15 +277,26 @@ void TDlg_OpenWithParam::OKBtnClick() {
     // refused number leaves Options as it was and the dialog open.
     const std::int32_t fileColumn = ColumnSetting(CheckBox_FileColManSet, Edit_FileColManSet);
     const std::int32_t atbColumn = ColumnSetting(CheckBox_AtbColManSet, Edit_AtbColManSet);
+    // A typed path that code page 932 cannot hold, not even by short names,
+    // has been named in a box: the dialog stays open for it to be corrected,
+    // Options as they were.
+    AnsiString listFile, basePath, srcPath, convPath;
+    const bool conversion = CheckBox_ConvPath.Checked();
+    if (!Edit_FileList.TakePathText(listFile) ||
+        (CheckBox_BasePath.Checked() && !Edit_BasePath.TakePathText(basePath)) ||
+        (conversion && (!Edit_SrcPath.TakePathText(srcPath) || !Edit_ConvPath.TakePathText(convPath)))) {
+        OKBtn.KeepOpen();
+        return;
+    }
 
     OptionSet& o = *Options;
     o.SetDefaults();
-    o.ListFile = Edit_FileList.Text();
+    o.ListFile = listFile;
     o.ListType = ItemToListType(RadioGroup_ListType.ItemIndex());
-    o.BasePath = CheckBox_BasePath.Checked() ? Edit_BasePath.Text() : AnsiString();
-    if (CheckBox_ConvPath.Checked()) {
-        o.SrcPath = Edit_SrcPath.Text();
-        o.ConvPath = Edit_ConvPath.Text();
+    o.BasePath = basePath;
+    if (conversion) {
+        o.SrcPath = srcPath;
+        o.ConvPath = convPath;
     }
     o.HasHeader = !CheckBox_Header.Checked();
     o.FileColumn = fileColumn;

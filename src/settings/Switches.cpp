@@ -87,3 +87,27 @@ void ApplySwitch(const AnsiString& arg, OptionSet& options) {
     if (MatchFlagSwitch(arg, "v")) options.Verify = true;
     ParseTextSwitch(arg, "u:", options.UndoFile);
 }
+
+namespace {
+// "/x:" at the start, the letter in either case.
+bool StartsWithValueSwitch(std::u16string_view arg, char letter) {
+    const auto lower = static_cast<char16_t>(letter);
+    const auto upper = static_cast<char16_t>(letter - 'a' + 'A');
+    return arg.size() >= 3 && arg[0] == u'/' && (arg[1] == lower || arg[1] == upper) && arg[2] == u':';
+}
+}  // namespace
+
+std::vector<TextRange> PathRangesOfArgument(int index, std::u16string_view argument) {
+    if (index < 1) return {};
+    if (index == 1) return {{0, argument.size()}};
+    if (StartsWithValueSwitch(argument, 'b') || StartsWithValueSwitch(argument, 'u')) return {{3, argument.size()}};
+    if (!StartsWithValueSwitch(argument, 'c')) return {};
+    // As ParseConversionSwitch: ">" before "<", a separator in the last place not seen.
+    const std::u16string_view value = argument.substr(3);
+    const std::u16string_view search = value.substr(0, value.size() <= 1 ? 0 : value.size() - 1);
+    for (const char16_t separator : {u'>', u'<'}) {
+        const std::size_t k = search.find(separator);
+        if (k != std::u16string_view::npos) return {{3, 3 + k}, {3 + k + 1, argument.size()}};
+    }
+    return {};
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OptionSet.h"
+#include "platform/text/CommandLine.h"
 
 // "/name" anywhere after the first "/", compared ignoring case; trailing
 // characters are ignored (/quiet counts as "q").
@@ -25,3 +26,11 @@ bool ParseColumnSwitch(const AnsiString& arg, const AnsiString& name, std::int32
 // forms in their fixed order: the eleven of the restore, then "v" (verify)
 // and "u:" (undo list).
 void ApplySwitch(const AnsiString& arg, OptionSet& options);
+
+// Where command-line argument `index` (1: the list file) carries paths, as
+// ranges of its UTF-16 text: all of the list file; of the switches, what
+// follows "/b:" and "/u:", and the two sides of a "/c:" conversion, split
+// where ParseConversionSwitch splits it. Only ASCII names and separators
+// decide, and code page 932 has them at the same characters, so these are
+// the paths ApplySwitch takes from the converted argument.
+std::vector<TextRange> PathRangesOfArgument(int index, std::u16string_view argument);

@@ -65,6 +65,10 @@ void TMainForm::CreateOptions() { Options = std::make_unique<OptionSet>(); }
 void TMainForm::FormCreate() {
     LoadSupportInfo(Global);
     DragAcceptFiles();
+    // An argument that code page 932 cannot hold, not even by short names,
+    // has been named in a box: as after a bad switch, nothing runs and the
+    // window opens; no switch counts, /q included.
+    if (!Application->TakeParams(PathRangesOfArgument)) return;
     const int count = Application->ParamCount();
     StartedWithParams = count >= 1 ? 1 : 0;
     // Argument 1 is the list file; only the later ones are switches. A column

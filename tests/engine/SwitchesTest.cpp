@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 #include "settings/OptionSet.h"
@@ -129,5 +133,67 @@ TEST(ConversionSwitchTest, SeparatorIsNeverATrailByte) {
     EXPECT_EQ(o.SrcPath, "\x83>a");
     EXPECT_EQ(o.ConvPath, "b");
 }
+
+// Where an argument's paths lie, found on its UTF-16 text, must be exactly
+// the paths ApplySwitch takes from its code page 932 text: the command line
+// takes those by short names when code page 932 cannot hold them.
+struct PathRangeCase {
+    const char* name;
+    int index;
+    const char* argument;  // UTF-8
+    std::vector<const char*> paths;  // UTF-8, left to right
+};
+
+const PathRangeCase kPathRangeCases[] = {
+    {"ListFileIsOnePath", 1, "D:\\データ\\一覧.csv", {"D:\\データ\\一覧.csv"}},
+    {"ListFileThatLooksLikeASwitch", 1, "/b:x", {"/b:x"}},
+    {"BasePath", 2, "/b:D:\\表\\", {"D:\\表\\"}},
+    {"BasePathUpperCase", 3, "/B:C:\\x", {"C:\\x"}},
+    {"EmptyBasePath", 2, "/b:", {""}},
+    {"UndoList", 2, "/u:C:\\ソ\\undo.csv", {"C:\\ソ\\undo.csv"}},
+    {"ConversionOldToNew", 2, "/c:C:\\ソース>D:\\新", {"C:\\ソース", "D:\\新"}},
+    {"ConversionNewFromOld", 2, "/C:D:\\新<C:\\旧", {"D:\\新", "C:\\旧"}},
+    {"ConversionGreaterBeforeLess", 2, "/c:a<b>c", {"a<b", "c"}},
+    {"ConversionEmptySource", 2, "/c:>D:\\x", {"", "D:\\x"}},
+    {"ConversionSeparatorLastIsNone", 2, "/c:C:\\表>", {}},
+    {"ConversionWithoutSeparator", 2, "/c:C:\\表", {}},
+    {"PolicyIsNoPath", 2, "/i:RH", {}},
+    {"ColumnIsNoPath", 2, "/f:3", {}},
+    {"FlagIsNoPath", 2, "/q", {}},
+    {"ValueNameLaterIsNoSwitch", 2, "x/b:C:\\y", {}},
+};
+
+class PathRangeTable : public ::testing::TestWithParam<PathRangeCase> {};
+
+TEST_P(PathRangeTable, RangesHoldThePathsApplySwitchTakes) {
+    const PathRangeCase& c = GetParam();
+    const AnsiString argument = Utf8ToCp932(c.argument);
+    const std::u16string wide = Cp932ToUtf16(argument);
+    std::vector<AnsiString> found;
+    for (const TextRange& r : PathRangesOfArgument(c.index, wide)) {
+        ASSERT_LE(r.Begin, r.End);
+        ASSERT_LE(r.End, wide.size());
+        found.push_back(Utf16ToCp932(wide.substr(r.Begin, r.End - r.Begin)));
+    }
+    std::vector<AnsiString> expected;
+    for (const char* path : c.paths) expected.push_back(Utf8ToCp932(path));
+    EXPECT_EQ(found, expected);
+    if (c.index < 2) return;
+
+    OptionSet o;
+    ApplySwitch(argument, o);
+    std::vector<AnsiString> taken;
+    if (argument.compare(0, 3, "/b:") == 0 || argument.compare(0, 3, "/B:") == 0) taken.push_back(o.BasePath);
+    if (!o.UndoFile.empty()) taken.push_back(o.UndoFile);
+    if (!o.SrcPath.empty() || !o.ConvPath.empty()) taken = {o.SrcPath, o.ConvPath};
+    std::sort(taken.begin(), taken.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(taken, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, PathRangeTable, ::testing::ValuesIn(kPathRangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PathRangeTest, ProgramPathHasNone) { EXPECT_TRUE(PathRangesOfArgument(0, u"C:\\kovira.exe").empty()); }
 
 }  // namespace

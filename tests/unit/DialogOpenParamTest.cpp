@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,81 @@ TEST_F(OpenParamTest, FlagsAndListPathRoundTrip) {
     EXPECT_TRUE(options.HasHeader);
     EXPECT_FALSE(options.AutoQuit);
 }
+
+// A path edit's window: the typed text, and what taking it as a path gives
+// (a short name in place of a name code page 932 cannot hold, or a refusal,
+// which the window shows in its box).
+class TypedPathPeer : public ControlPeer {
+public:
+    TypedPathPeer(AnsiString text, bool usable, AnsiString taken)
+        : text_(std::move(text)), usable_(usable), taken_(std::move(taken)) {}
+    AnsiString GetText() override { return text_; }
+    void SetText(const AnsiString& text) override { text_ = text; }
+    void SetEnabled(bool) override {}
+    void SetVisible(bool) override {}
+    bool TakePathText(AnsiString& out) override {
+        if (!usable_) return false;
+        out = taken_;
+        return true;
+    }
+
+private:
+    AnsiString text_;
+    bool usable_;
+    AnsiString taken_;
+};
+
+struct TypedPathCase {
+    const char* name;
+    int edit;  // IDC_EDIT_*: the edit whose typed path cannot be used
+    bool baseChecked, convChecked;
+    bool staysOpen;
+};
+
+const TypedPathCase kTypedPathCases[] = {
+    {"ListFile", IDC_EDIT_FILELIST, false, false, true},
+    {"BasePath", IDC_EDIT_BASEPATH, true, false, true},
+    {"ConversionSource", IDC_EDIT_SRCPATH, false, true, true},
+    {"ConversionDestination", IDC_EDIT_CONVPATH, false, true, true},
+    // An unchecked edit is not used, so its text is not asked for.
+    {"UncheckedBasePath", IDC_EDIT_BASEPATH, false, true, false},
+    {"UncheckedConversion", IDC_EDIT_SRCPATH, true, false, false},
+};
+
+class TypedPathTable : public OpenParamTest, public testing::WithParamInterface<TypedPathCase> {};
+
+TEST_P(TypedPathTable, UnusablePathKeepsTheDialogOpenAndTheSettings) {
+    const TypedPathCase& c = GetParam();
+    FillNonDefaults(options);
+    const std::string before = Describe(options);
+    auto dlg = Open();
+    dlg->CheckBox_BasePath.SetChecked(c.baseChecked);
+    dlg->CheckBox_ConvPath.SetChecked(c.convChecked);
+    // Every other edit gives the short-name form of its path, so OK shows
+    // that the taken text, not the typed one, is what is kept.
+    std::vector<std::unique_ptr<TypedPathPeer>> peers;
+    for (TEdit* edit : {&dlg->Edit_FileList, &dlg->Edit_BasePath, &dlg->Edit_SrcPath, &dlg->Edit_ConvPath}) {
+        const AnsiString typed = "C:\\typed" + std::to_string(edit->Id);
+        peers.push_back(std::make_unique<TypedPathPeer>(typed, edit->Id != c.edit, "C:\\SHORT~" + std::to_string(edit->Id)));
+        edit->Bind(peers.back().get());
+    }
+    dlg->OKBtn.Click();
+    if (c.staysOpen) {
+        EXPECT_EQ(dlg->ModalResult, mrNone);
+        EXPECT_EQ(Describe(options), before);
+    } else {
+        EXPECT_EQ(dlg->ModalResult, mrOk);
+        EXPECT_EQ(options.ListFile, "C:\\SHORT~" + std::to_string(IDC_EDIT_FILELIST));
+        EXPECT_EQ(options.BasePath, c.baseChecked ? "C:\\SHORT~" + std::to_string(IDC_EDIT_BASEPATH) : "");
+        EXPECT_EQ(options.SrcPath, c.convChecked ? "C:\\SHORT~" + std::to_string(IDC_EDIT_SRCPATH) : "");
+        EXPECT_EQ(options.ConvPath, c.convChecked ? "C:\\SHORT~" + std::to_string(IDC_EDIT_CONVPATH) : "");
+    }
+    for (TEdit* edit : {&dlg->Edit_FileList, &dlg->Edit_BasePath, &dlg->Edit_SrcPath, &dlg->Edit_ConvPath})
+        edit->Bind(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenParam, TypedPathTable, testing::ValuesIn(kTypedPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Enabling rules ---
 

@@ -127,6 +127,38 @@ TEST_F(MainFormTest, NonIntegerColumnStopsStartUpWithTheStandardErrorBox) {
     EXPECT_TRUE(ui.LoopRan);
 }
 
+TEST_F(MainFormTest, ArgumentThatCannotBeUsedStopsStartUpWithItsBox) {
+    WriteList();
+    ui.UnusableArgument = 3;
+    Start({kListPath, "/q", "/b:D:\\caf?", "/m:A"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text,
+              Sjis("このパスは Shift_JIS で表せない文字を含むため使用できません。") + "\n\n/b:D:\\caf?");
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, "Kovira");
+    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok | mb::IconError);
+    // No switch counts, /q included, and nothing runs.
+    EXPECT_FALSE(form->Options->AutoQuit);
+    EXPECT_EQ(form->Options->BasePath, "");
+    EXPECT_EQ(form->Options->ListFile, "");
+    EXPECT_EQ(form->StartedWithParams, 0);
+    EXPECT_FALSE(Application->Terminated);
+    EXPECT_TRUE(form->Memo_Result.Lines().empty());
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive);
+    Application->Run();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(ui.LoopRan);
+}
+
+TEST_F(MainFormTest, TheListFileAndPathSwitchesAreTakenAsPaths) {
+    WriteList();
+    Start({kListPath, "/b:C:\\lists", "/c:C:\\a>D:\\b", "/u:C:\\undo.csv", "/i:R", "/z"});
+    const std::vector<std::vector<TextRange>> expected = {
+        {}, {{0, 14}}, {{3, 11}}, {{3, 7}, {8, 12}}, {{3, 14}}, {}, {}};
+    EXPECT_EQ(ui.ArgumentPathRanges, expected);
+    EXPECT_EQ(form->Options->BasePath, "C:\\lists");
+    EXPECT_EQ(form->Options->UndoFile, "C:\\undo.csv");
+}
+
 TEST_F(MainFormTest, UnknownArgumentsAreIgnoredSilently) {
     WriteList();
     Start({kListPath, "/z", "extra", ""});

@@ -14,3 +14,10 @@
 // of its own, an empty one, so a batch file's empty "%1" keeps the later
 // arguments in their places.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
+
+// A stretch [Begin, End) of a text, in its own units.
+struct TextRange {
+    std::size_t Begin;
+    std::size_t End;
+    bool operator==(const TextRange& o) const { return Begin == o.Begin && End == o.End; }
+};

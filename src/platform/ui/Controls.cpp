@@ -4,6 +4,12 @@
 
 AnsiString TControl::Text() const { return peer_ ? peer_->GetText() : text_; }
 
+bool TControl::TakePathText(AnsiString& out) const {
+    if (peer_) return peer_->TakePathText(out);
+    out = text_;
+    return true;
+}
+
 std::size_t TControl::TextLength() const { return peer_ ? peer_->GetTextLength() : text_.size(); }
 
 void TControl::SetText(const AnsiString& text) {
@@ -36,8 +42,9 @@ bool TButton::Command(int id) {
 }
 
 void TButton::Click() {
+    keepOpen_ = false;
     if (OnClick) OnClick();
-    if (ModalResult != mrNone && Owner) Owner->ModalResult = ModalResult;
+    if (ModalResult != mrNone && Owner && !keepOpen_) Owner->ModalResult = ModalResult;
 }
 
 bool TCheckBox::Checked() const { return peer_ ? peer_->GetChecked() : checked_; }

@@ -56,6 +56,13 @@ public:
         return SetTextMoved(blocks ? blocks->Joined() : AnsiString());
     }
     virtual void Clear() { SetText(AnsiString()); }
+    // The text as a path the user typed, in code page 932 without a best
+    // fit (a name it cannot hold by its short name). False when it cannot
+    // be so: an error box has named the text as it is.
+    virtual bool TakePathText(AnsiString& out) {
+        out = GetText();
+        return true;
+    }
 };
 
 // Makes the peers of a backend, one kind per control class: each control
@@ -91,6 +98,9 @@ public:
     virtual ~TControl() = default;
 
     AnsiString Text() const;
+    // Text() as a path the user typed (ControlPeer::TakePathText): false,
+    // after a box naming it, when code page 932 cannot hold it.
+    bool TakePathText(AnsiString& out) const;
     // The length of Text() in the control's own units (bytes here, UTF-16
     // units in a window), read without copying a text that may be large.
     std::size_t TextLength() const;
@@ -141,9 +151,14 @@ public:
     int ModalResult = 0;  // set on the owner form after OnClick, when not 0
     TForm* Owner = nullptr;
     // What a click does: OnClick, then the modal result (skipped when
-    // OnClick throws, so a failed OK leaves the dialog open).
+    // OnClick throws or calls KeepOpen, so a failed OK leaves the dialog open).
     void Click();
+    // Called from OnClick: this click does not end the dialog.
+    void KeepOpen() { keepOpen_ = true; }
     bool Command(int id) override;
+
+private:
+    bool keepOpen_ = false;
 };
 
 using TLabel = TControl;

@@ -100,6 +100,10 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
     return Ui().ShowMessageBox(text, caption, flags);
 }
 
+const AnsiString& UnusablePathMessage() {
+    return Sjis("このパスは Shift_JIS で表せない文字を含むため使用できません。");
+}
+
 AnsiString ErrorBoxText(const AnsiString& message) {
     if (message.empty()) return message;
     // The first byte of the last character decides, as the platform's
@@ -118,13 +122,16 @@ void TApplication::ShowException(const std::exception& e) {
     MessageBox(ErrorBoxText(e.what()), Title, mb::Ok | mb::IconError);
 }
 
-int TApplication::ParamCount() {
-    const auto args = Ui().CommandLine();
-    return args.empty() ? 0 : static_cast<int>(args.size()) - 1;
+bool TApplication::TakeParams(const ArgumentPaths& paths) {
+    params_.clear();
+    if (Ui().TakeCommandLine(paths, params_)) return true;
+    params_.clear();
+    return false;
 }
 
-AnsiString TApplication::ParamStr(int index) {
-    const auto args = Ui().CommandLine();
-    if (index < 0 || index >= static_cast<int>(args.size())) return AnsiString();
-    return args[static_cast<std::size_t>(index)];
+int TApplication::ParamCount() const { return params_.empty() ? 0 : static_cast<int>(params_.size()) - 1; }
+
+AnsiString TApplication::ParamStr(int index) const {
+    if (index < 0 || index >= static_cast<int>(params_.size())) return AnsiString();
+    return params_[static_cast<std::size_t>(index)];
 }

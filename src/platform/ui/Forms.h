@@ -1,9 +1,12 @@
 #pragma once
 // Forms and the application object of our user-interface layer.
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "Controls.h"
+#include "platform/text/CommandLine.h"
 #include "platform/text/Errors.h"
 
 namespace mb {
@@ -94,6 +97,10 @@ private:
     TWindowState windowState_ = TWindowState::Normal;
 };
 
+// Where command-line argument `index` (1: the first after the program
+// path) carries paths, as ranges of its UTF-16 text, in order.
+using ArgumentPaths = std::function<std::vector<TextRange>(int index, std::u16string_view argument)>;
+
 // What a backend provides besides the bindings of forms and controls.
 class UiBackend {
 public:
@@ -121,8 +128,14 @@ public:
     virtual void ProcessMessages() = 0;
     // ShellExecute with the default verb, no owner, no parameters, SW_SHOW.
     virtual void ShellOpen(const AnsiString& file) = 0;
-    // Arguments as the platform splits them; [0] is the program path.
-    virtual std::vector<AnsiString> CommandLine() = 0;
+    // The arguments as the platform splits them ([0] is the program path),
+    // in code page 932 without a best fit: each as it is when code page 932
+    // holds it exactly, else with the ranges `paths` names taken by the rule
+    // of a path the user hands in (a name code page 932 cannot hold by its
+    // short name) and the rest exact. False when an argument after [0]
+    // cannot be so: an error box has named it as it is, and `arguments` is
+    // empty.
+    virtual bool TakeCommandLine(const ArgumentPaths& paths, std::vector<AnsiString>& arguments) = 0;
     // A string of the program's own version information (string table
     // 041103A4), or empty.
     virtual AnsiString OwnVersionString(const AnsiString& name) = 0;
@@ -151,12 +164,24 @@ public:
     // its last character sorts after "."), the title, error icon, OK.
     void ShowException(const Exception& e);
     void ShowException(const std::exception& e);
-    int ParamCount();
-    AnsiString ParamStr(int index);
+    // Takes the command line (UiBackend::TakeCommandLine) for ParamCount
+    // and ParamStr. False when it cannot be used: the box has said so, and
+    // there are no arguments.
+    bool TakeParams(const ArgumentPaths& paths);
+    // Of the command line taken last; none before TakeParams.
+    int ParamCount() const;
+    AnsiString ParamStr(int index) const;
     TForm* MainForm = nullptr;
+
+private:
+    std::vector<AnsiString> params_;
 };
 
 extern TApplication* Application;
+
+// The box that refuses a path code page 932 cannot hold says this, then a
+// blank line and the path as it is.
+const AnsiString& UnusablePathMessage();
 
 // Text of the standard error box for `message`.
 AnsiString ErrorBoxText(const AnsiString& message);

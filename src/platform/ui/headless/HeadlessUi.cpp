@@ -1,6 +1,7 @@
 #include "HeadlessUi.h"
 
 #include "KoviraVersion.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 UiBackend* CurrentBackendOrNull() {
@@ -31,6 +32,20 @@ int HeadlessUi::ShowMessageBox(const AnsiString& text, const AnsiString& caption
     const int answer = MessageBoxAnswers.front();
     MessageBoxAnswers.pop_front();
     return answer;
+}
+
+bool HeadlessUi::TakeCommandLine(const ArgumentPaths& paths, std::vector<AnsiString>& arguments) {
+    ArgumentPathRanges.assign(Arguments.size(), {});
+    for (std::size_t i = 1; i < Arguments.size(); ++i)
+        ArgumentPathRanges[i] = paths(static_cast<int>(i), Cp932ToUtf16(Arguments[i]));
+    arguments.clear();
+    if (UnusableArgument >= 1 && static_cast<std::size_t>(UnusableArgument) < Arguments.size()) {
+        ShowMessageBox(UnusablePathMessage() + "\n\n" + Arguments[static_cast<std::size_t>(UnusableArgument)],
+                       Application->Title, mb::Ok | mb::IconError);
+        return false;
+    }
+    arguments = Arguments;
+    return true;
 }
 
 bool HeadlessUi::ExecuteFileDialog(TOpenDialog& dialog, bool save, TForm*) {

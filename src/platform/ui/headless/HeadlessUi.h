@@ -49,6 +49,9 @@ public:
     // Runs inside every ProcessMessages call (to start commands mid-walk).
     std::function<void()> OnProcessMessages;
     std::vector<AnsiString> Arguments{"kovira.exe"};
+    // The argument (index) that code page 932 cannot hold: TakeCommandLine
+    // refuses it with the box kovira.exe shows. -1: none.
+    int UnusableArgument = -1;
     AnsiString ProductVersion;  // the build's version, as kovira.exe carries it
     AnsiString LegalCopyright = "Copyright (C) 2026 Kovira";
 
@@ -58,6 +61,9 @@ public:
     std::vector<RecordedFolderBrowse> FolderBrowses;
     std::vector<AnsiString> ShellOpened;
     std::vector<TForm*> ModalForms;
+    // What the forms said of each argument's paths when they took the
+    // command line, index by index ([0] for the program path stays empty).
+    std::vector<std::vector<TextRange>> ArgumentPathRanges;
     int ProcessMessagesCalls = 0;
     bool QuitPosted = false;
     bool Minimized = false;
@@ -74,7 +80,7 @@ public:
     void Minimize() override { Minimized = true; }
     void ProcessMessages() override;
     void ShellOpen(const AnsiString& file) override { ShellOpened.push_back(file); }
-    std::vector<AnsiString> CommandLine() override { return Arguments; }
+    bool TakeCommandLine(const ArgumentPaths& paths, std::vector<AnsiString>& arguments) override;
     AnsiString OwnVersionString(const AnsiString& name) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "Win32Peers.h"
 
 #include "Win32LogView.h"
+#include "Win32Window.h"
 
 #include <algorithm>
 
@@ -64,6 +65,15 @@ void Win32Peer::SetPageShown(bool shown) {
 }
 
 AnsiString WindowPeer::GetText() { return Narrow(WindowText(hwnd_)); }
+
+bool WindowPeer::TakePathText(AnsiString& out) {
+    const std::wstring text = WindowText(hwnd_);
+    if (text.empty()) {
+        out.clear();
+        return true;
+    }
+    return TakeUserPath(text, GetAncestor(hwnd_, GA_ROOT), out);
+}
 
 std::size_t WindowPeer::GetTextLength() { return static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)); }
 

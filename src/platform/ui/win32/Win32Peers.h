@@ -43,6 +43,8 @@ public:
     std::size_t GetTextLength() override;
     void SetText(const AnsiString& text) override;
     void SetEnabled(bool enabled) override;
+    // By TakeUserPath, the box over the window's dialog.
+    bool TakePathText(AnsiString& out) override;
     bool Owns(HWND hwnd) const override { return hwnd == hwnd_; }
     HWND Handle() const { return hwnd_; }
 

@@ -6,10 +6,38 @@
 
 #include "platform/win32/Unique.h"
 #include "Win32Ui.h"
+#include "Win32Window.h"
+#include "platform/files/win32/Cp932Names.h"
 #include "platform/text/CommandLine.h"
 #include "platform/win32/WideText.h"
 
 namespace {
+
+// Code page 932 of `text` exactly; an empty text is one.
+bool ExactCp932(const std::u16string& text, AnsiString& out) {
+    out.clear();
+    return text.empty() || LosslessCp932(text, out);
+}
+
+// One argument: exact, or with `paths` (in order, within it) taken as a
+// user's paths and the rest exact.
+bool ArgumentCp932(const std::u16string& argument, const std::vector<TextRange>& paths, AnsiString& out) {
+    if (ExactCp932(argument, out)) return true;
+    out.clear();
+    std::size_t at = 0;
+    AnsiString part;
+    for (const TextRange& path : paths) {
+        if (path.Begin < at || path.End < path.Begin || path.End > argument.size()) return false;
+        if (!ExactCp932(argument.substr(at, path.Begin - at), part)) return false;
+        out += part;
+        if (!UserPathCp932(argument.substr(path.Begin, path.End - path.Begin), part)) return false;
+        out += part;
+        at = path.End;
+    }
+    if (!ExactCp932(argument.substr(at), part)) return false;
+    out += part;
+    return true;
+}
 
 bool Succeeded(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) > 32; }
 
@@ -38,14 +66,36 @@ void Win32Ui::ShellOpen(const AnsiString& file) {
     ShellExecuteW(nullptr, L"open", program.c_str(), argument.c_str(), nullptr, SW_SHOW);
 }
 
-std::vector<AnsiString> Win32Ui::CommandLine() {
+bool CommandLineCp932(std::u16string_view line, const ArgumentPaths& paths, std::vector<AnsiString>& arguments,
+                      std::u16string& unusable) {
+    arguments.clear();
+    unusable.clear();
+    const std::vector<std::u16string> split = SplitCommandLine(line);
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        const std::u16string& argument = split[i];
+        AnsiString taken;
+        if (i == 0) {
+            // The program's own path, which nothing reads, is never refused.
+            if (!UserPathCp932(argument, taken)) LosslessCp932(argument, taken);
+        } else if (!ArgumentCp932(argument, paths(static_cast<int>(i), argument), taken)) {
+            arguments.clear();
+            unusable = argument;
+            return false;
+        }
+        arguments.push_back(std::move(taken));
+    }
+    return true;
+}
+
+bool Win32Ui::TakeCommandLine(const ArgumentPaths& paths, std::vector<AnsiString>& arguments) {
     // Not CommandLineToArgvW: its backslash-quote escape turns a batch file's
     // /b:"D:\My Folder\" /q into one broken argument.
     const wchar_t* line = GetCommandLineW();
     const std::u16string wide(line, line + wcslen(line));
-    std::vector<AnsiString> arguments;
-    for (const std::u16string& argument : SplitCommandLine(wide)) arguments.push_back(Utf16ToCp932(argument));
-    return arguments;
+    std::u16string unusable;
+    if (CommandLineCp932(wide, paths, arguments, unusable)) return true;
+    ShowUnusablePathBox(std::wstring(unusable.begin(), unusable.end()), OwnerWindow(nullptr));
+    return false;
 }
 
 AnsiString Win32Ui::OwnVersionString(const AnsiString& name) {

@@ -20,6 +20,12 @@ struct Win32Resources {
     int Accelerators = 0;  // the main window's shortcuts; 0: none
 };
 
+// The arguments of `line` (SplitCommandLine) in code page 932 by the rule
+// of UiBackend::TakeCommandLine. False when one after the program path
+// cannot be so: `unusable` is that argument, and `arguments` is empty.
+bool CommandLineCp932(std::u16string_view line, const ArgumentPaths& paths, std::vector<AnsiString>& arguments,
+                      std::u16string& unusable);
+
 class Win32Ui : public UiBackend {
 public:
     // `showCommand`: how the process was asked to show its first window.
@@ -37,7 +43,7 @@ public:
     void Minimize() override;
     void ProcessMessages() override;
     void ShellOpen(const AnsiString& file) override;
-    std::vector<AnsiString> CommandLine() override;
+    bool TakeCommandLine(const ArgumentPaths& paths, std::vector<AnsiString>& arguments) override;
     AnsiString OwnVersionString(const AnsiString& name) override;
 
     // The window a box or dialog of `owner` belongs to.

@@ -22,13 +22,17 @@ void ShowEscapedException() noexcept {
     }
 }
 
-bool TakeUserPath(const std::wstring& path, HWND owner, AnsiString& out) {
-    if (UserPathCp932(std::u16string(path.begin(), path.end()), out)) return true;
+void ShowUnusablePathBox(const std::wstring& path, HWND owner) {
     MemoPeer::FlushAll();
     // Built in UTF-16: in code page 932 the box could not show the name.
-    const std::wstring text = Wide(Sjis("このパスは Shift_JIS で表せない文字を含むため使用できません。")) + L"\n\n" + path;
+    const std::wstring text = Wide(UnusablePathMessage()) + L"\n\n" + path;
     const UINT style = MB_OK | MB_ICONERROR | (owner ? MB_APPLMODAL : MB_TASKMODAL);
     MessageBoxW(owner, text.c_str(), Wide(Application->Title).c_str(), style);
+}
+
+bool TakeUserPath(const std::wstring& path, HWND owner, AnsiString& out) {
+    if (UserPathCp932(std::u16string(path.begin(), path.end()), out)) return true;
+    ShowUnusablePathBox(path, owner);
     return false;
 }
 

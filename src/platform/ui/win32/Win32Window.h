@@ -93,6 +93,10 @@ typename Kind::Result CALLBACK WindowProcedure<Kind>::Thunk(HWND hwnd, UINT mess
     return result;
 }
 
+// The error box that refuses `path` (or a command-line argument), which
+// code page 932 cannot hold: it names it as it is.
+void ShowUnusablePathBox(const std::wstring& path, HWND owner);
+
 // A path the user handed in (a file dialog's file, a chosen folder, a
 // dropped item) in code page 932 by the one rule of the files layer
 // (UserPathCp932). A path it cannot hold shows an error box over `owner`
