@@ -38,6 +38,12 @@ tally_ctest() {  # tier log rc
     tally "$1" $((total - failed)) "$failed"
     skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$2" || true)
     [ "$skipped" -eq 0 ] || report[-1]+=" ($skipped of them skipped)"
+    # Name the failures here too: the summary is often all of a log one sees.
+    local name
+    while read -r name; do
+      report+=("    failed: $name")
+    done < <(sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$2" |
+             sed -nE 's/^[[:space:]]*[0-9]+ - (.*)$/\1/p')
   elif grep -q 'No tests were found' "$2" && [ "$3" -eq 0 ]; then
     tally "$1" 0 0
   else
