@@ -151,11 +151,14 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Ans
         return Restored;
     }
 
+    // The undo row goes to the disk before the first change, so that no
+    // object can change without it.
+    if (undo_) undo_->Add(path, info.FileAttributes);
     if (!files_.SetAttributes(path, fileattr::Normal)) {
+        if (undo_) undo_->WithdrawLast();  // nothing changed
         resultText = std::move(info.ResultText);
         return NotApplied;
     }
-    if (undo_) undo_->Add(path, info.FileAttributes);
     const AttributesSet& policies = *options_.Attributes;
     RestoreCompression(files_, events_, path, info, policies.Compressed);
     RestoreEncryption(files_, events_, path, info, policies.Encrypted);

@@ -54,32 +54,44 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     RowRestorer restorer(files, events, options, undo.get());
     AnsiString resultText, logLine;
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
-    while (haveRow || lines.Next(line)) {
-        haveRow = false;
-        if (line.empty()) continue;
-        filled = SplitListLine(line, rowFields.size(), rowFields, filled);
-        bool ok;
-        if (kind == RunKind::Restore) {
-            const RestoreResult result = restorer.Restore(rowFields, resultText);
-            ok = result == Restored;
-            if (result == NotFound) ++outcome.NotFoundCount;
-        } else {
-            const VerifyResult result = restorer.Verify(rowFields, resultText);
-            ok = result == VerifyResult::Matches;
-            if (result == VerifyResult::NotFound) ++outcome.NotFoundCount;
+    try {
+        while (haveRow || lines.Next(line)) {
+            haveRow = false;
+            if (line.empty()) continue;
+            filled = SplitListLine(line, rowFields.size(), rowFields, filled);
+            bool ok;
+            if (kind == RunKind::Restore) {
+                const RestoreResult result = restorer.Restore(rowFields, resultText);
+                ok = result == Restored;
+                if (result == NotFound) ++outcome.NotFoundCount;
+            } else {
+                const VerifyResult result = restorer.Verify(rowFields, resultText);
+                ok = result == VerifyResult::Matches;
+                if (result == VerifyResult::NotFound) ++outcome.NotFoundCount;
+            }
+            if (ok) {
+                logLine.assign("OK : ");
+                ++outcome.OkCount;
+            } else {
+                logLine.assign("NG : ");
+                ++outcome.NgCount;
+            }
+            ++outcome.Rows;
+            logLine += resultText;
+            events.RowLogged(logLine);
+            events.Progress(static_cast<std::size_t>(outcome.Rows), total);
+            events.Breathe();
         }
-        if (ok) {
-            logLine.assign("OK : ");
-            ++outcome.OkCount;
-        } else {
-            logLine.assign("NG : ");
-            ++outcome.NgCount;
+    } catch (...) {
+        // A run that stops midway has changed the objects before it: their
+        // undo list is saved all the same, and the first fault is the one told.
+        if (undo) {
+            try {
+                undo->Commit();
+            } catch (const Exception&) {
+            }
         }
-        ++outcome.Rows;
-        logLine += resultText;
-        events.RowLogged(logLine);
-        events.Progress(static_cast<std::size_t>(outcome.Rows), total);
-        events.Breathe();
+        throw;
     }
     if (undo) {
         undo->Commit();

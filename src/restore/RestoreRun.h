@@ -28,9 +28,10 @@ struct RestoreOutcome {
 // line throws the list index error, before any row event.
 //
 // With an `undoFile`, every object the run changes is written into that
-// list with its attributes before the change; the list is checked before
-// anything changes (EFCreateError when it cannot be saved there) and saved
-// whole at the end.
+// list with its attributes before the change. The list is begun before
+// anything changes (EFCreateError when it cannot be saved there), written
+// beside its place row by row as the run goes, and put in its place at the
+// end, also when the run stops on an error.
 RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
                           const AnsiString& undoFile = AnsiString());
 

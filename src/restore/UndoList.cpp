@@ -4,7 +4,7 @@
 #include "platform/text/Errors.h"
 #include "settings/AttributeTable.h"
 
-UndoList::UndoList(FileSystem& files, const AnsiString& path) : files_(files), path_(path) {
+UndoList::UndoList(FileSystem& files, const AnsiString& path) {
     if (path.empty()) throw MakeCreateError(path);
     const std::size_t cut = LastDelimiter("\\:", path);  // one-based; 0: the current folder
     if (cut == path.size()) throw MakeCreateError(path);  // names a folder, not a file
@@ -17,21 +17,28 @@ UndoList::UndoList(FileSystem& files, const AnsiString& path) : files_(files), p
     const std::uint32_t existing = files.GetAttributes(path);
     if (existing != fileattr::Invalid && (existing & (fileattr::Directory | fileattr::ReadOnly)))
         throw MakeCreateError(path);
-    text_ = listformat::HeaderLine(ListKind::Absolute);
-    text_ += "\r\n";
+    file_ = files.BeginFile(path);
+    file_->Append(listformat::HeaderLine(ListKind::Absolute) + "\r\n");
 }
 
 void UndoList::Add(const AnsiString& path, std::uint32_t word) {
     const std::size_t cut = LastDelimiter("\\", path);
-    text_ += '"';
-    text_.append(path, cut, AnsiString::npos);
-    text_ += "\",\"";
-    text_ += path;
-    text_ += "\",,";
+    row_.assign(1, '"');
+    row_.append(path, cut, AnsiString::npos);
+    row_ += "\",\"";
+    row_ += path;
+    row_ += "\",,";
     for (const AttributeInfo& a : AttributeTable)
-        if (word & a.Bit) text_ += a.Letter;
-    text_ += "\r\n";
+        if (word & a.Bit) row_ += a.Letter;
+    row_ += "\r\n";
+    beforeLast_ = file_->Size();
+    file_->Append(row_);
     ++rows_;
 }
 
-void UndoList::Commit() { files_.WriteWholeFile(path_, text_); }
+void UndoList::WithdrawLast() {
+    file_->CutTo(beforeLast_);
+    --rows_;
+}
+
+void UndoList::Commit() { file_->PutInPlace(); }

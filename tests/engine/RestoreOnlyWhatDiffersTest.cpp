@@ -147,15 +147,18 @@ TEST(UndoListTest, ScrambleRestoreUndoGivesBackTheStartingState) {
     } objects[] = {
         {"C:\\t\\plain.txt", 0x20}, {"C:\\t\\hidden.txt", 0x23}, {"C:\\t\\packed.txt", 0x20 | C},
         {"C:\\t\\secret.txt", 0x20 | E}, {"C:\\t\\sub", 0x16}, {"C:\\t\\same.txt", 0x21},
+        {"C:\\t\\denied.txt", 0x20},
     };
     for (const auto& o : objects) {
         if (o.start & fileattr::Directory) fs.AddFolder(o.path, o.start);
         else fs.AddFile(o.path, o.start);
     }
-    // A list that scrambles all but same.txt.
+    fs.DenySetAttributes("C:\\t\\denied.txt");
+    // A list that scrambles all but same.txt; denied.txt refuses the change.
     fs.AddFile("C:\\l.csv", 0x20, 0,
                Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性") + "\r\n" +
                    "\"\",\"C:\\t\\plain.txt\",,RHSE\r\n\"\",\"C:\\t\\hidden.txt\",,C\r\n"
+                   "\"\",\"C:\\t\\denied.txt\",,H\r\n"
                    "\"\",\"C:\\t\\packed.txt\",,E\r\n\"\",\"C:\\t\\secret.txt\",,AC\r\n"
                    "\"\",\"C:\\t\\sub\",,\r\n\"\",\"C:\\t\\same.txt\",,RA\r\n");
     OptionSet options;
@@ -164,6 +167,9 @@ TEST(UndoListTest, ScrambleRestoreUndoGivesBackTheStartingState) {
     EXPECT_EQ(outcome.UndoRows, 5u);
     const AnsiString undo = fs.Content("C:\\undo.csv");
     EXPECT_EQ(undo.find("same.txt"), AnsiString::npos) << Show(undo);  // not changed, not listed
+    EXPECT_EQ(undo.find("denied.txt"), AnsiString::npos) << Show(undo);  // refused: not changed either
+    EXPECT_NE(undo.find("\r\n\"hidden.txt\",\"C:\\t\\hidden.txt\",,RHA\r\n\"packed.txt\""), AnsiString::npos)
+        << Show(undo);
     EXPECT_EQ(undo.substr(0, undo.find("\r\n")), Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性"));
 
     OptionSet defaults;
@@ -171,6 +177,68 @@ TEST(UndoListTest, ScrambleRestoreUndoGivesBackTheStartingState) {
     const RestoreOutcome undone = RunRestore(fs, defaults, "C:\\undo.csv", back);
     EXPECT_EQ(undone.NgCount, 0);
     for (const auto& o : objects) EXPECT_EQ(fs.Attributes(o.path), o.start) << o.path;
+}
+
+// Events that stop the run on its second row, as anything unforeseen might.
+class StopOnSecondRow : public RecordingEvents {
+public:
+    void RowLogged(const AnsiString& line) override {
+        RecordingEvents::RowLogged(line);
+        if (Lines.size() == 2) throw Exception("stopped");
+    }
+};
+
+// A disk that fills up once the first row is logged.
+class FillDiskAfterFirstRow : public RecordingEvents {
+public:
+    explicit FillDiskAfterFirstRow(FakeFileSystem& fs) : fs_(fs) {}
+    void RowLogged(const AnsiString& line) override {
+        RecordingEvents::RowLogged(line);
+        fs_.FailWrites();
+    }
+
+private:
+    FakeFileSystem& fs_;
+};
+
+// A run that stops midway still leaves the undo list of what it changed, and
+// an object whose undo row cannot be written is not changed.
+TEST(UndoListTest, RunThatStopsMidwayLeavesTheUndoListOfWhatItChanged) {
+    const AnsiString list = Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性") +
+                            "\r\n\"\",\"C:\\t\\a.txt\",,H\r\n\"\",\"C:\\t\\b.txt\",,S\r\n"
+                            "\"\",\"C:\\t\\c.txt\",,R\r\n";
+    const auto fixture = [&](FakeFileSystem& fs) {
+        fs.AddFolder("C:\\t", 0x10);
+        for (const char* name : {"C:\\t\\a.txt", "C:\\t\\b.txt", "C:\\t\\c.txt"}) fs.AddFile(name, 0x20);
+        fs.AddFile("C:\\l.csv", 0x20, 0, list);
+    };
+    {
+        FakeFileSystem fs;
+        fixture(fs);
+        OptionSet options;
+        StopOnSecondRow events;
+        EXPECT_THROW(RunRestore(fs, options, "C:\\l.csv", events, "C:\\undo.csv"), Exception);
+        EXPECT_EQ(fs.Attributes("C:\\t\\b.txt"), 0x04u);  // changed before the run stopped
+        EXPECT_EQ(fs.Attributes("C:\\t\\c.txt"), 0x20u);
+        OptionSet defaults;
+        RecordingEvents back;
+        const RestoreOutcome undone = RunRestore(fs, defaults, "C:\\undo.csv", back);
+        EXPECT_EQ(undone.Rows, 2);
+        EXPECT_EQ(undone.NgCount, 0);
+        for (const char* name : {"C:\\t\\a.txt", "C:\\t\\b.txt", "C:\\t\\c.txt"})
+            EXPECT_EQ(fs.Attributes(name), 0x20u) << name;
+    }
+    {
+        FakeFileSystem fs;
+        fixture(fs);
+        OptionSet options;
+        FillDiskAfterFirstRow events(fs);
+        EXPECT_THROW(RunRestore(fs, options, "C:\\l.csv", events, "C:\\undo.csv"), EWriteError);
+        EXPECT_EQ(fs.Attributes("C:\\t\\a.txt"), 0x02u);
+        EXPECT_EQ(fs.Attributes("C:\\t\\b.txt"), 0x20u) << "changed without its undo row";
+        EXPECT_EQ(fs.Content("C:\\undo.csv"), Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性") +
+                                                   "\r\n\"a.txt\",\"C:\\t\\a.txt\",,A\r\n");
+    }
 }
 
 TEST(UndoListTest, AnUndoListThatCannotBeSavedChangesNothing) {

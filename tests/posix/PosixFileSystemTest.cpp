@@ -563,6 +563,41 @@ TEST_F(PosixFilesTest, PiecesAreWrittenOneAfterTheOtherAsOneFile) {
     EXPECT_EQ(NamesIn(tmp.Path()), std::vector<std::string>{"list.csv"}) << "a temporary file was left";
 }
 
+// What a run that ends abruptly leaves: every byte appended so far is in a
+// file beside the target, the target as it was. Dropped, the file goes.
+TEST_F(PosixFilesTest, PendingFileIsOnTheDiskBesideTheTargetUntilPutInPlace) {
+    MakeFile(tmp / "undo.csv", "old");
+    {
+        const std::unique_ptr<PendingFile> file = fs.BeginFile(L("undo.csv"));
+        file->Append("head\r\n");
+        file->Append("row1\r\n");
+        file->Append("row2\r\n");
+        file->CutTo(12);
+        EXPECT_EQ(file->Size(), 12u);
+        std::vector<std::string> names = NamesIn(tmp.Path());
+        ASSERT_EQ(names.size(), 2u);
+        const std::string temp = names[0] == "undo.csv" ? names[1] : names[0];
+        EXPECT_EQ(ReadFile(tmp / temp), "head\r\nrow1\r\n") << "written through, nothing held back";
+        EXPECT_EQ(ReadFile(tmp / "undo.csv"), "old");
+        file->Append("row3\r\n");
+        file->PutInPlace();
+    }
+    EXPECT_EQ(ReadFile(tmp / "undo.csv"), "head\r\nrow1\r\nrow3\r\n");
+    {
+        const std::unique_ptr<PendingFile> dropped = fs.BeginFile(L("undo.csv"));
+        dropped->Append("never placed");
+    }
+    EXPECT_EQ(ReadFile(tmp / "undo.csv"), "head\r\nrow1\r\nrow3\r\n");
+    EXPECT_EQ(NamesIn(tmp.Path()), std::vector<std::string>{"undo.csv"}) << "a temporary file was left";
+
+    // Made read-only while the bytes were coming: kept, as at the start.
+    const std::unique_ptr<PendingFile> late = fs.BeginFile(L("undo.csv"));
+    late->Append("new");
+    SetXattr(tmp / "undo.csv", Dos, "0x21");
+    EXPECT_THROW(late->PutInPlace(), EFCreateError);
+    EXPECT_EQ(ReadFile(tmp / "undo.csv"), "head\r\nrow1\r\nrow3\r\n");
+}
+
 TEST_F(PosixFilesTest, WholeFilesFailWithTheMessagesOfTheWindowsBuild) {
     MakeFile(tmp / "ro.csv", "kept");
     SetXattr(tmp / "ro.csv", Dos, "0x1");

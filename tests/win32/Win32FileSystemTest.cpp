@@ -127,6 +127,48 @@ TEST_F(Win32FilesTest, PiecesAreWrittenOneAfterTheOtherAsOneFile) {
     EXPECT_EQ(List(Path("*")), (Names{".", "..", "list.csv"}));
 }
 
+// What a run that ends abruptly leaves: every byte appended so far is in a
+// file beside the target (its size shows them; the writer shares it with
+// nobody), the target as it was. Dropped, the file goes.
+TEST_F(Win32FilesTest, PendingFileIsOnTheDiskBesideTheTargetUntilPutInPlace) {
+    files.WriteWholeFile(Path("undo.csv"), "old");
+    const auto sizeOf = [&](const AnsiString& name) -> long long {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(W(Path(name)).c_str(), GetFileExInfoStandard, &data)) return -1;
+        return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    };
+    {
+        const std::unique_ptr<PendingFile> file = files.BeginFile(Path("undo.csv"));
+        file->Append("head\r\n");
+        file->Append("row1\r\n");
+        file->Append("row2\r\n");
+        file->CutTo(12);
+        EXPECT_EQ(file->Size(), 12u);
+        Names names = List(Path("*"));
+        ASSERT_EQ(names.size(), 4u);
+        const AnsiString temp = names[2] == "undo.csv" ? names[3] : names[2];
+        EXPECT_EQ(sizeOf(temp), 12) << "written through, nothing held back";
+        EXPECT_EQ(files.ReadWholeFile(Path("undo.csv")), "old");
+        file->Append("row3\r\n");
+        file->PutInPlace();
+    }
+    EXPECT_EQ(files.ReadWholeFile(Path("undo.csv")), "head\r\nrow1\r\nrow3\r\n");
+    {
+        const std::unique_ptr<PendingFile> dropped = files.BeginFile(Path("undo.csv"));
+        dropped->Append("never placed");
+    }
+    EXPECT_EQ(files.ReadWholeFile(Path("undo.csv")), "head\r\nrow1\r\nrow3\r\n");
+    EXPECT_EQ(List(Path("*")), (Names{".", "..", "undo.csv"})) << "a temporary file was left";
+
+    // Made read-only while the bytes were coming: kept, as at the start.
+    const std::unique_ptr<PendingFile> late = files.BeginFile(Path("undo.csv"));
+    late->Append("new");
+    ASSERT_TRUE(files.SetAttributes(Path("undo.csv"), fileattr::ReadOnly));
+    EXPECT_THROW(late->PutInPlace(), EFCreateError);
+    files.SetAttributes(Path("undo.csv"), fileattr::Normal);
+    EXPECT_EQ(files.ReadWholeFile(Path("undo.csv")), "head\r\nrow1\r\nrow3\r\n");
+}
+
 TEST_F(Win32FilesTest, FailedReplaceKeepsTheOldFile) {
     files.WriteWholeFile(Path("list.csv"), "old");
     HANDLE holder = CreateFileW(W(Path("list.csv")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -62,6 +62,27 @@ enum class CryptOutcome {
     Failed,       // the call failed; the error code is returned beside it
 };
 
+// A file written beside the place it is meant for, piece by piece, and put
+// in that place only once it is whole: until then a file of that name stays
+// as it was. Dropped without PutInPlace, it is removed; a process that ends
+// before either leaves the bytes written so far beside the target, in a
+// temporary file of the program's own naming.
+class PendingFile {
+public:
+    virtual ~PendingFile() = default;
+    // Bytes appended so far.
+    virtual std::uint64_t Size() const = 0;
+    // Written through to the file at once, not held back in a buffer of
+    // the process. Throws EWriteError; whatever a failed call managed to
+    // write is cut off again, so the file ends after the last whole piece.
+    virtual void Append(std::string_view bytes) = 0;
+    // Drops what was appended after the first `size` bytes.
+    virtual void CutTo(std::uint64_t size) = 0;
+    // Flushes the bytes to the disk, then replaces (or creates) the target
+    // as WriteWholeFile does. Throws EFCreateError or EWriteError.
+    virtual void PutInPlace() = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -80,7 +101,13 @@ public:
     }
     // The same, the file's bytes being `pieces` one after the other: a large
     // list kept in blocks is written as it lies, never joined into one copy.
-    virtual void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) = 0;
+    void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces);
+
+    // Starts the file that will replace (or create) `path`, for bytes that
+    // come as a run goes. Refused as WriteWholeFile refuses: EFCreateError
+    // when the folder is missing, the target is a folder or read-only, or
+    // the file cannot be created beside it.
+    virtual std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) = 0;
 
     // GetFileAttributes: the word, or fileattr::Invalid.
     virtual std::uint32_t GetAttributes(const AnsiString& path) = 0;

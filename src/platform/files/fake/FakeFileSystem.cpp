@@ -361,10 +361,37 @@ AnsiString FakeFileSystem::ReadWholeFile(const AnsiString& path) {
     return n->content;
 }
 
-void FakeFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
-    std::size_t bytes = 0;
-    for (std::string_view piece : pieces) bytes += piece.size();
-    Record("WriteWholeFile", path, bytes);
+// The bytes are held here until they are put in place, as a real disk
+// holds them in a temporary file beside the target.
+class FakeFileSystem::Pending : public PendingFile {
+public:
+    Pending(FakeFileSystem& fs, const AnsiString& path) : fs_(fs), path_(path) {}
+    std::uint64_t Size() const override { return content_.size(); }
+    void Append(std::string_view bytes) override {
+        if (fs_.failWrites_) throw MakeWriteError();
+        content_ += bytes;
+    }
+    void CutTo(std::uint64_t size) override {
+        if (size < content_.size()) content_.resize(static_cast<std::size_t>(size));
+    }
+    void PutInPlace() override {
+        fs_.Record("WriteWholeFile", path_, content_.size());
+        Node* target = fs_.CheckReplaceable(path_);
+        if (!target) target = fs_.Make(path_, false);
+        // A new file has A alone; a replaced one keeps what it had, as the
+        // platform's replace keeps it, and gains A for its new content.
+        target->content = std::move(content_);
+        target->attrs |= fileattr::Archive;
+        target->lastWrite = fs_.now_;
+    }
+
+private:
+    FakeFileSystem& fs_;
+    const AnsiString path_;
+    AnsiString content_;
+};
+
+FakeFileSystem::Node* FakeFileSystem::CheckReplaceable(const AnsiString& path) {
     const PathParts parts = Parse(path, current_);
     if (!parts.ok || parts.components.empty()) throw MakeCreateError(path);
     const auto dir = nodes_.find(AnsiUpperCase(parts.Full(parts.components.size() - 1)));
@@ -374,17 +401,12 @@ void FakeFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vec
     // The replacing move fails on a folder, an open file and a read-only file.
     if (target && (target->folder || target->locked || (target->attrs & fileattr::ReadOnly)))
         throw MakeCreateError(path);
-    if (failWrites_) throw MakeWriteError();
-    // Exactly as large as the file: the content is the disk's copy of it.
-    AnsiString content;
-    content.reserve(bytes);
-    for (std::string_view piece : pieces) content += piece;
-    if (!target) target = Make(path, false);
-    // A new file has A alone; a replaced one keeps what it had, as the
-    // platform's replace keeps it, and gains A for its new content.
-    target->content = std::move(content);
-    target->attrs |= fileattr::Archive;
-    target->lastWrite = now_;
+    return target;
+}
+
+std::unique_ptr<PendingFile> FakeFileSystem::BeginFile(const AnsiString& path) {
+    CheckReplaceable(path);
+    return std::make_unique<Pending>(*this, path);
 }
 
 std::uint32_t FakeFileSystem::GetAttributes(const AnsiString& path) {

@@ -102,9 +102,10 @@ public:
 
     // FileSystem
     AnsiString ReadWholeFile(const AnsiString& path) override;
-    // Recorded as "WriteWholeFile" with the total byte count, however many
-    // pieces the bytes came in.
-    void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) override;
+    // Recorded as "WriteWholeFile" with the total byte count when the file
+    // is put in place, however many pieces the bytes came in. Under
+    // FailWrites every Append fails.
+    std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
@@ -116,6 +117,9 @@ public:
 private:
     struct Node;
     class Search;
+    class Pending;
+
+    Node* CheckReplaceable(const AnsiString& path);  // throws EFCreateError
 
     Node* Find(const AnsiString& path) const;
     Node& Existing(const AnsiString& path) const;  // throws for a missing object

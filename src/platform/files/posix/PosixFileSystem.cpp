@@ -441,26 +441,99 @@ AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
     return bytes;
 }
 
-void PosixFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
-    static const char* const what = "ファイルを書き込めません";
+namespace {
+const char* const WriteWhat = "ファイルを書き込めません";
+}
+
+class PosixPendingFile : public PendingFile {
+public:
+    PosixPendingFile(PosixFileSystem& files, const AnsiString& path, std::string target, std::string temp, int fd)
+        : files_(files), path_(path), target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
+
+    ~PosixPendingFile() override {
+        if (placed_) return;
+        fd_.reset();
+        unlink(temp_.c_str());
+    }
+
+    std::uint64_t Size() const override { return size_; }
+
+    void Append(std::string_view bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(fd_.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int error = n < 0 ? errno : EIO;
+                if (ftruncate(fd_.get(), static_cast<off_t>(size_)) == 0)
+                    lseek(fd_.get(), static_cast<off_t>(size_), SEEK_SET);
+                files_.RefuseErrno(WriteWhat, path_, error);
+                throw MakeWriteError();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        size_ += bytes.size();
+    }
+
+    void CutTo(std::uint64_t size) override {
+        if (size >= size_) return;
+        if (ftruncate(fd_.get(), static_cast<off_t>(size)) != 0 ||
+            lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0) {
+            files_.RefuseErrno(WriteWhat, path_, errno);
+            throw MakeWriteError();
+        }
+        size_ = size;
+    }
+
+    void PutInPlace() override {
+        int error = fsync(fd_.get()) != 0 ? errno : 0;
+        if (::close(fd_.release()) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            files_.RefuseErrno(WriteWhat, path_, error);
+            throw MakeWriteError();
+        }
+        // Looked at again now: a run may have taken long since the start.
+        files_.CheckReplaceable(path_, target_);
+        if (rename(temp_.c_str(), target_.c_str()) != 0) {
+            files_.RefuseErrno(WriteWhat, path_, errno);
+            throw MakeCreateError(path_);
+        }
+        placed_ = true;
+    }
+
+private:
+    PosixFileSystem& files_;
+    const AnsiString path_;
+    const std::string target_, temp_;
+    UniqueFd fd_;
+    std::uint64_t size_ = 0;
+    bool placed_ = false;
+};
+
+// As on Windows: a folder or a read-only file is not replaced. Returns the
+// existing file's mode, 0 when there is none.
+mode_t PosixFileSystem::CheckReplaceable(const AnsiString& path, const std::string& target) {
+    Forget();
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) != 0) return 0;
+    if (S_ISDIR(existing.st_mode)) {
+        RefuseErrno(WriteWhat, path, EISDIR);
+        throw MakeCreateError(path);
+    }
+    const std::uint32_t word = GetAttributes(path);
+    Forget();  // the file is about to be replaced
+    if (word != fileattr::Invalid && (word & fileattr::ReadOnly)) {
+        Refuse(WriteWhat, path, Sjis("読み取り専用です"));
+        throw MakeCreateError(path);
+    }
+    return existing.st_mode;
+}
+
+std::unique_ptr<PendingFile> PosixFileSystem::BeginFile(const AnsiString& path) {
     Forget();
     std::string target;
-    if (!Native(what, path, target)) throw MakeCreateError(path);
-    struct stat existing;
-    const bool exists = lstat(target.c_str(), &existing) == 0;
-    if (exists) {
-        // As on Windows: a folder or a read-only file is not replaced.
-        if (S_ISDIR(existing.st_mode)) {
-            RefuseErrno(what, path, EISDIR);
-            throw MakeCreateError(path);
-        }
-        const std::uint32_t word = GetAttributes(path);
-        Forget();  // the file is about to be replaced
-        if (word != fileattr::Invalid && (word & fileattr::ReadOnly)) {
-            Refuse(what, path, Sjis("読み取り専用です"));
-            throw MakeCreateError(path);
-        }
-    }
+    if (!Native(WriteWhat, path, target)) throw MakeCreateError(path);
+    const mode_t existing = CheckReplaceable(path, target);
     // Beside the target, so that the rename stays on one volume.
     std::string temp;
     UniqueFd file;
@@ -470,38 +543,12 @@ void PosixFileSystem::WriteWholeFilePieces(const AnsiString& path, const std::ve
         if (!file && errno != EEXIST) break;
     }
     if (!file) {
-        RefuseErrno(what, path, errno);
+        RefuseErrno(WriteWhat, path, errno);
         throw MakeCreateError(path);
     }
     // A replaced file keeps who may read it.
-    if (exists && S_ISREG(existing.st_mode)) fchmod(file.get(), existing.st_mode & 07777);
-    int error = 0;
-    for (std::size_t i = 0; i < pieces.size() && error == 0; ++i) {
-        const std::string_view bytes = pieces[i];
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(file.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : EIO;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (error == 0 && fsync(file.get()) != 0) error = errno;
-    if (::close(file.release()) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        unlink(temp.c_str());
-        RefuseErrno(what, path, error);
-        throw MakeWriteError();
-    }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        error = errno;
-        unlink(temp.c_str());
-        RefuseErrno(what, path, error);
-        throw MakeCreateError(path);
-    }
+    if (S_ISREG(existing)) fchmod(file.get(), existing & 07777);
+    return std::make_unique<PosixPendingFile>(*this, path, std::move(target), std::move(temp), file.release());
 }
 
 std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {

@@ -68,6 +68,8 @@
 // A file with R (in its attribute word) or a folder is never replaced.
 // Encryption does not exist here: Encrypt and Decrypt are Unavailable.
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <memory>
 #include <string>
@@ -81,7 +83,7 @@ public:
     ~PosixFileSystem() override;
 
     AnsiString ReadWholeFile(const AnsiString& path) override;
-    void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) override;
+    std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
@@ -98,6 +100,8 @@ public:
     void ReadEntriesByPath(bool on) { entriesByPath_ = on; }
 
 private:
+    friend class PosixPendingFile;
+    mode_t CheckReplaceable(const AnsiString& path, const std::string& target);
     bool Native(const char* what, const AnsiString& path, std::string& native);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);

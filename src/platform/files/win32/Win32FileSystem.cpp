@@ -112,19 +112,6 @@ private:
     UniqueSearch handle_;
 };
 
-bool WriteAll(HANDLE h, const std::vector<std::string_view>& pieces) {
-    for (const std::string_view bytes : pieces) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-            DWORD written = 0;
-            if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-            done += written;
-        }
-    }
-    return FlushFileBuffers(h) != 0;
-}
-
 template <class Fn>
 Fn CryptFunction(HMODULE lib, const char* name) {
     // Through void* so GCC accepts the change of function type.
@@ -225,7 +212,70 @@ AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
     return bytes;
 }
 
-void Win32FileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
+namespace {
+
+class Win32PendingFile : public PendingFile {
+public:
+    Win32PendingFile(const AnsiString& path, std::wstring target, std::wstring temp, UniqueFile file)
+        : path_(path), target_(std::move(target)), temp_(std::move(temp)), file_(std::move(file)) {}
+
+    ~Win32PendingFile() override {
+        if (placed_) return;
+        file_.reset();
+        DeleteFileW(temp_.c_str());
+    }
+
+    std::uint64_t Size() const override { return size_; }
+
+    void Append(std::string_view bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            DWORD written = 0;
+            if (!WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+                EndAt(size_);
+                throw MakeWriteError();
+            }
+            done += written;
+        }
+        size_ += bytes.size();
+    }
+
+    void CutTo(std::uint64_t size) override {
+        if (size >= size_) return;
+        if (!EndAt(size)) throw MakeWriteError();
+        size_ = size;
+    }
+
+    void PutInPlace() override {
+        if (!FlushFileBuffers(file_.get())) throw MakeWriteError();
+        file_.reset();
+        // Looked at again now: a run may have taken long since the start.
+        const DWORD existing = GetFileAttributesW(target_.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+            throw MakeCreateError(path_);
+        // The target is open elsewhere or cannot be replaced: it stays as it was.
+        if (!::PutInPlace(temp_, target_, existing)) throw MakeCreateError(path_);
+        placed_ = true;
+    }
+
+private:
+    bool EndAt(std::uint64_t size) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size);
+        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+    }
+
+    const AnsiString path_;
+    const std::wstring target_, temp_;
+    UniqueFile file_;
+    std::uint64_t size_ = 0;
+    bool placed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PendingFile> Win32FileSystem::BeginFile(const AnsiString& path) {
     std::wstring target;
     if (!WidePath(path, target)) throw MakeCreateError(path);
     // A read-only list is kept as it is: whoever set R on it meant it to
@@ -246,17 +296,7 @@ void Win32FileSystem::WriteWholeFilePieces(const AnsiString& path, const std::ve
         if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (!file) throw MakeCreateError(path);
-    const bool written = WriteAll(file.get(), pieces);
-    file.reset();
-    if (!written) {
-        DeleteFileW(temp.c_str());
-        throw MakeWriteError();
-    }
-    if (!PutInPlace(temp, target, existing)) {
-        // The target is open elsewhere or cannot be replaced: it stays as it was.
-        DeleteFileW(temp.c_str());
-        throw MakeCreateError(path);
-    }
+    return std::make_unique<Win32PendingFile>(path, std::move(target), std::move(temp), std::move(file));
 }
 
 std::uint32_t Win32FileSystem::GetAttributes(const AnsiString& path) {

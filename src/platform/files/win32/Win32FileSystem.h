@@ -12,7 +12,7 @@ struct _WIN32_FIND_DATAW;
 class Win32FileSystem : public FileSystem {
 public:
     AnsiString ReadWholeFile(const AnsiString& path) override;
-    void WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) override;
+    std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
