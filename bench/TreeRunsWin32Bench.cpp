@@ -233,6 +233,15 @@ int main(int argc, char** argv) {
     cases["verify"] = {scramble, [&](Result&) {
                            expectRows(RunLikeTheWindow(window, log, tree, true, AnsiString()), 1, all - 1);
                        }};
+    cases["verify-null"] = {scramble, [&](Result&) {
+                                OptionSet options;
+                                options.SetDefaults();
+                                options.ListFile = Narrow(tree.list);
+                                options.BasePath = Narrow(tree.root);
+                                RunEvents none;
+                                const RestoreOutcome o = RunVerify(Files(), options, options.ListFile, none);
+                                expectRows(o, 1, all - 1);
+                            }};
     FileSystem& files = Files();
     std::vector<AnsiString> paths;
     for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));

@@ -62,10 +62,20 @@ TEST(LogLinesTest, TextIsWhatTheMemoHoldsAfterTheSameSteps) {
         {"a line ending in CR LF joins the next directly", {{Op::Add, "a\r\n"}, {Op::Add, "b"}}, {"a", "b"}},
         {"double-byte text with a 0x5C trail byte", {{Op::Add, japanese}, {Op::Add, japanese}}, {japanese, japanese}},
         {"set empty text", {{Op::Add, "a"}, {Op::Set, ""}}, {}},
+        {"lines ending in lone breaks",
+         {{Op::Add, "a\r"}, {Op::Add, "b\n"}, {Op::Add, "\nc"}, {Op::Add, "\r"}, {Op::Add, "d"}},
+         {"a", "", "b", "", "", "c", "", "", "d"}},
+        {"lines of every length after a set text",
+         {{Op::Set, "head"}, {Op::Add, "1"}, {Op::Add, "22"}, {Op::Add, "333"}, {Op::Add, "4444"},
+          {Op::Add, "55555"}, {Op::Add, "666666"}, {Op::Add, "7777777"}, {Op::Add, ""}, {Op::Add, "x"}},
+         {"head", "1", "22", "333", "4444", "55555", "666666", "7777777", "x"}},
     };
+    // Own blocks of every size: a block boundary must never change a line.
+    for (const std::size_t blockBytes : {LogLines::OwnBlockBytes, std::size_t{1}, std::size_t{5}, std::size_t{9}})
     for (const JoinCase& c : cases) {
+        SCOPED_TRACE(blockBytes);
         TMemo memo;
-        LogLines log;
+        LogLines log(LogLines::MaxTextBytes, blockBytes);
         for (const Step& step : c.steps) {
             switch (step.op) {
             case Op::Add:
@@ -85,6 +95,9 @@ TEST(LogLinesTest, TextIsWhatTheMemoHoldsAfterTheSameSteps) {
         EXPECT_EQ(Show(log.Text()), Show(memo.Text())) << c.name;
         EXPECT_EQ(log.TextLength(), memo.Text().size()) << c.name;
         EXPECT_EQ(AllLines(log), c.lines) << c.name;
+        AnsiString joined;  // each line with its own break gives the text again
+        for (std::size_t i = 0; i < log.LineCount(); ++i) joined += AnsiString(log.Line(i)) + AnsiString(log.LineBreak(i));
+        EXPECT_EQ(Show(joined), Show(log.Text())) << c.name;
     }
 }
 

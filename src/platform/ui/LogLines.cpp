@@ -84,9 +84,10 @@ void LogLines::Reset() {
 
 void LogLines::DropText() {
     shared_.reset();
-    std::vector<Piece>().swap(pieces_);
-    sharedBytes_ = 0;
     AnsiString().swap(text_);
+    std::vector<OwnBlock>().swap(blocks_);
+    std::vector<Piece>().swap(pieces_);
+    length_ = 0;
 }
 
 void LogLines::Clear() {
@@ -97,36 +98,97 @@ void LogLines::Clear() {
     Reset();
 }
 
+LogLines::OwnBlock* LogLines::LastOwnBlock() {
+    if (blocks_.empty() || pieces_.empty() || pieces_.back().bytes.data() != blocks_.back().data.get()) return nullptr;
+    return &blocks_.back();
+}
+
+LogLines::OwnBlock LogLines::MakeBlock(std::size_t bytes) const {
+    // Small logs stay small: the first block is a few pages, each next one
+    // twice the last, up to the full block size.
+    std::size_t capacity = blocks_.empty() ? std::min<std::size_t>(4096, blockBytes_)
+                                           : std::min(blockBytes_, 2 * blocks_.back().capacity);
+    capacity = std::max(capacity, bytes + 2);
+    OwnBlock block;
+    block.data.reset(new char[capacity]);
+    block.capacity = capacity;
+    return block;
+}
+
+void LogLines::AppendToLastPiece(std::string_view bytes) {
+    Piece& piece = pieces_.back();
+    const std::size_t from = piece.bytes.size();
+    if (OwnBlock* block = LastOwnBlock()) {
+        if (!bytes.empty()) std::memcpy(block->data.get() + block->size, bytes.data(), bytes.size());
+        block->size += bytes.size();
+        piece.bytes = std::string_view(block->data.get(), block->size);
+    } else {
+        text_.append(bytes);  // room was made beforehand
+        piece.bytes = text_;
+    }
+    length_ += bytes.size();
+    ::Scan(piece.bytes, from, lastCells_, piece.start, starts_, maxCells_, lastCells_);
+}
+
+void LogLines::AppendInNewBlock(OwnBlock block, std::string_view head, std::string_view rest) {
+    // (memcpy is never handed the null pointer of an empty view)
+    if (!head.empty()) std::memcpy(block.data.get(), head.data(), head.size());
+    if (!rest.empty()) std::memcpy(block.data.get() + head.size(), rest.data(), rest.size());
+    block.size = head.size() + rest.size();
+    blocks_.push_back(std::move(block));  // room was made beforehand
+    const Piece piece{std::string_view(blocks_.back().data.get(), blocks_.back().size), length_};
+    pieces_.push_back(piece);
+    length_ += piece.bytes.size();
+    ::Scan(piece.bytes, 0, lastCells_, piece.start, starts_, maxCells_, lastCells_);
+}
+
 bool LogLines::AddLine(std::string_view line) {
     line = UpToZero(line);
-    const bool joinWithBreak = TextLength() != 0 && !EndsWithCrLf();
+    const bool joinWithBreak = length_ != 0 && !EndsWithCrLf();
     const std::size_t added = line.size() + (joinWithBreak ? 2 : 0);
     if (added == 0) return true;
-    if (added > maxBytes_ - TextLength()) return false;
+    if (added > maxBytes_ - length_) return false;
 
     // Room first, so that nothing below can fail once the text has grown.
     const std::size_t needed = starts_.size() + (joinWithBreak ? 1 : 0) + CountBreaks(line, 0) + 1;
     if (starts_.capacity() < needed) starts_.reserve(std::max(needed, starts_.capacity() * 2));
-    const std::size_t from = text_.size();
-    if (joinWithBreak) text_ += "\r\n";
-    try {
-        text_.append(line);
-    } catch (...) {
-        text_.resize(from);
-        throw;
+    if (pieces_.size() + 1 > pieces_.capacity()) pieces_.reserve(2 * pieces_.size() + 1);
+    if (blocks_.size() + 1 > blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
+    OwnBlock* last = LastOwnBlock();
+    const bool fits = last && last->capacity - last->size >= added + 2;
+    // The last line goes on in its own piece: it is ended there (the break
+    // joining the next line), and the new line starts a block of its own.
+    const bool endLastLineThere =
+        !fits && joinWithBreak && !pieces_.empty() && !IsBreak(pieces_.back().bytes.back());
+    OwnBlock fresh;
+    if (!fits) {
+        if (endLastLineThere && !last) {  // the last piece is text_
+            text_.reserve(text_.size() + 2);
+            pieces_.back().bytes = text_;
+        }
+        const std::size_t blockBytes = endLastLineThere ? line.size() : added;
+        if (blockBytes != 0) fresh = MakeBlock(blockBytes);
     }
+
     if (starts_.empty()) starts_.push_back(0);
-    // The last line goes on from where it ended: the text ended in CR LF
-    // (an empty last line) or the new piece starts with CR LF.
-    ::Scan(text_, from, lastCells_, sharedBytes_, starts_, maxCells_, lastCells_);
+    if (fits) {
+        if (joinWithBreak) AppendToLastPiece("\r\n");
+        AppendToLastPiece(line);
+    } else if (endLastLineThere) {
+        AppendToLastPiece("\r\n");
+        if (!line.empty()) AppendInNewBlock(std::move(fresh), {}, line);
+    } else {
+        // Nothing to end (the text ends with a break, or is empty): a
+        // joining break starts a line of its own and may start the block.
+        AppendInNewBlock(std::move(fresh), joinWithBreak ? "\r\n" : "", line);
+    }
     return true;
 }
 
 bool LogLines::EndsWithCrLf() const {
-    // The last two bytes may lie in the own text, the last piece or both.
+    // The last two bytes may lie in the last piece or the two last ones.
     char last[2] = {0, 0};
     std::size_t need = 2;
-    for (std::size_t k = text_.size(); need != 0 && k != 0; --k) last[--need] = text_[k - 1];
     for (auto p = pieces_.rbegin(); need != 0 && p != pieces_.rend(); ++p)
         for (std::size_t k = p->bytes.size(); need != 0 && k != 0; --k) last[--need] = p->bytes[k - 1];
     return need == 0 && last[0] == '\r' && last[1] == '\n';
@@ -144,8 +206,13 @@ bool LogLines::SetText(AnsiString text) {
         starts.push_back(0);
         ::Scan(text, 0, 0, 0, starts, maxCells, lastCells);
     }
+    std::vector<Piece> pieces;
+    pieces.reserve(1);
     DropText();
     text_ = std::move(text);
+    if (!text_.empty()) pieces.push_back({text_, 0});
+    pieces_ = std::move(pieces);
+    length_ = text_.size();
     starts_ = std::move(starts);
     maxCells_ = maxCells;
     lastCells_ = lastCells;
@@ -186,7 +253,7 @@ bool LogLines::SetBlocks(std::shared_ptr<const TextBlocks> blocks) {
     DropText();
     shared_ = std::move(blocks);
     pieces_ = std::move(held);
-    sharedBytes_ = at;
+    length_ = at;
     starts_ = std::move(starts);
     maxCells_ = maxCells;
     lastCells_ = lastCells;
@@ -196,16 +263,15 @@ bool LogLines::SetBlocks(std::shared_ptr<const TextBlocks> blocks) {
 
 AnsiString LogLines::Text() const {
     AnsiString text;
-    text.reserve(TextLength());
+    text.reserve(length_);
     for (const Piece& p : pieces_) text += p.bytes;
-    text += text_;
     return text;
 }
 
 std::string_view LogLines::Span(std::size_t index) const {
     const std::size_t start = starts_[index];
-    const std::size_t next = index + 1 < starts_.size() ? starts_[index + 1] : TextLength();
-    if (start >= sharedBytes_) return std::string_view(text_).substr(start - sharedBytes_, next - start);
+    const std::size_t next = index + 1 < starts_.size() ? starts_[index + 1] : length_;
+    if (pieces_.empty()) return {};
     // The piece that holds the line: the last one starting at or before it.
     // A piece ends with a break, so the line ends in it.
     const auto piece = std::prev(std::upper_bound(pieces_.begin(), pieces_.end(), start,

@@ -4,7 +4,8 @@
 // each line starts. A million-line list costs its bytes and four bytes a
 // line: a text handed over with std::move is never copied, and the blocks
 // of a made list are shared, the lines being views into them. Lines added
-// later go into the log's own text after the shared blocks.
+// one by one go into blocks of the log's own, made at their full size and
+// never moved, so a long run's log is never copied as it grows.
 //
 // Lines are cut at CR LF, at a lone CR and at a lone LF. A break at the
 // very end starts a last, empty line (an edit control shows one there);
@@ -39,7 +40,13 @@ public:
     // the whole text must fit the 32-bit values of scroll bars and window
     // messages.
     static constexpr std::size_t MaxTextBytes = 0x7FFFFFFE;
-    explicit LogLines(std::size_t maxTextBytes = MaxTextBytes) : maxBytes_(maxTextBytes) {}
+    // Blocks for added lines start small and double up to this size.
+    static constexpr std::size_t OwnBlockBytes = std::size_t{1} << 20;
+    explicit LogLines(std::size_t maxTextBytes = MaxTextBytes, std::size_t ownBlockBytes = OwnBlockBytes)
+        : maxBytes_(maxTextBytes), blockBytes_(ownBlockBytes) {}
+    // The lines are views into what the object holds: it stays where it is.
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
 
     void Clear();
     // Appends a line as the log's memo always has: after a line break,
@@ -68,7 +75,7 @@ public:
     std::size_t MaxLineCells() const { return maxCells_; }
     // The whole text as held, lines with their own breaks, in one copy.
     AnsiString Text() const;
-    std::size_t TextLength() const { return sharedBytes_ + text_.size(); }
+    std::size_t TextLength() const { return length_; }
 
     bool HasSelection() const { return selected_; }
     std::size_t Anchor() const { return anchor_; }
@@ -90,10 +97,18 @@ public:
     AnsiString SelectedText() const;
 
 private:
-    // A shared block's bytes and where they start in the whole text.
+    // A stretch of the text and where it starts in the whole text. Every
+    // piece but the last ends with a line break: no line lies in two.
     struct Piece {
         std::string_view bytes;
         std::size_t start;
+    };
+    // A block of added lines. The 2 bytes left free at its end are kept for
+    // the break that ends its last line, should the next line not fit.
+    struct OwnBlock {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
     };
 
     void Reset();
@@ -101,14 +116,23 @@ private:
     // Line `index` with its break.
     std::string_view Span(std::size_t index) const;
     bool EndsWithCrLf() const;
+    OwnBlock* LastOwnBlock();
+    // Appends to the last piece (an own block with room, or text_), which
+    // must be able to take `bytes`, and cuts what it appended into lines.
+    void AppendToLastPiece(std::string_view bytes);
+    // Starts a new piece with `head` and `rest` in a block made for them.
+    void AppendInNewBlock(OwnBlock block, std::string_view head, std::string_view rest);
+    OwnBlock MakeBlock(std::size_t bytes) const;
 
     std::size_t maxBytes_;
-    // The text: the shared pieces (each ending with a line break), then
-    // text_. Offsets in starts_ count from the first piece.
+    std::size_t blockBytes_;
+    // The text, in this order: the shared blocks, a text taken over whole,
+    // the own blocks. Offsets in starts_ count from the first piece.
     std::shared_ptr<const TextBlocks> shared_;
-    std::vector<Piece> pieces_;
-    std::size_t sharedBytes_ = 0;
     AnsiString text_;
+    std::vector<OwnBlock> blocks_;
+    std::vector<Piece> pieces_;
+    std::size_t length_ = 0;
     std::vector<std::uint32_t> starts_;
     std::size_t maxCells_ = 0;
     std::size_t lastCells_ = 0;  // of the last line, which may still grow
