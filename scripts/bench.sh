@@ -128,6 +128,46 @@ for name in ("walk", "restore", "restore-right", "verify", "restore-undo"):
     print(f"rss-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f}"
           + (" holds" if kb * 1024 <= goal else " NOT MET") + " (the process's peak, Wine's own share included)")
 PY
+      exe_runs "$entries"
+    done
+  }
+  # The real program on the same tree and list, a process per run: its peak
+  # resident size (Wine's own share included) against the same goal, beside
+  # that of the program on a one-row list, which is Wine's and the window's.
+  exe_runs() {  # entries
+    local entries=$1 folder exe=build-win/kovira.exe run name switch kb secs rc
+    [ -f "$exe" ] || return 0
+    folder=$(wine_run winepath -w "$work/runs-$entries" 2>/dev/null)
+    if [ ! -f "$work/one/one.csv" ]; then
+      mkdir -p "$work/one/tree" && echo x >"$work/one/tree/x.txt"
+      wine_run wine build-win/kovira-cli.exe record "$(wine_run winepath -w "$work/one/tree" 2>/dev/null)" \
+        -o "$(wine_run winepath -w "$work/one" 2>/dev/null)\\one.csv" >/dev/null 2>&1 || true
+    fi
+    # scramble: every row sets H (all of them change); restore: back as
+    # listed (all change again); verify: all match.
+    for run in "one-row:" "scramble:/s:H" "restore:" "verify:/v"; do
+      name=${run%%:*}
+      switch=${run#*:}
+      rc=0
+      if [ "$name" = one-row ]; then
+        /usr/bin/time -o "$work/time.txt" -f "%M %e" bash scripts/wine-prefix.sh exec "$work/prefix" wine "$exe" \
+          "$(wine_run winepath -w "$work/one" 2>/dev/null)\\one.csv" /q >/dev/null 2>&1 || rc=$?
+      else
+        /usr/bin/time -o "$work/time.txt" -f "%M %e" bash scripts/wine-prefix.sh exec "$work/prefix" wine "$exe" \
+          "$folder\\list.csv" "/b:$folder\\tree" $switch /q >/dev/null 2>&1 || rc=$?
+      fi
+      read -r kb secs <"$work/time.txt" || { echo "exe-$name-wine-$((entries / 1000))k: no time"; continue; }
+      python3 - "$name" "$entries" "$kb" "$secs" "$rc" "$(stat -c %s "$work/runs-$entries/list.csv")" <<'PY'
+import sys
+name, entries, kb, secs, rc, list_bytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), sys.argv[5], int(sys.argv[6])
+n = entries // 1000
+if name == "one-row":
+    print(f"exe-one-row-wine peak_rss_mb={kb / 1024:.1f} seconds={secs:.2f} exit={rc} (Wine, the window, the program)")
+else:
+    goal = 2 * list_bytes + 30 * 1048576
+    print(f"exe-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} seconds={secs:.2f} exit={rc} list_mb={list_bytes / 1048576:.1f}"
+          f" goal_mb={goal / 1048576:.1f}" + (" holds" if kb * 1024 <= goal else " NOT MET"))
+PY
     done
   }
   for b in "${wine_benches[@]}"; do

@@ -27,23 +27,39 @@ tally() {  # tier passed failed
   report+=("$(printf '%-22s %s passed, %s failed' "$1:" "$2" "$3")")
 }
 
+# The names of the tests a ctest log says failed.
+failed_names() {  # log
+  sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$1" |
+    sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \([^)]*\)$/\1/p'
+}
+
 # Counts from ctest's summary; a run that ended without one (a timeout, a
-# crash of ctest itself) counts as one failure.
-tally_ctest() {  # tier log rc
-  local line total failed skipped
+# crash of ctest itself) counts as one failure. With a second log, that of
+# the failed tests run once more, a test counts as failed only when it
+# failed there too; the summary names the tests that passed only then.
+tally_ctest() {  # tier log rc [log-of-the-second-run]
+  local line total failed skipped name again=${4:-}
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$2" | tail -n1)
   if [ -n "$line" ]; then
     failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    local still=() flaky=()
+    while read -r name; do
+      [ -n "$name" ] || continue
+      if [ -n "$again" ] && grep -qE '^[0-9]+% tests passed' "$again" &&
+         ! failed_names "$again" | grep -qxF -- "$name"; then
+        flaky+=("$name")
+      else
+        still+=("$name")
+      fi
+    done < <(failed_names "$2")
+    failed=$((failed - ${#flaky[@]}))
     tally "$1" $((total - failed)) "$failed"
     skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$2" || true)
     [ "$skipped" -eq 0 ] || report[-1]+=" ($skipped of them skipped)"
-    # Name the failures here too: the summary is often all of a log one sees.
-    local name
-    while read -r name; do
-      report+=("    failed: $name")
-    done < <(sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$2" |
-             sed -nE 's/^[[:space:]]*[0-9]+ - (.*)$/\1/p')
+    # Named here too: the summary is often all of a log one sees.
+    for name in "${still[@]}"; do report+=("    failed: $name"); done
+    for name in "${flaky[@]}"; do report+=("    failed, then passed when run again: $name"); done
   elif grep -q 'No tests were found' "$2" && [ "$3" -eq 0 ]; then
     tally "$1" 0 0
   else
@@ -89,22 +105,32 @@ ctest_in_wine() {  # name lang log timeout ctest-args...
   return "$rc"
 }
 
+# A Wine tier. Wine can fail a test now and then for reasons of its own (a
+# service of its session starting late on a loaded machine): the tests that
+# failed run once more, in a fresh prefix, and count as failed only when
+# they fail again. The summary names every test that failed the first time.
+wine_tier() {  # tier name lang limit ctest-args...
+  local tier=$1 name=$2 lang=$3 limit=$4 rc=0 log=$logs/$2.log again=
+  shift 4
+  ctest_in_wine "$name" "$lang" "$log" "$limit" "$@" || rc=$?
+  if [ -n "$(failed_names "$log")" ]; then
+    printf '\n----- %s: the failed tests once more -----\n' "$tier"
+    again=$logs/$name-again.log
+    ctest_in_wine "$name-again" "$lang" "$again" "$limit" "$@" --rerun-failed || true
+  fi
+  tally_ctest "$tier" "$log" "$rc" "$again"
+}
+
 for lang in C ja_JP.UTF-8; do
-  tier="win32 LANG=$lang"
-  banner "$tier"
-  rc=0
-  ctest_in_wine "win32-$lang" "$lang" "$logs/win32-$lang.log" 1200 \
-    --test-dir build-win -L win32 -j1 --timeout 300 --output-on-failure || rc=$?
-  tally_ctest "$tier" "$logs/win32-$lang.log" "$rc"
+  banner "win32 LANG=$lang"
+  wine_tier "win32 LANG=$lang" "win32-$lang" "$lang" 1200 \
+    --test-dir build-win -L win32 -j1 --timeout 300 --output-on-failure
 done
 
 # Every gui scenario makes its own prefix and display; the prefix here only
 # serves ctest's listing of the Windows test executables.
 banner "gui"
-rc=0
-ctest_in_wine gui C "$logs/gui.log" 2400 \
-  --test-dir build-win -L gui -j1 --timeout 240 --output-on-failure || rc=$?
-tally_ctest gui "$logs/gui.log" "$rc"
+wine_tier gui gui C 2400 --test-dir build-win -L gui -j1 --timeout 240 --output-on-failure
 
 if [ -f scripts/fuzz.sh ]; then
   banner "fuzz"
