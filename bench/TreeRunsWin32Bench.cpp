@@ -15,6 +15,7 @@
 //   restore-undo      the same with an undo list written
 //   restore-right     restore of a tree that is already as listed
 //   verify            verify of a tree where every entry differs
+//   verify-null       the same verify without a window (no log, no pump)
 //   bare-restore      the four calls a differing row needs: get, clear, set, get
 //   bare-get          one GetFileAttributesW per entry
 // CASE may join cases with "+" ("restore+restore-undo"): their passes then
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
     cases["verify"] = {scramble, [&](Result&) {
                            expectRows(RunLikeTheWindow(window, log, tree, true, AnsiString()), 1, all - 1);
                        }};
+    // The same run without a window: what the engine adds to the reads.
     cases["verify-null"] = {scramble, [&](Result&) {
                                 OptionSet options;
                                 options.SetDefaults();
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
                                 options.BasePath = Narrow(tree.root);
                                 RunEvents none;
                                 const RestoreOutcome o = RunVerify(Files(), options, options.ListFile, none);
-                                expectRows(o, 1, all - 1);
+                                if (o.OkCount != 1 || o.NgCount != all - 1) bench::Fail("verify-null: wrong counts");
                             }};
     FileSystem& files = Files();
     std::vector<AnsiString> paths;

@@ -85,7 +85,7 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
       out=$work/runs-$entries.txt
       : >"$out"
       if [ "$entries" = 100000 ]; then
-        sets=("bare-get+verify 2" "restore+restore-undo 2")
+        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2")
       else
         sets=("bare-walk+walk 2" "bare-restore+restore 1" "bare-restore+restore-right+bare-get 1")
       fi

@@ -128,6 +128,7 @@ bool RowRestorer::Plan(const std::vector<AnsiString>& rowFields, ChangeAttribute
         return false;
     }
     info.ListAttributes = RowField(rowFields, options_.AtbColumn);
+    info.ResultText.clear();
 
     word = info.FileAttributes;
     const AttributesSet& policies = *options_.Attributes;
@@ -136,7 +137,7 @@ bool RowRestorer::Plan(const std::vector<AnsiString>& rowFields, ChangeAttribute
 }
 
 RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
-    ChangeAttributesInfo info;
+    ChangeAttributesInfo& info = info_;
     std::uint32_t word = 0;
     if (!Plan(rowFields, info, word, resultText)) return NotFound;
     const AnsiString& path = path_;
@@ -147,7 +148,7 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Ans
     // of the same reading): nothing is written, so the object's change time
     // and the volume's change journal stay as they were.
     if (info.FileAttributes == word) {
-        resultText = std::move(info.ResultText);
+        resultText.swap(info.ResultText);
         return Restored;
     }
 
@@ -156,14 +157,14 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Ans
     if (undo_) undo_->Add(path, info.FileAttributes);
     if (!files_.SetAttributes(path, fileattr::Normal)) {
         if (undo_) undo_->WithdrawLast();  // nothing changed
-        resultText = std::move(info.ResultText);
+        resultText.swap(info.ResultText);
         return NotApplied;
     }
     const AttributesSet& policies = *options_.Attributes;
     RestoreCompression(files_, events_, path, info, policies.Compressed);
     RestoreEncryption(files_, events_, path, info, policies.Encrypted);
     files_.SetAttributes(path, word);
-    resultText = std::move(info.ResultText);
+    resultText.swap(info.ResultText);
 
     const std::uint32_t readBack = files_.GetAttributes(path);
     // An object left without any attribute reads back as "normal".
@@ -172,7 +173,7 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Ans
 }
 
 VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
-    ChangeAttributesInfo info;
+    ChangeAttributesInfo& info = info_;
     std::uint32_t word = 0;
     if (!Plan(rowFields, info, word, resultText)) return VerifyResult::NotFound;
     const bool matches = (word & ListedAttributeBits) == (info.FileAttributes & ListedAttributeBits);
@@ -182,7 +183,7 @@ VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, AnsiS
     }
     info.ResultText += "  ";
     info.ResultText += path_;
-    resultText = std::move(info.ResultText);
+    resultText.swap(info.ResultText);
     return matches ? VerifyResult::Matches : VerifyResult::Differs;
 }
 

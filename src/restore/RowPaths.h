@@ -50,5 +50,7 @@ private:
     const OptionSet& options_;
     const RowPathResolver resolver_;
     UndoList* const undo_;
-    AnsiString path_;  // reused from row to row
+    // Reused from row to row: their buffers are not made anew for each.
+    AnsiString path_;
+    ChangeAttributesInfo info_;
 };

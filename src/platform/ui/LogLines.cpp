@@ -150,7 +150,11 @@ bool LogLines::AddLine(std::string_view line) {
     if (added > maxBytes_ - length_) return false;
 
     // Room first, so that nothing below can fail once the text has grown.
-    const std::size_t needed = starts_.size() + (joinWithBreak ? 1 : 0) + CountBreaks(line, 0) + 1;
+    // (A log line seldom holds a break: two quick looks spare the count.)
+    const bool breaksInside = !line.empty() && (std::memchr(line.data(), '\n', line.size()) != nullptr ||
+                                                std::memchr(line.data(), '\r', line.size()) != nullptr);
+    const std::size_t needed =
+        starts_.size() + (joinWithBreak ? 1 : 0) + (breaksInside ? CountBreaks(line, 0) : 0) + 1;
     if (starts_.capacity() < needed) starts_.reserve(std::max(needed, starts_.capacity() * 2));
     if (pieces_.size() + 1 > pieces_.capacity()) pieces_.reserve(2 * pieces_.size() + 1);
     if (blocks_.size() + 1 > blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);

@@ -51,11 +51,15 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 }  // namespace
 
 namespace {
-// The class's atom once registered: a window is a log view when its class
-// has it. Asking a window its class atom stays in the process, where asking
-// its class name goes to the atom table, a round trip to the server under
-// Wine on every line of a run.
 ATOM viewClass = 0;
+// The views now alive, by window (one or two in a program). A run adds its
+// lines through Of(): looked up here, that costs nothing, where asking the
+// window for its class and its data is two calls into Wine's window
+// manager per line.
+std::vector<std::pair<HWND, LogView*>>& LiveViews() {
+    static std::vector<std::pair<HWND, LogView*>> views;
+    return views;
+}
 }  // namespace
 
 bool LogView::Register(HINSTANCE instance) {
@@ -84,8 +88,9 @@ HWND LogView::Create(HWND parent, int id, HINSTANCE instance) {
 }
 
 LogView* LogView::Of(HWND hwnd) {
-    if (!hwnd || viewClass == 0 || GetClassLongPtrW(hwnd, GCW_ATOM) != viewClass) return nullptr;
-    return reinterpret_cast<LogView*>(GetWindowLongPtrW(hwnd, 0));
+    for (const auto& view : LiveViews())
+        if (view.first == hwnd) return view.second;
+    return nullptr;
 }
 
 LogView::LogView(HWND hwnd) : hwnd_(hwnd) {
@@ -100,15 +105,19 @@ LRESULT CALLBACK LogView::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     auto* view = reinterpret_cast<LogView*>(GetWindowLongPtrW(hwnd, 0));
     if (message == WM_NCCREATE) {
         try {
+            LiveViews().reserve(LiveViews().size() + 1);
             view = new LogView(hwnd);
         } catch (...) {
             return FALSE;
         }
+        LiveViews().emplace_back(hwnd, view);
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(view));
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     if (!view) return DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
+        auto& views = LiveViews();
+        views.erase(std::remove(views.begin(), views.end(), std::make_pair(hwnd, view)), views.end());
         SetWindowLongPtrW(hwnd, 0, 0);
         delete view;
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -408,18 +417,26 @@ void LogView::ScrollBy(long long lines, long long cells) {
 void LogView::UpdateScrollBars() {
     // Shown but disabled when everything fits, so the client area never
     // changes size with the text.
+    SetBar(SB_VERT, lines_.LineCount() ? ToInt(lines_.LineCount() - 1) : 0, PageLines(), ToInt(top_));
+    SetBar(SB_HORZ, ToInt(std::min<std::size_t>(lines_.MaxLineCells(), INT_MAX - 1)), PageCells(), ToInt(left_));
+}
+
+void LogView::SetBar(int bar, int max, std::size_t page, int pos) {
+    // A bar is drawn anew on every change, which under Wine takes a few
+    // milliseconds: during a run the log repaints often, and mostly one
+    // bar (or none) has moved.
+    Bar& known = bar == SB_VERT ? vertical_ : horizontal_;
+    const Bar wanted{max, static_cast<UINT>(page), pos, true};
+    if (known.set && known.max == wanted.max && known.page == wanted.page && known.pos == wanted.pos) return;
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     info.nMin = 0;
-    info.nMax = lines_.LineCount() ? ToInt(lines_.LineCount() - 1) : 0;
-    info.nPage = static_cast<UINT>(PageLines());
-    info.nPos = ToInt(top_);
-    SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
-    info.nMax = ToInt(std::min<std::size_t>(lines_.MaxLineCells(), INT_MAX - 1));
-    info.nPage = static_cast<UINT>(PageCells());
-    info.nPos = ToInt(left_);
-    SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
+    info.nMax = max;
+    info.nPage = wanted.page;
+    info.nPos = pos;
+    SetScrollInfo(hwnd_, bar, &info, TRUE);
+    known = wanted;
 }
 
 void LogView::OnScroll(int bar, int code) {

@@ -88,6 +88,7 @@ private:
     void ScrollTo(std::size_t top, std::size_t left);
     void ScrollBy(long long lines, long long cells);
     void UpdateScrollBars();
+    void SetBar(int bar, int max, std::size_t page, int pos);
     void OnScroll(int bar, int code);
     void OnWheel(int delta, bool sideways);
     void OnKey(WPARAM key);
@@ -101,8 +102,17 @@ private:
     LRESULT GetText(std::size_t capacity, wchar_t* buffer);
     bool SetWideText(const wchar_t* text);
 
+    // What each scroll bar was last given.
+    struct Bar {
+        int max = 0;
+        UINT page = 0;
+        int pos = 0;
+        bool set = false;
+    };
+
     HWND hwnd_;
     LogLines lines_;
+    Bar vertical_, horizontal_;
     UniqueFont ownFont_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
