@@ -115,6 +115,7 @@ ratio("restore-undo", "restore", 1.15)
 ratio("restore", "bare-restore", 1.1)
 ratio("restore-right", "bare-restore", 0.1)
 ratio("restore-right", "bare-get", None, "restore-right-vs-get")
+ratio("verify-null", "bare-get", None, "verify-null-vs-get")
 ratio("walk", "bare-walk")
 if "walk" in cases:
     s = float(cases["walk"]["shown_s"])
