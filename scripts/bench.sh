@@ -145,14 +145,25 @@ PY
         -o "$(wine_run winepath -w "$work/one" 2>/dev/null)\\one.csv" >/dev/null 2>&1 || true
     fi
     # scramble: every row sets H (all of them change); restore: back as
-    # listed (all change again); verify: all match.
-    for run in "one-row:" "scramble:/s:H" "restore:" "verify:/v"; do
+    # listed (all change again); verify: all match. Then kovira-cli.exe,
+    # which writes its log lines out instead of keeping them.
+    for run in "one-row:" "scramble:/s:H" "restore:" "verify:/v" "cli-scramble:" "cli-restore:" "cli-verify:" \
+               "cli-record:"; do
       name=${run%%:*}
       switch=${run#*:}
       rc=0
       if [ "$name" = one-row ]; then
         /usr/bin/time -o "$work/time.txt" -f "%M %e" bash scripts/wine-prefix.sh exec "$work/prefix" wine "$exe" \
           "$(wine_run winepath -w "$work/one" 2>/dev/null)\\one.csv" /q >/dev/null 2>&1 || rc=$?
+      elif [[ $name == cli-* ]]; then
+        case "$name" in
+          cli-scramble) set -- restore "$folder\\list.csv" -b "$folder\\tree" --set=H ;;
+          cli-restore) set -- restore "$folder\\list.csv" -b "$folder\\tree" ;;
+          cli-verify) set -- verify "$folder\\list.csv" -b "$folder\\tree" ;;
+          cli-record) set -- record "$folder\\tree" -o "$folder\\again.csv" ;;
+        esac
+        /usr/bin/time -o "$work/time.txt" -f "%M %e" bash scripts/wine-prefix.sh exec "$work/prefix" wine \
+          build-win/kovira-cli.exe "$@" >/dev/null 2>&1 || rc=$?
       else
         /usr/bin/time -o "$work/time.txt" -f "%M %e" bash scripts/wine-prefix.sh exec "$work/prefix" wine "$exe" \
           "$folder\\list.csv" "/b:$folder\\tree" $switch /q >/dev/null 2>&1 || rc=$?
@@ -166,7 +177,9 @@ if name == "one-row":
     print(f"exe-one-row-wine peak_rss_mb={kb / 1024:.1f} seconds={secs:.2f} exit={rc} (Wine, the window, the program)")
 else:
     goal = 2 * list_bytes + 30 * 1048576
-    print(f"exe-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} seconds={secs:.2f} exit={rc} list_mb={list_bytes / 1048576:.1f}"
+    program = "cli" if name.startswith("cli-") else "exe"
+    name = name.removeprefix("cli-")
+    print(f"{program}-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} seconds={secs:.2f} exit={rc} list_mb={list_bytes / 1048576:.1f}"
           f" goal_mb={goal / 1048576:.1f}" + (" holds" if kb * 1024 <= goal else " NOT MET"))
 PY
     done
