@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "Terminal.h"
 #include "platform/text/CommandLine.h"
@@ -20,51 +21,91 @@ bool IsConsole(HANDLE h) {
     return GetConsoleMode(h, &mode) != 0;
 }
 
-void Write(HANDLE h, const AnsiString& text) {
-    const std::wstring wide = Wide(text);
-    DWORD written = 0;
-    if (IsConsole(h)) {
-        WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+// One output stream, looked at once: under Wine asking a handle whether it
+// is a console, or the console its code page, is a round trip to the
+// server, which per line cost more than the line's row.
+class Stream {
+public:
+    explicit Stream(DWORD which) : handle_(GetStdHandle(which)), console_(IsConsole(handle_)) {
+        codePage_ = GetConsoleOutputCP();
+        if (codePage_ == 0) codePage_ = GetACP();
     }
-    // Redirected: the bytes of the console's code page, as other console programs write.
-    UINT codePage = GetConsoleOutputCP();
-    if (codePage == 0) codePage = GetACP();
-    const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string bytes(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), n, nullptr,
-                            nullptr);
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
+    ~Stream() { Flush(); }
+
+    bool Console() const { return console_; }
+
+    // Written at once to a console; kept until `Flush` or a full buffer
+    // when redirected, so that a long run's lines are not a write each.
+    void Write(const AnsiString& text, bool buffered) {
+        const std::wstring wide = Wide(text);
+        DWORD written = 0;
+        if (console_) {
+            WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+            return;
+        }
+        // Redirected: the bytes of the console's code page, as other console programs write.
+        const int n = WideCharToMultiByte(codePage_, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                          nullptr, nullptr);
+        if (n <= 0) return;
+        const std::size_t at = pending_.size();
+        pending_.resize(at + static_cast<std::size_t>(n));
+        WideCharToMultiByte(codePage_, 0, wide.data(), static_cast<int>(wide.size()), pending_.data() + at, n,
+                            nullptr, nullptr);
+        if (!buffered || pending_.size() >= (1u << 16)) Flush();
+    }
+
+    void Flush() {
+        std::size_t done = 0;
+        while (done < pending_.size()) {
+            DWORD written = 0;
+            if (!WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(pending_.size() - done), &written,
+                           nullptr) ||
+                written == 0)
+                break;  // a closed pipe: the rest has nowhere to go
+            done += written;
+        }
+        pending_.clear();
+    }
+
+private:
+    HANDLE handle_;
+    bool console_;
+    UINT codePage_;
+    std::string pending_;
+};
 
 class Win32Terminal : public Terminal {
 public:
     void Out(const AnsiString& line) override {
         ClearStatus();
-        Write(GetStdHandle(STD_OUTPUT_HANDLE), line + "\r\n");
+        out_.Write(line + "\r\n", true);
     }
     void Err(const AnsiString& line) override {
         ClearStatus();
-        Write(GetStdHandle(STD_ERROR_HANDLE), line + "\r\n");
+        // What stdout holds comes first: both may go to the same file.
+        out_.Flush();
+        err_.Write(line + "\r\n", false);
     }
-    bool ErrIsTerminal() override { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+    bool ErrIsTerminal() override { return err_.Console(); }
     void Status(const AnsiString& text) override {
+        out_.Flush();
         // Blanks over what is left of a longer line before.
         AnsiString line = "\r" + text;
         if (text.size() < width_) line.append(width_ - text.size(), ' ');
         line += "\r" + text;
-        Write(GetStdHandle(STD_ERROR_HANDLE), line);
+        err_.Write(line, false);
         width_ = text.size();
     }
 
 private:
     void ClearStatus() {
         if (width_ == 0) return;
-        Write(GetStdHandle(STD_ERROR_HANDLE), "\r" + AnsiString(width_, ' ') + "\r");
+        err_.Write("\r" + AnsiString(width_, ' ') + "\r", false);
         width_ = 0;
     }
+    // Destroyed in the reverse order: stdout's last lines before stderr's.
+    Stream err_{STD_ERROR_HANDLE};
+    Stream out_{STD_OUTPUT_HANDLE};
     std::size_t width_ = 0;
 };
 

@@ -69,6 +69,14 @@ check verify-undone     0 '^OK : ' '4 rows match'                         verify
 check undo-into-folder  2 -  'tree'                                       restore list.csv -b tree --set=S --undo=tree
 check undo-missing-dir  2 -  'nowhere'                                    restore list.csv -b tree --set=S --undo=nowhere/u.csv
 check verify-untouched  0 '^OK : ' '4 rows match'                         verify list.csv -b tree
+# Both streams into one file: every row's line, then the summary after them.
+kv verify list.csv -b tree >both.txt 2>&1
+if [ "$(grep -ac '^OK : ' both.txt)" -eq 4 ] && tail -n1 both.txt | grep -aq 'kovira: 4 rows match'; then
+  echo "ok   one-file-order"
+else
+  echo "FAIL one-file-order: the rows and then the summary were wanted"; sed 's/^/    /' both.txt
+  failures=$((failures + 1))
+fi
 kv record tree -o list2.csv >/dev/null 2>&1
 kv record tree -o abs.csv --absolute >/dev/null 2>&1
 check diff-same         0 -  '0 rows differ'                              diff list.csv list2.csv
