@@ -160,6 +160,13 @@ TEST_F(Win32FilesTest, PendingFileIsOnTheDiskBesideTheTargetUntilPutInPlace) {
     EXPECT_EQ(files.ReadWholeFile(Path("undo.csv")), "head\r\nrow1\r\nrow3\r\n");
     EXPECT_EQ(List(Path("*")), (Names{".", "..", "undo.csv"})) << "a temporary file was left";
 
+    // Held open by another program: refused before anything is written.
+    HANDLE holder = CreateFileW(W(Path("undo.csv")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(files.BeginFile(Path("undo.csv")), EFCreateError);
+    CloseHandle(holder);
+    EXPECT_EQ(List(Path("*")), (Names{".", "..", "undo.csv"}));
+
     // Made read-only while the bytes were coming: kept, as at the start.
     const std::unique_ptr<PendingFile> late = files.BeginFile(Path("undo.csv"));
     late->Append("new");

@@ -59,14 +59,18 @@ constexpr DWORD SettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HI
 // and attributes; hidden and system are set back should the platform's
 // replace not have carried them (Wine's moves the new file in). Where there
 // is no target the file is moved in, never over one that appeared meanwhile.
-bool PutInPlace(const std::wstring& temp, const std::wstring& target, DWORD existing) {
-    if (existing == INVALID_FILE_ATTRIBUTES) return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    // A target another program holds without sharing deletion cannot be
-    // replaced; asked anyway, Wine's replace leaves a file of its own behind.
+// False when another program holds `target` without sharing its deletion:
+// such a file cannot be replaced.
+bool Replaceable(const std::wstring& target) {
     UniqueFile probe(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) return false;
-    probe.reset();
+    return probe || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+bool PutInPlace(const std::wstring& temp, const std::wstring& target, DWORD existing) {
+    if (existing == INVALID_FILE_ATTRIBUTES) return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // Asked anyway, Wine's replace of a held file leaves a file of its own behind.
+    if (!Replaceable(target)) return false;
     if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
         return false;
     constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -284,7 +288,13 @@ std::unique_ptr<PendingFile> Win32FileSystem::BeginFile(const AnsiString& path) 
     const DWORD existing = GetFileAttributesW(target.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw MakeCreateError(path);
-    if (existing != INVALID_FILE_ATTRIBUTES) target = WithOwnName(target);
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        target = WithOwnName(target);
+        // Held open by another program (an undo list from before, open in
+        // an editor): refused now, before a run writes anything, not at the
+        // end, when the replace would fail.
+        if (!Replaceable(target)) throw MakeCreateError(path);
+    }
     // The temporary file sits beside the target, so that the replace stays
     // on one volume and cannot degrade into a copy.
     const std::wstring folder = target.substr(0, FolderEnd(target));
