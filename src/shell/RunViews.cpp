@@ -18,6 +18,10 @@ void RestoreLogView::RunStarted() { log_.Clear(); }
 
 void RestoreLogView::Progress(std::size_t done, std::size_t total) {
     if (!window_ || total == 0) return;
+    // The clock is read every 64 rows only: under Wine reading it is a call
+    // into the system, and rows come every few microseconds in a verify.
+    if (++sinceClock_ < 64 && done != total && shownAt_ != 0) return;
+    sinceClock_ = 0;
     const auto now = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());

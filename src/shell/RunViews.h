@@ -32,6 +32,7 @@ private:
     TForm* const window_;
     AnsiString caption_;
     std::uint64_t shownAt_ = 0;  // milliseconds, of the last caption drawn
+    unsigned sinceClock_ = 0;    // rows since the clock was last read
 };
 
 // A walk in the result log: the wait text, with the number of rows so far

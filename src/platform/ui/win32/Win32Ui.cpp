@@ -129,7 +129,7 @@ void Win32Ui::ProcessMessages() {
     // the queue is a round trip to the server (~50 us, more than reading the
     // entry), and a repaint of the log can take milliseconds, so the queue is
     // looked at when the last look is a few milliseconds old, and never so
-    // often that handling messages takes more than a thirtieth of the run: the
+    // often that handling messages takes more than a fiftieth of the run: the
     // window stays lively, and a long run does not pay for it per entry.
     const ULONGLONG now = GetTickCount64();
     if (nextPeekAt_ != 0 && now < nextPeekAt_) return;
@@ -151,7 +151,7 @@ void Win32Ui::ProcessMessages() {
     // In microseconds: a repaint of a millisecond or two would otherwise
     // count as nothing, and the window take a fifth of the run. A repaint
     // of the log with a scroll bar costs ~4 ms under Wine: the window is
-    // then brought up to date about eight times a second.
+    // then brought up to date about five times a second.
     const auto spentUs = static_cast<ULONGLONG>((end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);
     // Within limits: a window whose repaints take long still answers a few
     // times a second.

@@ -72,6 +72,6 @@ private:
     // MaxPeekWaitMs.
     static constexpr ULONGLONG PeekIntervalMs = 10;
     static constexpr ULONGLONG MaxPeekWaitMs = 250;
-    static constexpr ULONGLONG PumpWaitFactor = 29;
+    static constexpr ULONGLONG PumpWaitFactor = 49;
     ULONGLONG nextPeekAt_ = 0;
 };
