@@ -37,8 +37,13 @@ void UndoList::Add(const AnsiString& path, std::uint32_t word) {
 }
 
 void UndoList::WithdrawLast() {
-    file_->CutTo(beforeLast_);
-    --rows_;
+    try {
+        file_->CutTo(beforeLast_);
+        --rows_;
+    } catch (const Exception&) {
+        // The row stays: it gives the object the attributes it still has,
+        // which harms nothing, where stopping the run here would.
+    }
 }
 
 void UndoList::Commit() { file_->PutInPlace(); }

@@ -22,7 +22,8 @@ public:
     // that ends abruptly leaves the rows of every object it changed beside
     // the list. Throws EWriteError; the object must not change then.
     void Add(const AnsiString& path, std::uint32_t word);
-    // The object of the last Add did not change after all: its row goes.
+    // The object of the last Add did not change after all: its row goes
+    // (or, should the file refuse to be cut, stays, naming the object as it is).
     void WithdrawLast();
     std::size_t Rows() const { return rows_; }
 
