@@ -180,8 +180,11 @@ HWND FindMain(bool visibleOnly) {
 
 // A message box is a dialog made only of its text (0xFFFF), its icon and
 // standard buttons; a dialog of ours with an unnamed static label is not one.
+// Only a shown one counts: a dialog is made hidden and shown once all its
+// controls are there, and one caught halfway, with only its first label
+// and button, would pass for a box.
 bool IsMessageBox(HWND w) {
-    if (ClassOf(w) != L"#32770" || !GetDlgItem(w, kMessageBoxTextId)) return false;
+    if (!IsWindowVisible(w) || ClassOf(w) != L"#32770" || !GetDlgItem(w, kMessageBoxTextId)) return false;
     bool onlyBoxParts = true;
     EnumChildWindows(
         w,
@@ -215,8 +218,12 @@ HWND FindControl(int id, HWND* owner = nullptr) {
 
 // The topmost visible window captioned TEXT or holding a control whose text
 // is TEXT (the folder browser shows its title inside, not as its caption).
+// Shown windows only, as a user sees them: a dialog still being made is
+// hidden until its controls are there, and keys sent to it before would go
+// elsewhere.
 HWND FindWindowByText(const std::wstring& text) {
     for (HWND w : TopLevelWindows()) {
+        if (!IsWindowVisible(w)) continue;
         if (CaptionOf(w) == text) return w;
         struct Search {
             const std::wstring* text;
