@@ -62,6 +62,75 @@ std::vector<AnsiString> ListLines::All() const {
     return lines;
 }
 
+ListStream::ListStream(FileSystem& files, const AnsiString& path, std::size_t pieceBytes)
+    : file_(files.OpenForReading(path)), buffer_(std::max<std::size_t>(pieceBytes, 2), '\0') {}
+
+bool ListStream::Fill() {
+    if (atEnd_) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        scanned_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the piece
+    const std::size_t got = file_->Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) {
+        atEnd_ = true;
+        return false;
+    }
+    const char* const from = buffer_.data() + end_;
+    if (const void* nul = std::memchr(from, '\0', got)) {
+        end_ += static_cast<std::size_t>(static_cast<const char*>(nul) - from);
+        atEnd_ = true;
+        return true;
+    }
+    end_ += got;
+    return true;
+}
+
+bool ListStream::Next(std::string_view& line) {
+    for (;;) {
+        // CR and LF are never trail bytes in code page 932: a byte search is safe.
+        const char* const text = buffer_.data();
+        std::size_t i = scanned_;
+        while (i < end_ && text[i] != '\r' && text[i] != '\n') ++i;
+        scanned_ = i;
+        if (i < end_) {
+            // A CR at the end of what is read may be the first half of a CR LF.
+            if (text[i] == '\r' && i + 1 == end_ && !atEnd_) {
+                Fill();
+                continue;
+            }
+            line = std::string_view(text + begin_, i - begin_);
+            std::size_t next = i + 1;
+            if (text[i] == '\r' && next < end_ && text[next] == '\n') ++next;
+            begin_ = scanned_ = next;
+            return true;
+        }
+        if (Fill()) continue;
+        if (begin_ == end_) return false;
+        line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        begin_ = scanned_ = end_;
+        return true;
+    }
+}
+
+void ListStream::Rewind() {
+    file_->Rewind();
+    begin_ = scanned_ = end_ = 0;
+    atEnd_ = false;
+}
+
+std::size_t ListStream::CountFilledLines() {
+    std::size_t count = 0;
+    std::string_view line;
+    while (Next(line))
+        if (!line.empty()) ++count;
+    Rewind();
+    return count;
+}
+
 ListLines LoadList(FileSystem& files, const AnsiString& listFile) { return ListLines(files.ReadWholeFile(listFile)); }
 
 namespace {

@@ -3,6 +3,8 @@
 // the path and attribute columns from the first line.
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,37 @@ public:
 
 private:
     AnsiString text_;
+};
+
+// The lines of a list file, read in pieces: only the piece in hand is held
+// (and a line longer than a piece, whole), so a list of any size costs the
+// same few hundred kilobytes. Lines break and end as a Cursor's do, and the
+// text ends at its first zero byte as ListLines's does.
+class ListStream {
+public:
+    // Throws what OpenForReading throws (EFOpenError when the file cannot
+    // be opened). The file stays open, other writers denied, until the
+    // stream is dropped.
+    ListStream(FileSystem& files, const AnsiString& path, std::size_t pieceBytes = 256 * 1024);
+
+    // The next line, valid until the next call; false after the last one.
+    // Throws "ストリームの読み込みエラー" when reading fails.
+    bool Next(std::string_view& line);
+    // Back to the first line.
+    void Rewind();
+    // Reads the file through and counts the lines that hold at least one
+    // byte (ListLines::FilledLineCount), then rewinds.
+    std::size_t CountFilledLines();
+
+private:
+    bool Fill();
+
+    std::unique_ptr<ReadingFile> file_;
+    std::string buffer_;
+    std::size_t begin_ = 0;    // first byte of the line in hand
+    std::size_t scanned_ = 0;  // bytes before it hold no break
+    std::size_t end_ = 0;      // end of the bytes read
+    bool atEnd_ = false;       // nothing more to read
 };
 
 // The whole list file through the file services. Throws what they throw

@@ -14,9 +14,13 @@ enum class RunKind { Restore, Verify };
 RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
                        RunKind kind, const AnsiString& undoFile) {
     RestoreOutcome outcome;
-    ListLines list;
+    // The list is read in pieces, once to count its rows and once to run
+    // them: however large, it is never held whole.
+    std::unique_ptr<ListStream> lines;
+    std::size_t filledLines = 0;
     try {
-        list = LoadList(files, listFile);
+        lines = std::make_unique<ListStream>(files, listFile);
+        filledLines = lines->CountFilledLines();
     } catch (const Exception& e) {
         outcome.ErrorPlace = "StrLoadFromFile";
         outcome.ErrorMessage = e.Message;
@@ -25,16 +29,19 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     outcome.ListRead = true;
 
     ApplyNoHeaderDefaults(options);
-    ListLines::Cursor lines = list.Lines();
     std::string_view line;
     // The first line is read as the first entry of a string list would be:
     // a list without any line fails here, before the log is touched.
-    if (!lines.Next(line)) throw MakeListIndexError(0);
+    if (!lines->Next(line)) throw MakeListIndexError(0);
     // Without a header the first line is the first row, and empty lines are
     // no rows: the first line that holds one gives the rows their width.
     if (!options.HasHeader)
-        while (line.empty() && lines.Next(line)) {
+        while (line.empty() && lines->Next(line)) {
         }
+    // The first line is looked at once more below (a row without a header),
+    // and the next read may reuse the bytes it lies in.
+    const AnsiString firstLine(line);
+    line = firstLine;
     const int fieldCount = ExamineFirstLine(line, options);
 
     // Checked before the first row: a list that cannot be saved changes nothing.
@@ -47,7 +54,7 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     std::size_t filled = 0;
     // An empty line is no row (hand-edited lists often end with one): it is
     // neither run nor counted, and the total leaves it out as well.
-    const std::size_t total = list.FilledLineCount() - (options.HasHeader && !line.empty() ? 1 : 0);
+    const std::size_t total = filledLines - (options.HasHeader && !line.empty() ? 1 : 0);
     events.RunStarted();
     events.Progress(0, total);
 
@@ -55,7 +62,7 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     AnsiString resultText, logLine;
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
     try {
-        while (haveRow || lines.Next(line)) {
+        while (haveRow || lines->Next(line)) {
             haveRow = false;
             if (line.empty()) continue;
             filled = SplitListLine(line, rowFields.size(), rowFields, filled);

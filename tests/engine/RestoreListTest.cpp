@@ -44,6 +44,34 @@ TEST_F(ListLoadTest, CutsLinesAtEveryKindOfBreakAndStopsAtZeroByte) {
     }
 }
 
+// The run reads the list in pieces; whatever the piece size, it must see
+// the lines the whole text has, also where a CR LF or a double-byte
+// character is split between two pieces, and a line far longer than one.
+TEST_F(ListLoadTest, StreamInPiecesSeesTheLinesOfTheWholeText) {
+    std::vector<AnsiString> texts = {
+        "", "a", "a\r\nb\r\n", "a\rb\nc", "a\n\nb", "\n", "a\r\n\r\n", "a\n\r", "a\r", "\r\r\n\r",
+        AnsiString("a\0b\nc", 5), AnsiString("\0abc\n", 5), AnsiString("ab\r\ncd\0\r\n", 9),
+        Sjis("表,属性") + "\r\n" + Sjis("ソ\\能") + "\r\n",
+        AnsiString(100000, 'x') + "\r\n" + AnsiString(3, 'y') + "\r" + AnsiString(70000, 'z'),
+    };
+    for (const AnsiString& text : texts) {
+        const Lines whole = ListLines(text).All();
+        const auto filled = static_cast<std::size_t>(
+            std::count_if(whole.begin(), whole.end(), [](const AnsiString& l) { return !l.empty(); }));
+        fs.AddFile("C:\\l.csv", 0, 0, text);
+        for (const std::size_t piece : {1, 2, 3, 5, 64, 1 << 20}) {
+            ListStream stream(fs, "C:\\l.csv", piece);
+            const std::string shown = text.substr(0, 20) + " / piece " + std::to_string(piece);
+            EXPECT_EQ(stream.CountFilledLines(), filled) << shown;
+            Lines seen;
+            std::string_view line;
+            while (stream.Next(line)) seen.emplace_back(line);
+            EXPECT_EQ(seen, whole) << shown;
+            EXPECT_FALSE(stream.Next(line)) << shown << ": a line after the end";
+        }
+    }
+}
+
 TEST_F(ListLoadTest, MissingOrLockedFileFailsWithTheOpenMessage) {
     fs.AddFile("C:\\locked.csv", 0, 0, "x");
     fs.Lock("C:\\locked.csv");
@@ -54,6 +82,7 @@ TEST_F(ListLoadTest, MissingOrLockedFileFailsWithTheOpenMessage) {
         } catch (const EFOpenError& e) {
             EXPECT_EQ(e.Message, FormatOne(Sjis("ファイル %s は開けません"), path));
         }
+        EXPECT_THROW(ListStream(fs, path), EFOpenError) << path;
     }
 }
 

@@ -83,6 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    {
+        // Read in pieces, the list has the lines the whole text has.
+        FakeFileSystem fs;
+        fs.AddFile("C:\\s.csv", 0x20, 0, text);
+        ListStream stream(fs, "C:\\s.csv", 1 + data[1] % 7);
+        const std::vector<AnsiString> whole = ListLines(text).All();
+        std::size_t i = 0;
+        std::string_view line;
+        while (stream.Next(line)) {
+            Check(i < whole.size() && line == whole[i], "a piecewise line differs");
+            ++i;
+        }
+        Check(i == whole.size(), "piecewise reading lost lines");
+    }
+
     const ListLines list(std::move(text));
     ListLines::Cursor lines = list.Lines();
     std::string_view line;

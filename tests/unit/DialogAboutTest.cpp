@@ -120,12 +120,12 @@ TEST_F(UrlDatTest, MissingOrUnreadableFileGivesTheDefaultsQuietly) {
     LoadSupportInfo(&global);
     EXPECT_EQ(global.SupportUrl, kDefaultUrl);
     EXPECT_EQ(global.MailAddress, kDefaultMail);
-    EXPECT_EQ(fs.Calls({"ReadWholeFile"}), std::vector<std::string>{}) << "a missing file is not opened";
+    EXPECT_EQ(fs.Calls({"OpenForReading"}), std::vector<std::string>{}) << "a missing file is not opened";
 
     fs.AddFolder("C:\\url.dat");
     LoadSupportInfo(&global);
     EXPECT_EQ(global.SupportUrl, kDefaultUrl);
-    EXPECT_EQ(fs.Calls({"ReadWholeFile"}), std::vector<std::string>{}) << "a folder is not a settings file";
+    EXPECT_EQ(fs.Calls({"OpenForReading"}), std::vector<std::string>{}) << "a folder is not a settings file";
 
     fs.Remove("C:\\url.dat");
     fs.AddFile("C:\\url.dat", 0, 0, kUrl + "\r\n" + kUrlCheck + "\r\n");

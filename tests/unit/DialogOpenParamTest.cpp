@@ -659,7 +659,7 @@ TEST_F(OpenParamTest, DropTakesTheFirstPathWhole) {
     EXPECT_EQ(dlg->Edit_FileList.Text(), kept);
     EXPECT_EQ(options.ListFile, "C:\\lists\\a.csv") << "a drop writes nothing before OK";
     EXPECT_TRUE(ui.FileDialogs.empty());
-    EXPECT_TRUE(fs.Calls({"ReadWholeFile"}).empty()) << "a drop shows no preview";
+    EXPECT_TRUE(fs.Calls({"OpenForReading"}).empty()) << "a drop shows no preview";
 }
 
 TEST_F(OpenParamTest, DroppedFileThenOkBecomesTheListToRun) {

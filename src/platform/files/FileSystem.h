@@ -83,13 +83,29 @@ public:
     virtual void PutInPlace() = 0;
 };
 
+// A file open for reading front to back; other writers are denied until
+// it is dropped, so what is read is one state of the file.
+class ReadingFile {
+public:
+    virtual ~ReadingFile() = default;
+    // Up to `room` bytes into `into`; 0 at the end of the file. Throws
+    // Exception "ストリームの読み込みエラー" when reading fails.
+    virtual std::size_t Read(char* into, std::size_t room) = 0;
+    // Back to the first byte.
+    virtual void Rewind() = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // Whole content; other writers are denied while it is read.
-    // Throws EFOpenError ("ファイル %s は開けません") when it cannot be opened.
-    virtual AnsiString ReadWholeFile(const AnsiString& path) = 0;
+    // Opens a file to be read in pieces. Throws EFOpenError ("ファイル %s
+    // は開けません") when it cannot be opened (a folder cannot).
+    virtual std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) = 0;
+
+    // Whole content; other writers are denied while it is read. Throws as
+    // OpenForReading and ReadingFile::Read throw.
+    AnsiString ReadWholeFile(const AnsiString& path);
 
     // Replaces (or creates) `path` with `bytes`, writing beside it first so
     // that a failure leaves an existing file untouched. A replaced file keeps

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/text/Errors.h"
@@ -354,11 +355,29 @@ std::vector<std::string> FakeFileSystem::Calls(std::initializer_list<const char*
     return out;
 }
 
-AnsiString FakeFileSystem::ReadWholeFile(const AnsiString& path) {
-    Record("ReadWholeFile", path);
+// Reads the node's bytes where they lie: the fake's file stands for the
+// disk, and a copy of it would count as memory the program does not use.
+class FakeFileSystem::Reading : public ReadingFile {
+public:
+    explicit Reading(const AnsiString& content) : content_(content) {}
+    std::size_t Read(char* into, std::size_t room) override {
+        const std::size_t got = std::min(room, content_.size() - std::min(pos_, content_.size()));
+        std::memcpy(into, content_.data() + pos_, got);
+        pos_ += got;
+        return got;
+    }
+    void Rewind() override { pos_ = 0; }
+
+private:
+    const AnsiString& content_;
+    std::size_t pos_ = 0;
+};
+
+std::unique_ptr<ReadingFile> FakeFileSystem::OpenForReading(const AnsiString& path) {
+    Record("OpenForReading", path);
     const Node* n = Find(path);
     if (!n || n->folder || n->locked) throw MakeOpenError(path);
-    return n->content;
+    return std::make_unique<Reading>(n->content);
 }
 
 // The bytes are held here until they are put in place, as a real disk

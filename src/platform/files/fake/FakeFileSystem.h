@@ -101,7 +101,7 @@ public:
     std::vector<std::string> Calls(std::initializer_list<const char*> operations = {}) const;
 
     // FileSystem
-    AnsiString ReadWholeFile(const AnsiString& path) override;
+    std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     // Recorded as "WriteWholeFile" with the total byte count when the file
     // is put in place, however many pieces the bytes came in. Under
     // FailWrites every Append fails.
@@ -118,6 +118,7 @@ private:
     struct Node;
     class Search;
     class Pending;
+    class Reading;
 
     Node* CheckReplaceable(const AnsiString& path);  // throws EFCreateError
 

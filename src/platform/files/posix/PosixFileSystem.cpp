@@ -409,36 +409,53 @@ bool PosixFileSystem::Native(const char* what, const AnsiString& path, std::stri
     return false;
 }
 
-AnsiString PosixFileSystem::ReadWholeFile(const AnsiString& path) {
-    static const char* const what = "ファイルを読み取れません";
+namespace {
+const char* const ReadWhat = "ファイルを読み取れません";
+}
+
+class PosixReadingFile : public ReadingFile {
+public:
+    PosixReadingFile(PosixFileSystem& files, const AnsiString& path, int fd) : files_(files), path_(path), fd_(fd) {}
+
+    std::size_t Read(char* into, std::size_t room) override {
+        for (;;) {
+            const ssize_t got = read(fd_.get(), into, room);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+    }
+
+    void Rewind() override {
+        if (lseek(fd_.get(), 0, SEEK_SET) != 0) Fail(errno);
+    }
+
+private:
+    [[noreturn]] void Fail(int error) {
+        files_.RefuseErrno(ReadWhat, path_, error);
+        throw Exception(Sjis("ストリームの読み込みエラー"));
+    }
+
+    PosixFileSystem& files_;
+    AnsiString path_;
+    UniqueFd fd_;
+};
+
+std::unique_ptr<ReadingFile> PosixFileSystem::OpenForReading(const AnsiString& path) {
     Forget();
     std::string native;
-    if (!Native(what, path, native)) throw MakeOpenError(path);
+    if (!Native(ReadWhat, path, native)) throw MakeOpenError(path);
     UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!fd || fstat(fd.get(), &st) != 0) {
-        RefuseErrno(what, path, errno);
+        RefuseErrno(ReadWhat, path, errno);
         throw MakeOpenError(path);
     }
     if (S_ISDIR(st.st_mode)) {
-        RefuseErrno(what, path, EISDIR);
+        RefuseErrno(ReadWhat, path, EISDIR);
         throw MakeOpenError(path);
     }
-    AnsiString bytes;
-    // Room for the whole file at once; the loop still takes what it finds.
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            RefuseErrno(what, path, errno);
-            throw Exception(Sjis("ストリームの読み込みエラー"));
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
+    return std::make_unique<PosixReadingFile>(*this, path, fd.release());
 }
 
 namespace {

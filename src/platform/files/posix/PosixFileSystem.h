@@ -63,7 +63,7 @@
 //   and any failure go to the disk again, so a value another writer
 //   changed between two rows is seen.
 //
-// ReadWholeFile and WriteWholeFile keep the win32 contract and exceptions;
+// OpenForReading and WriteWholeFile keep the win32 contract and exceptions;
 // Linux has no sharing modes, so "other writers are denied" does not hold.
 // A file with R (in its attribute word) or a folder is never replaced.
 // Encryption does not exist here: Encrypt and Decrypt are Unavailable.
@@ -82,7 +82,7 @@ public:
     PosixFileSystem();
     ~PosixFileSystem() override;
 
-    AnsiString ReadWholeFile(const AnsiString& path) override;
+    std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
@@ -101,6 +101,7 @@ public:
 
 private:
     friend class PosixPendingFile;
+    friend class PosixReadingFile;
     mode_t CheckReplaceable(const AnsiString& path, const std::string& target);
     bool Native(const char* what, const AnsiString& path, std::string& native);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);

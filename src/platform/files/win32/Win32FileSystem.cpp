@@ -197,23 +197,39 @@ std::u16string LongWideForm(const std::u16string& w) {
     return out;
 }
 
-AnsiString Win32FileSystem::ReadWholeFile(const AnsiString& path) {
+namespace {
+
+class Win32ReadingFile : public ReadingFile {
+public:
+    explicit Win32ReadingFile(UniqueFile file) : file_(std::move(file)) {}
+
+    std::size_t Read(char* into, std::size_t room) override {
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file_.get(), into, ask, &got, nullptr)) throw Exception(Sjis("ストリームの読み込みエラー"));
+        return got;
+    }
+
+    void Rewind() override {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN)) throw Exception(Sjis("ストリームの読み込みエラー"));
+    }
+
+private:
+    UniqueFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadingFile> Win32FileSystem::OpenForReading(const AnsiString& path) {
     std::wstring wide;
     if (!WidePath(path, wide)) throw MakeOpenError(path);
     // Share read only: nobody may write the list while it is read. A folder
     // cannot be opened this way (no backup semantics), so it fails alike.
     UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) throw MakeOpenError(path);
-    AnsiString bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) throw Exception(Sjis("ストリームの読み込みエラー"));
-        if (got == 0) break;
-        bytes.append(buffer, got);
-    }
-    return bytes;
+    return std::make_unique<Win32ReadingFile>(std::move(file));
 }
 
 namespace {

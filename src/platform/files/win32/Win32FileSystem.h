@@ -11,7 +11,7 @@ struct _WIN32_FIND_DATAW;
 
 class Win32FileSystem : public FileSystem {
 public:
-    AnsiString ReadWholeFile(const AnsiString& path) override;
+    std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
