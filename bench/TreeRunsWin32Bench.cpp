@@ -21,6 +21,7 @@
 // CASE may join cases with "+" ("restore+restore-undo"): their passes then
 // alternate in one process, for a ratio that a busy machine bends less.
 // Each line: <case> seconds=<best> entries/s=<n> mem=<heap growth / list bytes>
+// path_table=<1 when the process made the bare calls' table of paths>
 // (restore cases check their outcome and the log, and fail loudly if a row
 // was not done). Times are the best of RUNS (default 2) passes; the tree is
 // set up again, untimed, before each pass.
@@ -35,6 +36,7 @@
 #include "Win32BenchSupport.h"
 #include "filelist/FileListMaker.h"
 #include "platform/files/win32/Win32FileSystem.h"
+#include "restore/ListReader.h"
 #include "restore/RestoreRun.h"
 #include "settings/OptionSet.h"
 #include "shell/RunViews.h"
@@ -47,7 +49,7 @@ struct Tree {
     std::wstring folder;  // the work folder
     std::wstring root;    // the tree
     std::wstring list;    // its relative list
-    std::vector<std::wstring> entries;  // every entry below the root, in walk order
+    std::size_t entries;  // below the root
 };
 
 // Hidden folders and read-only files among plain ones, so the list has
@@ -70,27 +72,33 @@ void MakeTree(const std::wstring& root, std::size_t entries) {
     }
 }
 
-void Enumerate(const std::wstring& folder, std::vector<std::wstring>* out, std::size_t& count) {
+// Every entry below `folder`, in walk order.
+void Enumerate(const std::wstring& folder, const std::function<void(const std::wstring&)>& each) {
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
         const wchar_t* n = data.cFileName;
         if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
-        ++count;
         const std::wstring child = folder + L"\\" + n;
-        if (out) out->push_back(child);
+        each(child);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            Enumerate(child, out, count);
+            Enumerate(child, each);
     } while (FindNextFileW(h, &data));
     FindClose(h);
+}
+
+std::size_t CountEntries(const std::wstring& root) {
+    std::size_t count = 0;
+    Enumerate(root, [&](const std::wstring&) { ++count; });
+    return count;
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The tree and its list, made the first time.
 Tree OpenTree(const std::wstring& folder, std::size_t entries) {
-    Tree tree{folder, folder + L"\\tree", folder + L"\\list.csv", {}};
+    Tree tree{folder, folder + L"\\tree", folder + L"\\list.csv", 0};
     bench::MakeFolder(folder);
     if (!Exists(tree.list)) {
         if (!Exists(tree.root)) MakeTree(tree.root, entries);
@@ -98,18 +106,19 @@ Tree OpenTree(const std::wstring& folder, std::size_t entries) {
         WalkLogView view(log);
         CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), Narrow(tree.list));
     }
-    std::size_t count = 0;
-    Enumerate(tree.root, &tree.entries, count);
+    tree.entries = CountEntries(tree.root);
     return tree;
 }
 
 // Hidden and system on every entry: no row of the list has exactly that.
+// The paths are walked, not kept: a table of them would count in the peak
+// resident size of the cases that are measured beside it.
 void Scramble(const Tree& tree) {
-    for (const std::wstring& path : tree.entries) {
+    Enumerate(tree.root, [](const std::wstring& path) {
         const DWORD word = GetFileAttributesW(path.c_str());
         SetFileAttributesW(path.c_str(), (word & FILE_ATTRIBUTE_DIRECTORY) | FILE_ATTRIBUTE_HIDDEN |
                                              FILE_ATTRIBUTE_SYSTEM);
-    }
+    });
 }
 
 struct Result {
@@ -145,6 +154,19 @@ std::size_t FileBytes(const std::wstring& path) {
     return data.nFileSizeLow;
 }
 
+// UTF-16 units of a saved list as a log shows it: its lines, each with
+// the CR LF the list ends it with.
+std::size_t WideLength(const AnsiString& list) {
+    ListStream lines(Files(), list);
+    std::size_t units = 0;
+    std::string_view line;
+    while (lines.Next(line))
+        units += 2 + (line.empty() ? 0
+                                   : static_cast<std::size_t>(MultiByteToWideChar(
+                                         932, 0, line.data(), static_cast<int>(line.size()), nullptr, 0)));
+    return units;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +182,7 @@ int main(int argc, char** argv) {
     bench::BenchUi ui;
     SetFiles(&Win32Files());
     const Tree tree = OpenTree(std::wstring(folderArg.begin(), folderArg.end()), wanted);
-    const std::size_t entries = tree.entries.size();
+    const std::size_t entries = tree.entries;
     const std::size_t rows = entries + 1;  // and the tree's own row
     TMemo log;
     bench::LogWindow window(log);
@@ -202,14 +224,14 @@ int main(int argc, char** argv) {
                          out.shown = bench::SecondsSince(walked);
                      },
                      [&] {
-                         // The log's bytes, as the memo reads them back from the view.
-                         if (log.Text().size() != FileBytes(tree.folder + L"\\again.csv"))
+                         // The log's UTF-16 length as the view tells it against
+                         // the saved list's, counted line by line: reading the
+                         // text back would copy the whole log into the peak.
+                         if (window.Length() != WideLength(again))
                              bench::Fail("the log does not show the list");
                      }};
     cases["bare-walk"] = {nothing, [&](Result&) {
-                              std::size_t count = 0;
-                              Enumerate(tree.root, nullptr, count);
-                              if (count != entries) bench::Fail("the tree changed");
+                              if (CountEntries(tree.root) != entries) bench::Fail("the tree changed");
                           }};
     cases["restore"] = {scramble, [&](Result&) {
                             expectRows(RunLikeTheWindow(window, log, tree, false, AnsiString()), all, 0);
@@ -245,9 +267,17 @@ int main(int argc, char** argv) {
                                 if (o.OkCount != 1 || o.NgCount != all - 1) bench::Fail("verify-null: wrong counts");
                             }};
     FileSystem& files = Files();
+    // The bare calls run over a table of the paths, made before their first
+    // pass (untimed) and only in a process that runs one of them.
     std::vector<AnsiString> paths;
-    for (const std::wstring& p : tree.entries) paths.push_back(Narrow(p));
-    cases["bare-restore"] = {scramble, [&](Result&) {
+    auto makePaths = [&] {
+        if (paths.empty()) Enumerate(tree.root, [&](const std::wstring& p) { paths.push_back(Narrow(p)); });
+    };
+    cases["bare-restore"] = {[&] {
+                                 makePaths();
+                                 scramble();
+                             },
+                             [&](Result&) {
                                  for (const AnsiString& path : paths) {
                                      const std::uint32_t word = files.GetAttributes(path);
                                      files.SetAttributes(path, fileattr::Normal);
@@ -256,7 +286,7 @@ int main(int argc, char** argv) {
                                          bench::Fail("an entry of the tree is missing");
                                  }
                              }};
-    cases["bare-get"] = {nothing, [&](Result&) {
+    cases["bare-get"] = {makePaths, [&](Result&) {
                              for (const AnsiString& path : paths)
                                  if (files.GetAttributes(path) == fileattr::Invalid)
                                      bench::Fail("an entry of the tree is missing");
@@ -296,7 +326,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(entries) / c.result.seconds,
                     c.result.growth / static_cast<double>(listBytes), listBytes);
         if (n == "walk") std::printf(" shown_s=%.3f", c.result.shown);
-        std::printf("\n");
+        // The process's peak then holds the bare calls' table of paths too.
+        std::printf(" path_table=%d\n", paths.empty() ? 0 : 1);
     }
     std::fflush(stdout);
     SetFiles(nullptr);

@@ -126,8 +126,12 @@ for name in ("walk", "restore", "restore-right", "verify", "restore-undo"):
     c = cases[name]
     kb, list_bytes = int(c["peak_kb"]), int(c["list_bytes"])
     goal = 2 * list_bytes + 30 * 1048576
-    print(f"rss-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f}"
-          + (" holds" if kb * 1024 <= goal else " NOT MET") + " (the process's peak, Wine's own share included)")
+    line = f"rss-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f}"
+    if c.get("path_table") == "1":
+        # Beside a bare case the process also holds its table of every path.
+        print(line + " (not judged: the process also held the bare calls' table of paths)")
+    else:
+        print(line + (" holds" if kb * 1024 <= goal else " NOT MET") + " (the process's peak, Wine's own share included)")
 PY
       exe_runs "$entries"
     done
