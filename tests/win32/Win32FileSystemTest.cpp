@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,34 @@ TEST_F(Win32FilesTest, ReadingIsRefusedWhileAnotherProgramWrites) {
     EXPECT_THROW(files.ReadWholeFile(Path("list.csv")), EFOpenError);
     CloseHandle(writer);
     EXPECT_EQ(files.ReadWholeFile(Path("list.csv")), "a\r\n");
+}
+
+// A restore reads its list in pieces for the whole run: meanwhile nobody
+// may write it (the rows would change under the run), and it reads again
+// from the start after a rewind.
+TEST_F(Win32FilesTest, FileOpenForReadingDeniesWritersUntilDropped) {
+    files.WriteWholeFile(Path("list.csv"), "first\r\nsecond\r\n");
+    const auto writable = [&] {
+        HANDLE h = CreateFileW(W(Path("list.csv")).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    };
+    {
+        const std::unique_ptr<ReadingFile> file = files.OpenForReading(Path("list.csv"));
+        char piece[6];
+        ASSERT_EQ(file->Read(piece, sizeof piece), 6u);
+        EXPECT_EQ(std::string(piece, 6), "first\r");
+        EXPECT_FALSE(writable());
+        EXPECT_THROW(files.WriteWholeFile(Path("list.csv"), "x"), EFCreateError);
+        file->Rewind();
+        std::string all;
+        while (const std::size_t got = file->Read(piece, sizeof piece)) all.append(piece, got);
+        EXPECT_EQ(all, "first\r\nsecond\r\n");
+        EXPECT_EQ(file->Read(piece, sizeof piece), 0u) << "more after the end";
+    }
+    EXPECT_TRUE(writable());
 }
 
 TEST_F(Win32FilesTest, WritingReplacesTheFileAndLeavesNothingBeside) {

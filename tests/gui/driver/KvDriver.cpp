@@ -408,6 +408,36 @@ const std::vector<Entry>& Commands() {
              HWND memo = FindDescendant(MainOrFail(), IDC_MEMO_RESULT);
              Print(TextOf(memo));
          }},
+        {"clipboard-clear", "clipboard-clear: empties the clipboard", 0,
+         [](auto&) {
+             if (!OpenClipboard(nullptr)) Fail("cannot open the clipboard");
+             EmptyClipboard();
+             CloseClipboard();
+         }},
+        {"clipboard", "clipboard [ms]: waits for text on the clipboard; prints it with each CR shown as <CR>", 0,
+         [](auto& a) {
+             std::wstring text;
+             const bool got = WaitFor(TimeoutArg(a, 0), [&] {
+                 if (!OpenClipboard(nullptr)) return false;
+                 bool found = false;
+                 if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                     if (const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+                         text = p;
+                         found = true;
+                         GlobalUnlock(data);
+                     }
+                 }
+                 CloseClipboard();
+                 return found;
+             });
+             if (!got) Fail("timeout: no text on the clipboard");
+             std::wstring shown;
+             for (wchar_t c : text) {
+                 if (c == L'\r') shown += L"<CR>";
+                 else shown += c;
+             }
+             WriteOut(GetStdHandle(STD_OUTPUT_HANDLE), ToUtf8(shown) + "\n");
+         }},
         {"wait-box", "wait-box [ms]: waits for a message box; prints its caption, then its text", 0,
          [](auto& a) {
              HWND box = WaitFor(TimeoutArg(a, 0), [] { return FindBox(); });

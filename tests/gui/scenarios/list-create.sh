@@ -81,6 +81,15 @@ make_list "$KV_CWD/relative.csv" 1 "リストファイル（相対パス）"
 kv_expect_soon "log after the relative list" "$(expected_list "")" kv_drv memo
 expect_list_file "relative list" "$KV_CWD/relative.csv" ""
 
+# Select all from the log's own menu (Shift+F10, then its "すべて選択(&A)";
+# Ctrl+A is the About shortcut) and copy with Ctrl+C, as a user would: the
+# clipboard gets the whole log, which is the saved list's text, CR LF and all.
+kv_drv clipboard-clear
+kv_key shift+F10
+sleep 1
+kv_key a ctrl+c
+kv_expect "the log copied out" "$(shown "$KV_CWD/relative.csv")" "$(kv_drv clipboard)"
+
 make_list "$KV_CWD/absolute.csv" 2 "リストファイル（絶対パス）"
 kv_expect_soon "log after the absolute list" "$(expected_list "$dos_tree\\")" kv_drv memo
 expect_list_file "absolute list" "$KV_CWD/absolute.csv" "$dos_tree\\"

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int Margin = 2;  // pixels left of the first cell, as an edit leaves
 constexpr UINT_PTR DragTimer = 1;
+// The commands of the log's own menu (right click, Shift+F10).
+constexpr UINT MenuCopy = 1;
+constexpr UINT MenuSelectAll = 2;
 constexpr UINT CodePage = 932;
 
 struct GlobalMemoryTraits {
@@ -220,6 +223,9 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return SetWideText(reinterpret_cast<const wchar_t*>(lParam)) ? TRUE : FALSE;
     case WM_COPY:
         CopySelection();
+        return 0;
+    case WM_CONTEXTMENU:
+        OnContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_SETFONT:
         font_ = wParam ? reinterpret_cast<HFONT>(wParam) : ownFont_.get();
@@ -587,6 +593,31 @@ void LogView::OnDrag(int y) {
     if (y >= clientHeight_) line = std::min(top_ + PageLines() - 1, lines_.LineCount() - 1);
     lines_.ExtendSelection(line);
     InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// The part of an edit control's menu that a read-only log has. In the main
+// window it is how the whole log is selected from the keyboard's side too:
+// Ctrl+A there is the About shortcut, and the menu's shortcuts come first.
+void LogView::OnContextMenu(int x, int y) {
+    POINT at{x, y};
+    if (x == -1 && y == -1) {
+        // From the keyboard: below the caret line when it is in sight.
+        const std::size_t caret = lines_.Caret();
+        const bool inSight = lines_.HasSelection() && caret >= top_ && caret < top_ + PageLines();
+        at = {Margin, inSight ? static_cast<int>((caret - top_ + 1) * lineHeight_) : 0};
+        ClientToScreen(hwnd_, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuW(menu, MF_STRING | (lines_.HasSelection() ? 0 : MF_GRAYED), MenuCopy, Wide(Sjis("コピー(&C)")).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | (lines_.LineCount() ? 0 : MF_GRAYED), MenuSelectAll,
+                Wide(Sjis("すべて選択(&A)")).c_str());
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (chosen == MenuCopy) CopySelection();
+    else if (chosen == MenuSelectAll) SelectAll();
 }
 
 void LogView::SelectAll() {

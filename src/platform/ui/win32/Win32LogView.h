@@ -92,6 +92,7 @@ private:
     void OnScroll(int bar, int code);
     void OnWheel(int delta, bool sideways);
     void OnKey(WPARAM key);
+    void OnContextMenu(int x, int y);
     void MoveCaret(long long lines, bool toEnd = false, bool toStart = false);
     void ShowCaretLine();
     std::size_t LineAt(int y) const;
