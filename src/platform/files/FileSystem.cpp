@@ -23,6 +23,9 @@ AnsiString FileSystem::ReadWholeFile(const AnsiString& path) {
 
 void FileSystem::WriteWholeFilePieces(const AnsiString& path, const std::vector<std::string_view>& pieces) {
     const std::unique_ptr<PendingFile> file = BeginFile(path);
+    std::uint64_t total = 0;
+    for (const std::string_view piece : pieces) total += piece.size();
+    file->Expect(total);
     for (const std::string_view piece : pieces) file->Append(piece);
     file->PutInPlace();
 }

@@ -78,6 +78,9 @@ public:
     virtual void Append(std::string_view bytes) = 0;
     // Drops what was appended after the first `size` bytes.
     virtual void CutTo(std::uint64_t size) = 0;
+    // A hint: about `bytes` in all will be appended. A backend that holds
+    // the bytes itself makes room for them at once instead of growing.
+    virtual void Expect(std::uint64_t bytes) { (void)bytes; }
     // Flushes the bytes to the disk, then replaces (or creates) the target
     // as WriteWholeFile does. Throws EFCreateError or EWriteError.
     virtual void PutInPlace() = 0;

@@ -393,6 +393,9 @@ public:
     void CutTo(std::uint64_t size) override {
         if (size < content_.size()) content_.resize(static_cast<std::size_t>(size));
     }
+    // A string that doubles would for a moment hold the file twice over,
+    // where a disk holds it once.
+    void Expect(std::uint64_t bytes) override { content_.reserve(content_.size() + static_cast<std::size_t>(bytes)); }
     void PutInPlace() override {
         fs_.Record("WriteWholeFile", path_, content_.size());
         Node* target = fs_.CheckReplaceable(path_);
