@@ -5,7 +5,9 @@
 # with hyperfine; beside the Linux command line, `getfattr -R -d`. Each
 # program prints one line per case; GNU time adds the program's peak
 # resident size.
+#   scripts/bench.sh [native|wine]   (default: both)
 set -euo pipefail
+only=${1:-}
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
@@ -51,7 +53,9 @@ PY
   rss rss-restore-linux-100k "$list" "$kovira" restore "$list" -b "$tree"
 }
 
-for b in build/bench/*; do
+native_benches=(build/bench/*)
+[ "$only" != wine ] || native_benches=()
+for b in "${native_benches[@]}"; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $b"
   case "$b" in
@@ -70,6 +74,7 @@ for b in build/bench/*; do
   ran=$((ran + 1))
 done
 wine_benches=(build-win/bench/*.exe)
+[ "$only" != native ] || wine_benches=()
 if [ ${#wine_benches[@]} -gt 0 ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-bench.XXXXXX")
   trap 'bash scripts/wine-prefix.sh kill "$work/prefix"; rm -rf "$work"' EXIT
@@ -95,7 +100,8 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
         /usr/bin/time -o "$work/time.txt" -f "%M" bash scripts/wine-prefix.sh exec "$work/prefix" \
           wine "$b" "$(wine_run winepath -w "$work/runs-$entries" 2>/dev/null)" "$entries" "$set" "$runs" \
           >"$work/case.txt" || { echo "$set-$entries: the case failed"; continue; }
-        sed "s/\$/ peak_kb=$(cat "$work/time.txt")/" "$work/case.txt" | tee -a "$out"
+        # (Its lines end in CR LF; the CR would end the line before peak_kb.)
+        tr -d '\r' <"$work/case.txt" | sed "s/\$/ peak_kb=$(cat "$work/time.txt")/" | tee -a "$out"
       done
       python3 - "$out" "$entries" <<'PY'
 import sys
@@ -124,6 +130,9 @@ for name in ("walk", "restore", "restore-right", "verify", "restore-undo"):
     if name not in cases:
         continue
     c = cases[name]
+    if "peak_kb" not in c or "list_bytes" not in c:
+        print(f"rss-{name}-wine-{n}k: no peak resident size in the line: {' '.join(f'{k}={v}' for k, v in c.items())}")
+        continue
     kb, list_bytes = int(c["peak_kb"]), int(c["list_bytes"])
     goal = 2 * list_bytes + 30 * 1048576
     line = f"rss-{name}-wine-{n}k peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f}"
