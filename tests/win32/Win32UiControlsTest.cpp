@@ -12,6 +12,7 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/win32/Win32Peers.h"
+#include "platform/ui/win32/Win32Ui.h"
 #include "platform/win32/WideText.h"
 
 namespace {
@@ -154,6 +155,16 @@ TEST(Win32UiControlsTest, ControlsKeepWhatTheWindowShowedWhenItGoesAway) {
     EXPECT_EQ(path.Text(), Sjis("D:\\リスト.csv"));
     EXPECT_TRUE(check.Checked());
     EXPECT_EQ(radio.ItemIndex(), 1);
+}
+
+// The file dialogs' library brings the print spooler with it (about 9 MB
+// of a window under Wine): it is loaded when a dialog is first wanted, never
+// with the program. The backend's dialog code is linked in, as in kovira.exe.
+TEST(Win32UiControlsTest, FileDialogLibraryWaitsForTheFirstDialog) {
+    bool (Win32Ui::*volatile dialogs)(TOpenDialog&, bool, TForm*) = &Win32Ui::ExecuteFileDialog;
+    ASSERT_TRUE(dialogs != nullptr);
+    EXPECT_EQ(GetModuleHandleW(L"comdlg32.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleW(L"winspool.drv"), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <stdexcept>
+
 #include "platform/win32/Unique.h"
 #include "Win32Peers.h"
 #include "Win32Ui.h"
@@ -41,6 +43,18 @@ private:
     std::wstring folder_;
 };
 
+// comdlg32 is loaded when a file dialog is first wanted, not at start: it
+// brings the print spooler with it, under Wine about 9 MB of every window's
+// memory that a run from the command line never uses. Only the system
+// folder is searched, so no file beside a list can stand in for it.
+using FileDialogCall = BOOL(WINAPI*)(LPOPENFILENAMEW);
+FileDialogCall FileDialogEntry(bool save) {
+    static const HMODULE module = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    FARPROC entry = module ? GetProcAddress(module, save ? "GetSaveFileNameW" : "GetOpenFileNameW") : nullptr;
+    if (!entry) throw std::runtime_error("the file dialog cannot be opened (comdlg32.dll)");
+    return reinterpret_cast<FileDialogCall>(reinterpret_cast<void*>(entry));
+}
+
 int CALLBACK BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
@@ -74,10 +88,11 @@ bool Win32Ui::ExecuteFileDialog(TOpenDialog& dialog, bool save, TForm* owner) {
     if (dialog.HideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
     if (dialog.EnableSizing) ofn.Flags |= OFN_ENABLESIZING;
 
+    const FileDialogCall show = FileDialogEntry(save);
     BOOL chosen;
     {
         KeepCurrentFolder keep;
-        chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+        chosen = show(&ofn);
     }
     if (!chosen) return false;
     // A name that cannot be used ends the command as a cancel does.
