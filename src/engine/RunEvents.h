@@ -26,6 +26,9 @@ public:
     }
     // Called often during long work, so a window can dispatch its messages.
     virtual void Breathe() {}
+    // Asked after every row or entry: true ends the run there, with what is
+    // done kept (a user's Esc, a signal). The outcome then says Stopped.
+    virtual bool StopRequested() { return false; }
 
     // The walk goes into this folder (ending with a backslash).
     virtual void FolderStarted(const AnsiString& folder) { (void)folder; }

@@ -18,6 +18,9 @@ struct FileListOutcome {
     std::vector<AnsiString> UnreadableFolders;
     // Entries left out because code page 932 cannot hold their names.
     std::size_t UnrepresentableNames = 0;
+    // The front end asked the walk to stop: the list is incomplete and was
+    // not saved, so no half-made list takes the file's name.
+    bool Stopped = false;
 };
 
 // Walks `folder` and saves its list of `kind` (Relative or Absolute) as

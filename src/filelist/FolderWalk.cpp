@@ -120,6 +120,10 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             }
         }
         events_.Breathe();
+        if (events_.StopRequested()) {
+            stopped_ = true;
+            return;
+        }
     }
 }
 

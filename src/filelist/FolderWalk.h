@@ -63,6 +63,9 @@ public:
     void AddEntryRow(const AnsiString& folder, const DirEntry& entry, const AnsiString& name);
 
     std::size_t Rows() const { return rows_; }
+    // The front end asked the walk to stop (RunEvents::StopRequested); the
+    // rows so far are kept, nothing after them was read.
+    bool Stopped() const { return stopped_; }
     // Folders that could not be read, in the order the walk met them.
     const std::vector<AnsiString>& UnreadableFolders() const { return unreadable_; }
     // For every entry left out because its name has no code page 932 form:
@@ -82,6 +85,7 @@ private:
     TextBlocks& list_;
     AnsiString row_;  // the row being made; its buffer serves every row
     std::size_t rows_ = 0;
+    bool stopped_ = false;
     std::vector<AnsiString> unreadable_;
     std::vector<AnsiString> unrepresentable_;
 };

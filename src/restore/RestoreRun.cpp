@@ -88,6 +88,10 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
             events.RowLogged(logLine);
             events.Progress(static_cast<std::size_t>(outcome.Rows), total);
             events.Breathe();
+            if (events.StopRequested()) {
+                outcome.Stopped = true;
+                break;
+            }
         }
     } catch (...) {
         // A run that stops midway has changed the objects before it: their

@@ -21,6 +21,10 @@ struct RestoreOutcome {
     int NotFoundCount = 0;  // of the NG rows, those whose object could not be read
     // Objects written into the undo list (a restore asked for one).
     std::size_t UndoRows = 0;
+    // The front end asked the run to stop (RunEvents::StopRequested): the
+    // rows after the last one counted were not read, and the undo list
+    // holds every object changed so far.
+    bool Stopped = false;
 };
 
 // Restores from `listFile` with `options`, which the run completes with the

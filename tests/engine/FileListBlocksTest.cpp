@@ -87,3 +87,28 @@ INSTANTIATE_TEST_SUITE_P(FileList, BlockTest, testing::ValuesIn(blockCases),
 
 }  // namespace
 }  // namespace filelisttest
+
+namespace filelisttest {
+namespace {
+
+// Events whose front end asks the walk to stop at its first chance.
+class StopAtOnce : public enginetest::RecordingEvents {
+public:
+    bool StopRequested() override { return true; }
+};
+
+// A walk stopped midway saves nothing: a half-made list under the list's
+// name would pass for the whole folder.
+TEST(FileListStop, StoppedWalkSavesNoList) {
+    FakeFileSystem fs;
+    TwoFiles(fs);
+    fs.AddFolder("E:\\out");
+    StopAtOnce events;
+    const FileListOutcome outcome = CreateFileList(fs, events, ListKind::Relative, "D:\\b", "E:\\out\\list.csv");
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_LT(outcome.Rows, 3u);  // the whole folder has three rows
+    EXPECT_EQ(fs.Attributes("E:\\out\\list.csv"), fileattr::Invalid);
+}
+
+}  // namespace
+}  // namespace filelisttest

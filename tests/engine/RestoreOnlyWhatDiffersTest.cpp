@@ -269,3 +269,45 @@ TEST(UndoListTest, AnUndoListThatCannotBeSavedChangesNothing) {
 }
 
 }  // namespace
+
+// Events whose front end asks to stop once `after` rows are logged.
+class StopAfterRows : public RecordingEvents {
+public:
+    explicit StopAfterRows(std::size_t after) : after_(after) {}
+    bool StopRequested() override { return Lines.size() >= after_; }
+
+private:
+    std::size_t after_;
+};
+
+// A stop asked for ends the run after the current row, keeps the undo rows of
+// what changed, and leaves the rows after it untouched, on any row.
+TEST(UndoListTest, StopAskedForEndsTheRunAfterTheCurrentRow) {
+    const AnsiString list = Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性") +
+                            "\r\n\"\",\"C:\\t\\a.txt\",,H\r\n\"\",\"C:\\t\\b.txt\",,S\r\n"
+                            "\"\",\"C:\\t\\c.txt\",,R\r\n";
+    const char* names[] = {"C:\\t\\a.txt", "C:\\t\\b.txt", "C:\\t\\c.txt"};
+    const std::uint32_t wanted[] = {0x02, 0x04, 0x01};
+    for (std::size_t stopAfter : {1u, 2u, 3u}) {
+        SCOPED_TRACE(stopAfter);
+        FakeFileSystem fs;
+        fs.AddFolder("C:\\t", 0x10);
+        for (const char* name : names) fs.AddFile(name, 0x20);
+        fs.AddFile("C:\\l.csv", 0x20, 0, list);
+        OptionSet options;
+        StopAfterRows events(stopAfter);
+        const RestoreOutcome outcome = RunRestore(fs, options, "C:\\l.csv", events, "C:\\undo.csv");
+        EXPECT_TRUE(outcome.Stopped);
+        EXPECT_EQ(outcome.Rows, static_cast<int>(stopAfter));
+        EXPECT_EQ(outcome.UndoRows, stopAfter);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(fs.Attributes(names[i]), i < stopAfter ? wanted[i] : 0x20u) << names[i];
+
+        OptionSet defaults;
+        RecordingEvents back;
+        const RestoreOutcome undone = RunRestore(fs, defaults, "C:\\undo.csv", back);
+        EXPECT_FALSE(undone.Stopped);
+        EXPECT_EQ(undone.NgCount, 0);
+        for (const char* name : names) EXPECT_EQ(fs.Attributes(name), 0x20u) << name;
+    }
+}
