@@ -8,7 +8,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "PosixTestSupport.h"
 #include "platform/files/posix/PosixFileSystem.h"
@@ -149,6 +151,83 @@ TEST_F(NtfsVolumeTest, RestoreRowsOnNtfs) {
     EXPECT_EQ(Recorded("/d"), 0x802);
     EXPECT_EQ(Recorded("/a.txt"), 0x0);
     EXPECT_EQ(Recorded("/b.txt"), 0x4);
+}
+
+// ntfs-3g keeps links, pipes and sockets made on Linux as small files whose
+// S makes them what they are: a restore that cleared S would leave plain
+// files. Whatever a row asks of them, none is written, and the row is NG
+// with the reason; nor does S go to a plain file that ntfs-3g would then
+// show as a link.
+TEST_F(NtfsVolumeTest, LinksPipesAndSocketsAreNeverWritten) {
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    MakeFile(M("target.txt"), "hello");
+    MakeSpecials(dir / "mnt");
+    // "IntxLNK\1" and the target "doc" in UTF-16: an Interix link's data.
+    MakeFile(M("image.txt"), std::string("IntxLNK\1d\0o\0c\0", 14));
+    std::vector<std::string> names(std::begin(SpecialNames), std::end(SpecialNames));
+    std::map<std::string, std::string> kind, word;
+    for (const std::string& name : names) {
+        kind[name] = KindOf(M(name));
+        word[name] = ToHex(GetXattr(M(name), "system.ntfs_attrib_be").value_or(""));
+        ASSERT_EQ(word[name], "00000024") << name << ": ntfs-3g keeps it with S";
+    }
+    for (const std::string& name : names) {
+        for (const char* letters : {"", "R", "H", "S", "A", "RHSA"}) {
+            fs.ClearFailure();
+            AnsiString text;
+            EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(name), letters}, text), NotApplied)
+                << name << " under \"" << letters << "\"";
+            EXPECT_NE(Failure().find("には属性を書き込みません"), std::string::npos) << name << ": " << Failure();
+            EXPECT_EQ(KindOf(M(name)), kind[name]) << name << " under \"" << letters << "\"";
+            EXPECT_EQ(ToHex(GetXattr(M(name), "system.ntfs_attrib_be").value_or("")), word[name]) << name;
+        }
+        EXPECT_FALSE(fs.SetCompression(L(name), 1)) << name;
+    }
+    fs.ClearFailure();
+    AnsiString text;
+    EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L("image.txt"), "SA"}, text), NotApplied);
+    EXPECT_NE(Failure().find("Interix"), std::string::npos) << Failure();
+    EXPECT_EQ(KindOf(M("image.txt")), "file 14 bytes");
+    EXPECT_EQ(KindOf(M("target.txt")), "file 5 bytes");
+    EXPECT_EQ(fs.GetAttributes(L("target.txt")), 0x20u);
+}
+
+// An object replaced by a link after it was looked at: the word goes
+// nowhere, neither to the link (which it would turn into a plain file) nor
+// to the link's target.
+TEST_F(NtfsVolumeTest, AnObjectSwappedForALinkIsNotWrittenThrough) {
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    MakeFile(M("target.txt"), "hello");
+    MakeFile(M("a.txt"), "two");
+    MakeFile(M("b.txt"), "two");
+    ASSERT_EQ(fs.GetAttributes(L("a.txt")), 0x20u);
+    ASSERT_EQ(unlink(M("a.txt").c_str()), 0);
+    ASSERT_EQ(symlink("target.txt", M("a.txt").c_str()), 0);
+    // The services remember what they saw of a.txt for the write after the read.
+    EXPECT_FALSE(fs.SetAttributes(L("a.txt"), 0x0));
+    EXPECT_NE(Failure().find("置き換えられた"), std::string::npos) << Failure();
+    EXPECT_EQ(KindOf(M("a.txt")), "link -> target.txt");
+
+    // Swapped between the walk and the restore: the restore looks again.
+    ASSERT_EQ(unlink(M("b.txt").c_str()), 0);
+    ASSERT_EQ(symlink("target.txt", M("b.txt").c_str()), 0);
+    fs.ClearFailure();
+    AnsiString text;
+    EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L("b.txt"), "H"}, text), NotApplied);
+    EXPECT_NE(Failure().find("シンボリックリンク"), std::string::npos) << Failure();
+    EXPECT_EQ(KindOf(M("b.txt")), "link -> target.txt");
+    EXPECT_EQ(fs.GetAttributes(L("target.txt")), 0x20u);
+
+    Unmount();
+    EXPECT_EQ(Recorded("/target.txt"), 0x20);
 }
 
 // The driver decides what the word becomes: what SetAttributes wrote is

@@ -227,7 +227,7 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         {"CompressionUnavailable", "a.txt", "HC", NotApplied, "0x2", "圧縮"},
         {"EncryptionUnavailable", "a.txt", "E", NotApplied, "0x0", "暗号化"},
         {"UndecodableValue", "bad.txt", "H", NotApplied, nullptr, "user.DOSATTRIB"},
-        {"Link", "link", "H", NotApplied, nullptr, "シンボリックリンク"},
+        {"Link", "link", "H", NotApplied, nullptr, "シンボリックリンクには属性を書き込みません"},
         {"Missing", "missing.txt", "H", NotFound, nullptr, "No such file"},
     };
     for (const auto& r : rows) {
@@ -244,6 +244,41 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         }
     }
     EXPECT_EQ(GetXattr(tmp / "bad.txt", Dos).value_or(""), badValue);
+}
+
+// Links, pipes and sockets keep no user.DOSATTRIB: a row that asks
+// anything of them is NG with the reason, a row that asks nothing is all
+// they can match, and a link's target is never reached. A file replaced by
+// a link after it was looked at is not written through either.
+TEST_F(PosixFilesTest, LinksPipesAndSocketsAreNeverWritten) {
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    MakeFile(tmp / "target.txt", "hello");
+    MakeSpecials(tmp.Path());
+    for (const char* name : SpecialNames) {
+        const std::string kind = KindOf(tmp / name);
+        for (const char* letters : {"R", "H", "S", "A", "RHSA"}) {
+            fs.ClearFailure();
+            AnsiString text;
+            EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(name), letters}, text), NotApplied)
+                << name << " under " << letters;
+            EXPECT_NE(Failure().find("には属性を書き込みません"), std::string::npos) << name << ": " << Failure();
+            EXPECT_EQ(KindOf(tmp / name), kind) << name << " under " << letters;
+        }
+        AnsiString text;
+        EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(name), ""}, text), Restored) << name;
+    }
+
+    MakeFile(tmp / "a.txt");
+    ASSERT_EQ(fs.GetAttributes(L("a.txt")), 0x80u);
+    ASSERT_EQ(unlink((tmp / "a.txt").c_str()), 0);
+    ASSERT_EQ(symlink("target.txt", (tmp / "a.txt").c_str()), 0);
+    EXPECT_FALSE(fs.SetAttributes(L("a.txt"), 0x2));
+    EXPECT_EQ(KindOf(tmp / "a.txt"), "link -> target.txt");
+    EXPECT_FALSE(GetXattr(tmp / "target.txt", Dos));
 }
 
 // The services keep what one attribute call learnt for the calls right

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -92,6 +95,37 @@ std::optional<std::string> GetXattr(const std::string& path, const char* name) {
 void SetXattr(const std::string& path, const char* name, const std::string& value) {
     if (lsetxattr(path.c_str(), name, value.data(), value.size(), 0) != 0)
         throw std::runtime_error("setxattr " + path + " " + name);
+}
+
+const char* const SpecialNames[3] = {"link", "fifo", "sock"};
+
+void MakeSpecials(const std::string& folder) {
+    if (symlink("target.txt", (folder + "/link").c_str()) != 0) throw std::runtime_error("symlink in " + folder);
+    if (mkfifo((folder + "/fifo").c_str(), 0644) != 0) throw std::runtime_error("mkfifo in " + folder);
+    const std::string sock = folder + "/sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (sock.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + sock);
+    std::memcpy(address.sun_path, sock.c_str(), sock.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    if (!bound) throw std::runtime_error("bind " + sock);
+}
+
+std::string KindOf(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target);
+        return "link -> " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISSOCK(st.st_mode)) return "socket";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (S_ISREG(st.st_mode)) return "file " + std::to_string(st.st_size) + " bytes";
+    return "device";
 }
 
 void SetMtime(const std::string& path, long long seconds) {

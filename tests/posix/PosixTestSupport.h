@@ -45,6 +45,13 @@ void MakeFolder(const std::string& path);
 // target); nullopt when it has none.
 std::optional<std::string> GetXattr(const std::string& path, const char* name);
 void SetXattr(const std::string& path, const char* name, const std::string& value);
+// A symbolic link "link" to "target.txt", a named pipe "fifo" and a socket
+// "sock" in `folder`: what a walk lists and a restore must never write.
+extern const char* const SpecialNames[3];
+void MakeSpecials(const std::string& folder);
+// What an object is, as a restore must leave it: its kind, and a link's
+// target ("link -> target.txt", "fifo", "socket", "file 5 bytes").
+std::string KindOf(const std::string& path);
 // Modification time, whole seconds since 1970 UTC.
 void SetMtime(const std::string& path, long long seconds);
 unsigned Mode(const std::string& path);

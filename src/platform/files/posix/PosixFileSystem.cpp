@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -78,7 +79,18 @@ AnsiString ErrorText(int error) {
 
 bool NotThere(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
 
+// Files and folders. Links, pipes, sockets and devices are never given a
+// word anywhere: outside NTFS none can be stored, and ntfs-3g keeps such an
+// object (its "interix" kinds) as a small file whose S makes it one.
 bool HoldsDosValue(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+
+AnsiString SpecialWhy(const struct stat& st) {
+    const char* kind = S_ISLNK(st.st_mode)    ? "シンボリックリンク"
+                       : S_ISFIFO(st.st_mode) ? "名前付きパイプ"
+                       : S_ISSOCK(st.st_mode) ? "ソケット"
+                                              : "デバイス";
+    return Utf8ToCp932(kind) + Sjis("には属性を書き込みません");
+}
 
 // An object as the calls reach it: an entry `name` of the open folder
 // `dirfd` (whose path is `folder`), the open object `dirfd` itself (name
@@ -164,16 +176,54 @@ bool ReadNtfsWord(const Object& o, bool byPath, std::uint32_t& raw, int& error) 
     return true;
 }
 
-bool WriteNtfsWord(const char* path, std::uint32_t word) {
+// Writes the word of the object `seen` describes, through a descriptor of
+// that object opened without following a link: ntfs-3g keeps a link's,
+// pipe's or socket's kind in its word, so one put in the file's place since
+// it was looked at must not get it. False with `why`.
+bool WriteNtfsWord(const char* path, const struct stat& seen, std::uint32_t word, AnsiString& why) {
     const unsigned char b[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
                                 static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
-    return lsetxattr(path, NtfsAttrib, b, sizeof b, 0) == 0;
+    UniqueFd fd(open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now;
+    if (!fd || fstat(fd.get(), &now) != 0) {
+        why = ErrorText(errno);
+        return false;
+    }
+    if (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino || (now.st_mode & S_IFMT) != (seen.st_mode & S_IFMT)) {
+        why = Sjis("調べた後で別のものに置き換えられたので、変更しません");
+        return false;
+    }
+    // An O_PATH descriptor takes no attribute calls; its /proc name does,
+    // and names that very object.
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd.get());
+    if (setxattr(own, NtfsAttrib, b, sizeof b, 0) == 0) return true;
+    // Without /proc: by the path, which named this object a moment ago.
+    if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0 && lsetxattr(path, NtfsAttrib, b, sizeof b, 0) == 0)
+        return true;
+    why = ErrorText(errno);
+    return false;
 }
 
 // ntfs-3g keeps pipes and sockets as Interix files: S without H and 0 or 1
 // byte long. A regular file given that word turns into one for Linux.
 bool InterixSpecial(std::uint32_t word) {
     return (word & fileattr::System) && !(word & fileattr::Hidden);
+}
+
+// ntfs-3g shows a file with S whose data is an Interix image ("IntxLNK\1"
+// and a target, or "IntxBLK\0" / "IntxCHR\0" and a device number) as a link
+// or a device: S given to a plain file of such content would turn it into
+// one. A file that cannot be read counts as one, to be safe.
+bool InterixImage(const char* path, const struct stat& st) {
+    constexpr off_t Magic = 8, Device = 24, LongestLink = Magic + 2 * 4096;
+    if (st.st_size <= Magic || st.st_size > LongestLink) return false;
+    UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    char head[Magic];
+    if (!fd || pread(fd.get(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return true;
+    if (std::memcmp(head, "IntxLNK\1", Magic) == 0) return true;
+    return st.st_size == Device &&
+           (std::memcmp(head, "IntxBLK\0", Magic) == 0 || std::memcmp(head, "IntxCHR\0", Magic) == 0);
 }
 
 bool OnFuse(const std::string& path) {
@@ -590,6 +640,11 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
     if (!seen) return false;
     const char* const native = seen->native.c_str();
     const struct stat& st = seen->st;
+    if (!HoldsDosValue(st)) {
+        Refuse(what, path, SpecialWhy(st));
+        Forget();
+        return false;
+    }
     if (seen->store == Store::Ntfs) {
         const std::uint32_t current = seen->raw & ~fileattr::Normal;
         const std::uint32_t next = (current & ~(NtfsSettable | fileattr::Directory)) | (word & NtfsSettable);
@@ -601,17 +656,17 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
             Refuse(what, path, Sjis("ntfs-3g は H がなく S のある 1 バイト以下のファイルをパイプかソケットに変えてしまうので、変更しません"));
             return false;
         }
-        if (!WriteNtfsWord(native, next)) {
-            RefuseErrno(what, path, errno);
+        if (S_ISREG(st.st_mode) && (next & fileattr::System) && !(current & fileattr::System) &&
+            InterixImage(native, st) && OnFuse(native)) {
+            Refuse(what, path, Sjis("ntfs-3g は中身が Interix の形の S のあるファイルをリンクかデバイスに変えてしまうので、変更しません"));
+            return false;
+        }
+        AnsiString why;
+        if (!WriteNtfsWord(native, st, next, why)) {
+            Refuse(what, path, why);
             return false;
         }
         return true;
-    }
-    if (!HoldsDosValue(st)) {
-        Refuse(what, path, S_ISLNK(st.st_mode) ? Sjis("シンボリックリンクには属性を保存できません")
-                                               : Sjis("この種類のファイルには属性を保存できません"));
-        Forget();
-        return false;
     }
     std::string bytes;
     switch (seen->dos) {
@@ -658,6 +713,15 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
     Forget();
     std::string native;
     if (!Native(what, longPath, native)) return false;
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) {
+        RefuseErrno(what, longPath, errno);
+        return false;
+    }
+    if (!HoldsDosValue(st)) {
+        Refuse(what, longPath, SpecialWhy(st));
+        return false;
+    }
     const Object o{AT_FDCWD, native.c_str(), nullptr};
     std::uint32_t raw = 0;
     int error = 0;
@@ -670,8 +734,9 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
     const std::uint32_t current = raw & ~fileattr::Normal;
     if (((current & fileattr::Compressed) != 0) == wanted) return true;
     const std::uint32_t next = wanted ? current | fileattr::Compressed : current & ~fileattr::Compressed;
-    if (!WriteNtfsWord(native.c_str(), next)) {
-        RefuseErrno(what, longPath, errno);
+    AnsiString why;
+    if (!WriteNtfsWord(native.c_str(), st, next, why)) {
+        Refuse(what, longPath, why);
         return false;
     }
     // ntfs-3g answers success on a file and leaves the word as it was.

@@ -15,8 +15,15 @@
 //   is the word itself; an object that has it lives on NTFS. R H S A (and T,
 //   O, NI) are written there; C and E are not (SetCompression asks for C;
 //   ntfs-3g accepts C on folders only and ignores it on files). ntfs-3g
-//   keeps pipes and sockets as files of 0 and 1 byte with S and without H,
-//   so such a word is refused for such a file there: it would turn into one.
+//   keeps links, pipes and sockets made on Linux as small "Interix" files
+//   whose S makes them what they are: S without H on a file of 0 or 1 byte
+//   is a pipe or socket, S on a file that starts "IntxLNK\1" a link. So a
+//   word that would turn a file into one of them is refused, and the word
+//   is written through a descriptor of the very object looked at: one
+//   replaced by a link since then is not written through.
+// - Links, pipes, sockets and devices get no word written on any store (no
+//   clear, no final word): SetAttributes and SetCompression refuse them
+//   with the reason.
 // - Elsewhere: Samba's user.DOSATTRIB (DosAttrib.h). R H S A live in its
 //   word; the mode bits are never changed (Samba's default "map readonly =
 //   no" takes R from this word too; Wine takes R from the owner's write bit
