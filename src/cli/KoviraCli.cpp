@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,8 @@
 #include "platform/text/Errors.h"
 #include "restore/ListDiff.h"
 #include "restore/RestoreRun.h"
+#include "Messages.h"
+#include "settings/AttributeTable.h"
 #include "settings/OptionSet.h"
 #include "settings/Switches.h"
 
@@ -48,8 +51,11 @@ const char* const Usage =
     "  -u, --undo=UNDO         write UNDO, an absolute list of every object the\n"
     "                          restore changes with what it had before; restoring\n"
     "                          UNDO takes the restore back\n"
-    "  The switches of kovira.exe (/b: /c: /m:A /m:R /i: /s: /r: /f: /a: /h /q\n"
-    "  /v /u:) are accepted after LIST as well.\n"
+    "  LETTERS are R H S A C E, in either case, and nothing else. An option\n"
+    "  given twice: the last one counts.\n"
+    "  The switches of kovira.exe are accepted after LIST in exactly their\n"
+    "  forms: /h /q /v /m:A /m:R, and /b: /c: /i: /s: /r: /f: /a: /u: with a\n"
+    "  value. Any other argument there is refused (give a folder with -b).\n"
     "\n"
     "verify   works out what restore would set, with the same options, and\n"
     "         compares it with what each object has now; changes nothing.\n"
@@ -209,29 +215,38 @@ private:
     std::vector<char*> pointers_;
 };
 
+// Only the exact forms of kovira.exe's switches: anything else after LIST,
+// such as a Linux path /home/alice/docs, would otherwise be read as one
+// (/h: no header) by the first "/" it holds.
 bool IsSwitchOfTheWindowsProgram(const AnsiString& arg) {
-    // The forms of kovira.exe; a scratch record takes their effects.
-    OptionSet scratch;
-    AnsiString text, other;
-    std::int32_t column = 0;
-    try {
-        return MatchFlagSwitch(arg, "q") || MatchFlagSwitch(arg, "h") || MatchFlagSwitch(arg, "m:A") ||
-               MatchFlagSwitch(arg, "m:R") || ParseTextSwitch(arg, "b:", text) ||
-               ParseConversionSwitch(arg, "c:", text, other) ||
-               ParsePolicySwitch(arg, "i:", *scratch.Attributes, AttributePolicy::Unchanged) ||
-               ParsePolicySwitch(arg, "s:", *scratch.Attributes, AttributePolicy::AllOn) ||
-               ParsePolicySwitch(arg, "r:", *scratch.Attributes, AttributePolicy::AllOff) ||
-               ParseColumnSwitch(arg, "f:", column, 1) || ParseColumnSwitch(arg, "a:", column, 1) ||
-               MatchFlagSwitch(arg, "v") || ParseTextSwitch(arg, "u:", text);
-    } catch (const EConvertError&) {
-        return true;  // a column switch; ApplySwitch reports its value
-    }
+    for (const char* flag : {"/h", "/q", "/v", "/m:A", "/m:R"})
+        if (SameText(arg, flag)) return true;
+    if (arg.size() < 3 || arg[0] != '/' || arg[2] != ':') return false;
+    const char letter = static_cast<char>(arg[1] | 0x20);
+    return AnsiString("bcisrfau").find(letter) != AnsiString::npos;
 }
 
-std::int32_t ColumnValue(const AnsiString& text) {
-    const std::int32_t number = StrToInt(text);  // throws EConvertError
-    if (number < 1) throw Unusable{"kovira: column '" + text + "' is not a whole number of 1 or more"};
+// A column number from 1 up, zero-based.
+std::int32_t ColumnValue(const AnsiString& command, const AnsiString& option, const AnsiString& text) {
+    std::int32_t number = 0;
+    if (!TryStrToInt(text, number) || number < 1) throw Unusable{climsg::BadColumn(command, option, text)};
     return number - 1;
+}
+
+// The long options take the six letters and nothing else: read leniently,
+// as the switches are, --set=hidden would also name E and encrypt.
+void ApplyPolicyLetters(const AnsiString& command, const AnsiString& option, const AnsiString& value,
+                        AttributesSet& attributes, AttributePolicy policy) {
+    std::vector<AttributePolicy AttributesSet::*> named;
+    for (const char c : value) {
+        const auto found = std::find_if(AttributeTable.begin(), AttributeTable.end(), [c](const AttributeInfo& a) {
+            return c == a.Letter || c == static_cast<char>(a.Letter | 0x20);
+        });
+        if (found == AttributeTable.end()) throw Unusable{climsg::BadLetters(command, option, value)};
+        named.push_back(found->Policy);
+    }
+    if (named.empty()) throw Unusable{climsg::BadLetters(command, option, value)};
+    for (const auto policyOf : named) attributes.*policyOf = policy;
 }
 
 enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear };
@@ -291,7 +306,8 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 }
 
 int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
-    AnsiString name = kind == ListRun::Restore ? "kovira restore: " : "kovira verify: ";
+    const AnsiString command = kind == ListRun::Restore ? "restore" : "verify";
+    AnsiString name = climsg::Prefix(command);
     static const option longOptions[] = {
         {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
         {"list-type", required_argument, nullptr, 'm'},   {"no-header", no_argument, nullptr, 'H'},
@@ -310,7 +326,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         case 'b': options.BasePath = paths.FromUser(value); break;
         case 'c':
             if (!ParseConversionSwitch("/c:" + value, "c:", options.SrcPath, options.ConvPath))
-                throw Unusable{"kovira restore: --convert needs OLD>NEW or NEW<OLD, not '" + value + "'"};
+                throw Unusable{climsg::BadConversion(command, "-c/--convert", value)};
             break;
         case 'm':
             if (value == "auto") options.ListType = ListKind::Automatic;
@@ -319,12 +335,14 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             else throw Unusable{"kovira restore: --list-type is auto, absolute or relative, not '" + value + "'"};
             break;
         case 'H': options.HasHeader = false; break;
-        case 'f': options.FileColumn = ColumnValue(value); break;
-        case 'a': options.AtbColumn = ColumnValue(value); break;
-        case OptAsListed: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::RestoreFromList); break;
-        case OptKeep: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::Unchanged); break;
-        case OptSet: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOn); break;
-        case OptClear: ParsePolicySwitch("/x:" + value, "x:", *options.Attributes, AttributePolicy::AllOff); break;
+        case 'f': options.FileColumn = ColumnValue(command, "-f/--path-column", value); break;
+        case 'a': options.AtbColumn = ColumnValue(command, "-a/--attr-column", value); break;
+        case OptAsListed:
+            ApplyPolicyLetters(command, "--as-listed", value, *options.Attributes, AttributePolicy::RestoreFromList);
+            break;
+        case OptKeep: ApplyPolicyLetters(command, "--keep", value, *options.Attributes, AttributePolicy::Unchanged); break;
+        case OptSet: ApplyPolicyLetters(command, "--set", value, *options.Attributes, AttributePolicy::AllOn); break;
+        case OptClear: ApplyPolicyLetters(command, "--clear", value, *options.Attributes, AttributePolicy::AllOff); break;
         case 'q': options.AutoQuit = true; break;
         case 'u':
             options.UndoFile = value;
@@ -336,8 +354,18 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     if (rest.empty()) throw Unusable{name + "give the LIST file (see kovira --help)"};
     // After the list, the switches of the Windows program, as a batch line has them.
     for (std::size_t i = 1; i < rest.size(); ++i) {
-        if (!IsSwitchOfTheWindowsProgram(rest[i])) throw Unusable{name + "unknown argument '" + rest[i] + "'"};
-        ApplySwitch(rest[i], options);
+        const AnsiString& arg = rest[i];
+        if (!IsSwitchOfTheWindowsProgram(arg)) throw Unusable{climsg::NotASwitch(command, arg)};
+        // kovira.exe ignores a conversion it cannot split; here it would
+        // restore the original paths, so it is refused as --convert is.
+        AnsiString source, replacement;
+        if ((arg[1] | 0x20) == 'c' && !ParseConversionSwitch(arg, "c:", source, replacement))
+            throw Unusable{climsg::BadConversion(command, "/c:", arg.substr(3))};
+        try {
+            ApplySwitch(arg, options);
+        } catch (const EConvertError&) {
+            throw Unusable{climsg::BadColumn(command, arg.substr(0, 3), arg.substr(3))};
+        }
     }
     options.ListFile = paths.FromUser(rest[0]);
     // /v turns a restore line into a verify, as in kovira.exe.

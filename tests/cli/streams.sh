@@ -53,7 +53,7 @@ check restore-empty     2 -  'is empty'                                   restor
 check restore-header-only 0 - 'kovira: 0 rows restored, 0 failed'         restore empty-rows.csv
 check restore-bad-option 2 - "unknown or incomplete option '--bogus'"     restore list.csv --bogus
 check restore-bad-column 2 - "'x'"                                        restore list.csv --path-column=x
-check restore-zero-column 2 - "column '0'"                                restore list.csv -f 0
+check restore-zero-column 2 - "column number .*'0'"                              restore list.csv -f 0
 check restore-bad-type  2 -  'auto, absolute or relative'                 restore list.csv --list-type=sideways
 check restore-bad-switch 2 - "unknown argument 'extra'"                   restore list.csv extra
 check verify-match      0 '^OK : ' 'kovira: 4 rows match, 0 differ, 0 not found' verify list.csv -b tree

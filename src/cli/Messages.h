@@ -1,0 +1,22 @@
+#pragma once
+// The command line's own messages about what it refuses or stops, kept in
+// one place. Each is a whole stderr line: "kovira COMMAND: what is wrong:
+// what to do".
+
+#include "platform/text/AnsiText.h"
+
+namespace climsg {
+
+// `command` is "record", "restore" or "verify".
+AnsiString Prefix(const AnsiString& command);
+
+// A long policy option's value holds something other than the six letters.
+AnsiString BadLetters(const AnsiString& command, const AnsiString& option, const AnsiString& value);
+// An argument after LIST that has none of the Windows switches' forms.
+AnsiString NotASwitch(const AnsiString& command, const AnsiString& arg);
+// A column option or switch whose value is no column number.
+AnsiString BadColumn(const AnsiString& command, const AnsiString& option, const AnsiString& value);
+// A conversion without a usable separator.
+AnsiString BadConversion(const AnsiString& command, const AnsiString& option, const AnsiString& value);
+
+}  // namespace climsg

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What the command line refuses, case by case: each row gives the arguments,
+# the exit status and what each stream holds, and every row checks that no
+# object changed: the attributes, mode bits, sizes and times of everything
+# under the work folder are the same before and after. Runs the Linux
+# `kovira` natively, or kovira-cli.exe under Wine (the prefix comes from the
+# caller's WINEPREFIX).
+#   refusals.sh PROGRAM [wine]
+set -uo pipefail
+program=$(realpath "$1")
+runner=${2:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-refusals.XXXXXX")
+trap 'chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
+io=$work/io   # the streams of each run, outside what is compared
+mkdir -p "$io" "$work/t"
+cd "$work/t"
+
+kv() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
+
+# Everything under the work folder: path, mode, size, modification time, and
+# every extended attribute (the DOS attributes of Samba, Wine and Kovira).
+state() {
+  (cd "$work/t" && find . -printf '%p %m %s %T@\n' | LC_ALL=C sort &&
+    getfattr -R -h -d -m - --absolute-names . 2>/dev/null)
+}
+
+# name | exit | stdout (grep -E, or "-" for empty) | stderr (or "-") | args...
+refuse() {
+  local name=$1 code=$2 out=$3 err=$4 before after rc=0 ok=1
+  shift 4
+  before=$(state)
+  # A row that failed before may have changed the tree: each starts from the fixture.
+  if [ "$before" != "$fixture" ]; then scramble; before=$(state); fi
+  kv "$@" >"$io/out.txt" 2>"$io/err.txt" || rc=$?
+  after=$(state)
+  [ "$rc" -eq "$code" ] || { echo "FAIL $name: exit $rc, wanted $code"; ok=0; }
+  if [ "$out" = "-" ]; then [ ! -s "$io/out.txt" ] || { echo "FAIL $name: stdout not empty"; ok=0; }
+  else grep -aqE -- "$out" "$io/out.txt" || { echo "FAIL $name: stdout lacks /$out/"; ok=0; }; fi
+  if [ "$err" = "-" ]; then [ ! -s "$io/err.txt" ] || { echo "FAIL $name: stderr not empty"; ok=0; }
+  else grep -aqE -- "$err" "$io/err.txt" || { echo "FAIL $name: stderr lacks /$err/"; ok=0; }; fi
+  # One message, not a line per row.
+  [ "$code" -ne 2 ] || [ "$(wc -l <"$io/err.txt")" -le 1 ] || { echo "FAIL $name: more than one line on stderr"; ok=0; }
+  [ "$before" = "$after" ] || { echo "FAIL $name: the tree changed"; diff <(echo "$before") <(echo "$after") | sed 's/^/    /'; ok=0; }
+  if [ "$ok" -eq 1 ]; then echo "ok   $name (exit $rc)"; else
+    failures=$((failures + 1))
+    echo "  stdout:"; sed 's/^/    /' "$io/out.txt"; echo "  stderr:"; sed 's/^/    /' "$io/err.txt"
+  fi
+}
+
+# share.csv, beside the tree, lists H on every entry; the entries have S
+# instead, so that any row a refused run would still carry out leaves a mark.
+mkdir -p share/sub
+echo a >share/a.txt
+echo b >share/sub/b.txt
+kv record share -o share.csv >/dev/null 2>&1
+kv restore share.csv -b share --set=H >/dev/null 2>&1
+kv record share -o share.csv >/dev/null 2>&1
+scramble() { kv restore "$work/t/share.csv" -b "$work/t/share" --set=S --clear=H >/dev/null 2>&1; }
+scramble
+grep -aq 'sub.b.txt' share.csv || { echo "FAIL setup: no list of share"; exit 1; }
+# In the tree too, for a user who runs from inside it.
+cp share.csv share/sub/inside.csv
+# The same list as UTF-8 (as an editor may save it), and bytes that are none.
+iconv -f CP932 -t UTF-8 share.csv >utf8.csv
+head -c 4096 /dev/urandom | tr -d '\000' >random.bin
+mkdir folder.csv
+echo x >plain.txt
+mkdir -p out-folder
+fixture=$(state)
+
+# The long policy options take the six letters, nothing else.
+refuse set-a-word            2 - "kovira restore: --set takes the attribute letters R H S A C E .*'hidden'" restore share.csv -b share --set=hidden
+refuse set-unknown-letter    2 - "--set takes the attribute letters .*'Q'"      restore share.csv -b share --set=Q
+refuse keep-empty            2 - "--keep takes the attribute letters"           restore share.csv -b share --keep=
+refuse clear-with-comma      2 - "--clear takes the attribute letters .*'R,H'"  restore share.csv -b share --clear=R,H
+refuse as-listed-word        2 - "--as-listed takes"                             restore share.csv -b share --as-listed=all
+refuse verify-set-word       2 - "kovira verify: --set takes"                    verify share.csv -b share --set=hidden
+# After LIST only the exact forms of the Windows switches.
+cd share
+refuse linux-path-after-list 2 - "unknown argument '/home/alice/docs'.*-b" restore ../share.csv /home/alice/docs
+cd ..
+refuse var-path-is-no-verify 2 - "unknown argument '/var/tmp'"                 restore share.csv /var/tmp
+refuse longer-flag           2 - "unknown argument '/quiet'"                    restore share.csv /b:share /quiet
+refuse longer-list-type      2 - "unknown argument '/m:Abs'"                    restore share.csv /b:share /m:Abs
+refuse switch-without-colon  2 - "unknown argument '/b'"                        restore share.csv /b
+# Columns and conversions that cannot be used.
+refuse column-zero           2 - "-f/--path-column takes a column number .*'0'" restore share.csv -b share -f 0
+refuse column-word           2 - "'abc'"                                        restore share.csv -b share -f abc
+refuse column-too-large      2 - "'99999999999'"                                restore share.csv -b share -f 99999999999
+refuse column-switch-word    2 - "/f: takes a column number .*'abc'"           restore share.csv /b:share /f:abc
+refuse column-switch-empty   2 - "/a: takes a column number"                    restore share.csv /b:share /a:
+refuse convert-no-separator  2 - "-c/--convert takes OLD>NEW or NEW<OLD"        restore share.csv --convert=share
+refuse convert-last-separator 2 - "-c/--convert takes"                          restore share.csv --convert='share>'
+refuse convert-switch-no-separator 2 - "/c: takes OLD>NEW"                      restore share.csv /c:share
+
+cli_end
