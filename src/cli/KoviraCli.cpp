@@ -172,6 +172,9 @@ public:
     void FolderUnreadable(const AnsiString& folder) override {
         terminal_.Err("kovira: cannot read folder " + folder + "; nothing below it is listed");
     }
+    void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
+        terminal_.Err("kovira: left out, its attributes cannot be read: " + path + ": " + why);
+    }
     void NameUnrepresentable(const AnsiString& folder, const std::string& nativeName) override {
         // The name as its bytes, escaped: it has no code page 932 form to print.
         AnsiString shown;
@@ -295,6 +298,11 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
         terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())) +
                      " folders could not be read:");
         for (const AnsiString& f : outcome.UnreadableFolders) terminal.Err("  " + f);
+        code = ExitSomeFailed;
+    }
+    if (outcome.UnreadableEntries != 0) {
+        terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableEntries)) +
+                     " entries left out: their attributes could not be read");
         code = ExitSomeFailed;
     }
     if (outcome.UnrepresentableNames != 0) {

@@ -34,6 +34,12 @@ public:
     virtual void FolderStarted(const AnsiString& folder) { (void)folder; }
     // The walk could not read this folder; nothing below it is listed.
     virtual void FolderUnreadable(const AnsiString& folder) { (void)folder; }
+    // An entry whose attributes could not be read was left out (`path` is
+    // its full path, `why` the reason); a folder's contents are still walked.
+    virtual void EntryUnreadable(const AnsiString& path, const AnsiString& why) {
+        (void)path;
+        (void)why;
+    }
     // An entry of `folder` whose name code page 932 cannot hold was left
     // out; `nativeName` is the name's bytes as the file system keeps them.
     virtual void NameUnrepresentable(const AnsiString& folder, const std::string& nativeName) {

@@ -14,6 +14,7 @@ FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind ki
     outcome.Rows = walk.Rows();
     outcome.UnreadableFolders = walk.UnreadableFolders();
     outcome.UnrepresentableNames = walk.UnrepresentableIn().size();
+    outcome.UnreadableEntries = walk.UnreadableEntries().size();
     outcome.Stopped = walk.Stopped();
     if (outcome.Stopped) return outcome;
     // Written block by block: the list is never joined into one string.

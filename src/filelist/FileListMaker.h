@@ -16,6 +16,8 @@ struct FileListOutcome {
     std::size_t Rows = 0;  // rows below the header
     // Folders the walk could not read (nothing below them is listed).
     std::vector<AnsiString> UnreadableFolders;
+    // Entries left out because their attributes could not be read.
+    std::size_t UnreadableEntries = 0;
     // Entries left out because code page 932 cannot hold their names.
     std::size_t UnrepresentableNames = 0;
     // The front end asked the walk to stop: the list is incomplete and was

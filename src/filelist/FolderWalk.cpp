@@ -66,7 +66,7 @@ void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
         return;
     }
     DirEntry own;
-    if (auto search = files_.FindFirst(rootPath + '.', own)) AddEntryRow(rootPath, own, ".");
+    if (auto search = files_.FindFirst(rootPath + '.', own)) AddEntry(rootPath, own, ".", rootPath);
     AddFolderEntries(rootPath);
 }
 
@@ -111,7 +111,7 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             unrepresentable_.push_back(path);
             events_.NameUnrepresentable(path, entry.NativeName);
         } else if (entry.Name != "." && entry.Name != "..") {
-            AddEntryRow(path, entry);
+            AddEntry(path, entry, entry.Name, path + entry.Name);
             if (Descends(entry)) {
                 path += entry.Name;
                 path += '\\';
@@ -125,6 +125,16 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             return;
         }
     }
+}
+
+void FolderWalk::AddEntry(const AnsiString& folder, const DirEntry& entry, const AnsiString& name,
+                          const AnsiString& path) {
+    if (entry.AttributesUnreadable.empty()) {
+        AddEntryRow(folder, entry, name);
+        return;
+    }
+    unreadableEntries_.push_back(path);
+    events_.EntryUnreadable(path, entry.AttributesUnreadable);
 }
 
 void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry) {

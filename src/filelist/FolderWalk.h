@@ -61,6 +61,9 @@ public:
     void AddFolderEntries(const AnsiString& folder);
     void AddEntryRow(const AnsiString& folder, const DirEntry& entry);
     void AddEntryRow(const AnsiString& folder, const DirEntry& entry, const AnsiString& name);
+    // The entry's row, or, when its attributes could not be read, the entry
+    // named as left out; `path` is its full path.
+    void AddEntry(const AnsiString& folder, const DirEntry& entry, const AnsiString& name, const AnsiString& path);
 
     std::size_t Rows() const { return rows_; }
     // The front end asked the walk to stop (RunEvents::StopRequested); the
@@ -68,6 +71,9 @@ public:
     bool Stopped() const { return stopped_; }
     // Folders that could not be read, in the order the walk met them.
     const std::vector<AnsiString>& UnreadableFolders() const { return unreadable_; }
+    // Entries left out because their attributes could not be read (full
+    // paths; a folder among them was still walked).
+    const std::vector<AnsiString>& UnreadableEntries() const { return unreadableEntries_; }
     // For every entry left out because its name has no code page 932 form:
     // the folder that holds it.
     const std::vector<AnsiString>& UnrepresentableIn() const { return unrepresentable_; }
@@ -88,6 +94,7 @@ private:
     bool stopped_ = false;
     std::vector<AnsiString> unreadable_;
     std::vector<AnsiString> unrepresentable_;
+    std::vector<AnsiString> unreadableEntries_;
 };
 
 }  // namespace filelist

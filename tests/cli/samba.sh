@@ -113,4 +113,44 @@ cli_grep undecodable-why "$work/err.txt" 'odd\.txt.*user\.DOSATTRIB'
 cli_expect "the undecodable value is left as it was" 0x000007000700000011000000060000000000000000000000 \
   "$(getfattr --absolute-names --only-values -n user.DOSATTRIB "$share/odd.txt" | od -An -tx1 | tr -d ' \n' | sed 's/^/0x/')"
 
+# Recorded by a user who may not read some attributes (user.* needs read
+# permission), restored as root: what could not be read is left out of the
+# list and named on stderr, so the restore leaves it as Samba shows it.
+#   name         mode  set with setmode   recorded as
+locked_cases=$(cat <<'CASES'
+secret.txt     600   +hsa               -
+open.txt       644   +h                 H
+sealed         700   +s                 -
+shut.txt       600   -                  -
+CASES
+)
+locked=$share/locked
+mkdir "$locked" "$work/nobody"
+chmod 755 "$work" "$share" "$locked"
+chmod 777 "$work/nobody"
+while read -r name mode set _; do
+  case $name in *.txt) printf x >"$locked/$name" ;; *) mkdir "$locked/$name" ;; esac
+  [ "$set" = - ] || client "setmode \"locked/$name\" $set"
+  chmod "$mode" "$locked/$name"
+done <<<"$locked_cases"
+before=$(shown $(awk '{ print "locked/" $1 }' <<<"$locked_cases"))
+cli_run unprivileged-record 1 setpriv --reuid=65534 --regid=65534 --clear-groups \
+  "$kovira" record "$locked" -o "$work/nobody/locked.csv"
+cli_expect "what nobody may read is listed, the rest left out" "$(LC_ALL=C sort <<'ROWS'
+.|
+open.txt|H
+ROWS
+)" "$(cli_rows "$work/nobody/locked.csv")"
+while read -r name _ _ recorded; do
+  [ "$recorded" = - ] || continue
+  cli_grep "unprivileged-left-out-$name" "$work/err.txt" \
+    "^kovira: left out, its attributes cannot be read: .*\\\\locked\\\\$name: .*Permission denied"
+done <<<"$locked_cases"
+cli_grep unprivileged-sealed-folder "$work/err.txt" '^kovira: cannot read folder .*\\locked\\sealed\\'
+cli_grep unprivileged-summary "$work/err.txt" '^kovira: 3 entries left out: their attributes could not be read'
+cli_run root-restore 0 "$kovira" restore "$work/nobody/locked.csv" -b "$locked"
+cli_expect "Samba shows what it showed before" "$before" \
+  "$(shown $(awk '{ print "locked/" $1 }' <<<"$locked_cases"))"
+cli_expect "secret.txt keeps H S A" "locked/secret.txt 0x26 AHS" "$(shown locked/secret.txt)"
+
 cli_end

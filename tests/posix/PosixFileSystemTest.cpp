@@ -177,7 +177,9 @@ TEST_F(PosixFilesTest, AValueThatCannotBeDecodedIsLeftAsItIs) {
         MakeFile(tmp / c.name);
         SetXattr(tmp / c.name, Dos, c.value);
         fs.ClearFailure();
-        EXPECT_EQ(fs.GetAttributes(L(c.name)), 0x80u) << c.name << ": Samba shows it as N";
+        EXPECT_EQ(fs.GetAttributes(L(c.name)), fileattr::Invalid) << c.name << ": no guessed word";
+        EXPECT_NE(Failure().find(c.reasonPart), std::string::npos) << Failure();
+        fs.ClearFailure();
         EXPECT_FALSE(fs.SetAttributes(L(c.name), 0x2)) << c.name;
         EXPECT_EQ(GetXattr(tmp / c.name, Dos).value_or(""), c.value) << c.name;
         EXPECT_NE(Failure().find("属性を変更できません"), std::string::npos) << Failure();
@@ -226,7 +228,7 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         {"HiddenFolder", "dir", "H", Restored, "0x2", nullptr},
         {"CompressionUnavailable", "a.txt", "HC", NotApplied, "0x2", "圧縮"},
         {"EncryptionUnavailable", "a.txt", "E", NotApplied, "0x0", "暗号化"},
-        {"UndecodableValue", "bad.txt", "H", NotApplied, nullptr, "user.DOSATTRIB"},
+        {"UndecodableValue", "bad.txt", "H", NotFound, nullptr, "user.DOSATTRIB"},
         {"Link", "link", "H", NotApplied, nullptr, "シンボリックリンクには属性を書き込みません"},
         {"Missing", "missing.txt", "H", NotFound, nullptr, "No such file"},
     };
@@ -330,7 +332,7 @@ TEST_F(PosixFilesTest, WhatACallLearntIsUsedOnlyByTheCallsRightAfterItOnTheSameO
          {{Op::Get, "a.txt", 0x80, ""}, {Op::Set, "b.txt", 0x4, ""}, {Op::Outside, "a.txt", 0, v5Hidden},
           {Op::Set, "a.txt", 0x1, ""}, {Op::Stored, "a.txt", 0, v5ReadOnly}}},
         {"WriteAfterARefusal",
-         {{Op::Outside, "a.txt", 0, "junk"}, {Op::Get, "a.txt", 0x80, ""}, {Op::Refused, "a.txt", 0x2, ""},
+         {{Op::Outside, "a.txt", 0, "junk"}, {Op::Get, "a.txt", fileattr::Invalid, ""}, {Op::Refused, "a.txt", 0x2, ""},
           {Op::Outside, "a.txt", 0, "0x1"}, {Op::Set, "a.txt", 0x2, ""}, {Op::Stored, "a.txt", 0, "0x2"}}},
         {"NextRowOfTheSameObject",
          {{Op::Row, "a.txt", 0, "H"}, {Op::Outside, "a.txt", 0, "0x1"}, {Op::Row, "a.txt", 0, "H"},

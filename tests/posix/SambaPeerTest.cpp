@@ -131,8 +131,6 @@ TEST_F(SambaPeerTest, EveryKindOfValueReadsAsSambaShowsIt) {
                                   "0000000000000000" "0000000000000000" "0000000000000000" "0000000000000000")},
         {"level4.txt", false, Hex("00" "00" "0400" "0400" "0000" "11000000" "07000000" "0000000000000000"
                                   "0000000000000000")},
-        {"truncated.txt", false, Hex("0000050005000000110000000600")},
-        {"version7.txt", false, Hex("000007000700000011000000060000000000000000000000")},
         {"plain-folder", true, ""},
         {"samba-folder", true, "0x12"},
         {"wine-folder", true, "0x2"},

@@ -38,6 +38,11 @@ struct DirEntry {
     // time are filled as usual. A walk must not make a row or path of it.
     bool Unrepresentable = false;
     std::string NativeName;
+    // Why the entry's attributes could not be read (code page 932), empty
+    // when they were. Attributes then hold only what the entry's kind says
+    // (the directory bit of a folder), so that a walk can still go into it,
+    // but a walk must make no row of it: a row would record a guess.
+    AnsiString AttributesUnreadable;
     // The reparse tag of an entry with the reparse-point attribute (0x400);
     // 0 when it has none or the backend cannot tell.
     std::uint32_t ReparseTag = 0;

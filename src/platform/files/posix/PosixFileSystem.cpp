@@ -260,6 +260,10 @@ DosRead ReadDosValue(const Object& o, bool byPath, dosattrib::Value& value, Ansi
     return dosattrib::Decode(bytes, value, why) ? DosRead::Valid : DosRead::Undecodable;
 }
 
+AnsiString UndecodableWhy(const AnsiString& why) {
+    return Sjis("user.DOSATTRIB を解釈できません (") + why + ")";
+}
+
 // The store of `o` on device `dev`: the device's when it is known, else
 // found from `o` and kept for the device.
 Store StoreOf(DeviceStores& stores, dev_t dev, const Object& o, bool byPath) {
@@ -276,19 +280,40 @@ Store StoreOf(DeviceStores& stores, dev_t dev, const Object& o, bool byPath) {
     return Store::Dos;
 }
 
-// The word of an object whose store is known; values that cannot be read
-// count as absent, as Samba lists such objects. On NTFS, user.* attributes
-// are named streams, so user.DOSATTRIB is never looked at there.
-std::uint32_t EntryWord(const Object& o, const struct stat& st, Store store, bool byPath) {
+// The word of an object whose store is known into `entry`, or why it cannot
+// be read: an object whose word cannot be read is never given one. On NTFS,
+// user.* attributes are named streams, so user.DOSATTRIB is never looked at
+// there.
+void ReadEntryWord(const Object& o, const struct stat& st, Store store, bool byPath, DirEntry& entry) {
     if (store == Store::Ntfs) {
         std::uint32_t raw = 0;
         int error = 0;
-        return ReadNtfsWord(o, byPath, raw, error) ? NtfsWord(raw, st) : DosWord(nullptr, st);
+        if (ReadNtfsWord(o, byPath, raw, error)) {
+            entry.Attributes = NtfsWord(raw, st);
+            return;
+        }
+        entry.Attributes = NtfsWord(0, st) & ~fileattr::Normal;
+        entry.AttributesUnreadable = Sjis("NTFS の属性を読み取れません: ") + ErrorText(error);
+        return;
+    }
+    if (!HoldsDosValue(st)) {
+        entry.Attributes = DosWord(nullptr, st);
+        return;
     }
     dosattrib::Value value;
     AnsiString why;
-    if (HoldsDosValue(st) && ReadDosValue(o, byPath, value, why) == DosRead::Valid) return DosWord(&value, st);
-    return DosWord(nullptr, st);
+    switch (ReadDosValue(o, byPath, value, why)) {
+    case DosRead::None: entry.Attributes = DosWord(nullptr, st); return;
+    case DosRead::Valid: entry.Attributes = DosWord(&value, st); return;
+    case DosRead::Undecodable:
+        entry.Attributes = DosWord(nullptr, st) & ~fileattr::Normal;
+        entry.AttributesUnreadable = UndecodableWhy(why);
+        return;
+    case DosRead::Failed:
+        entry.Attributes = DosWord(nullptr, st) & ~fileattr::Normal;
+        entry.AttributesUnreadable = Sjis("user.DOSATTRIB を読み取れません: ") + why;
+        return;
+    }
 }
 
 struct Folder {
@@ -334,7 +359,7 @@ bool ReadEntry(NativeNames& names, DeviceStores& stores, bool byPath, const Fold
     const Object o{folder.fd, name.c_str(), &folder.path};
     // Another device below the folder is a volume mounted there.
     const Store store = st.st_dev == folder.dev ? folder.store : StoreOf(stores, st.st_dev, o, byPath);
-    entry.Attributes = EntryWord(o, st, store, byPath);
+    ReadEntryWord(o, st, store, byPath, entry);
     return true;
 }
 
@@ -628,8 +653,13 @@ std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {
     }
     Forget();
     if (!Look(what, path, m.seen)) return fileattr::Invalid;
-    m.path = path;
     const Seen& seen = m.seen;
+    // No word at all rather than a guessed one.
+    if (seen.store == Store::Dos && seen.dos == DosRead::Undecodable) {
+        Refuse(what, path, UndecodableWhy(seen.why));
+        return fileattr::Invalid;
+    }
+    m.path = path;
     if (seen.store == Store::Ntfs) return NtfsWord(seen.raw, seen.st);
     return DosWord(seen.dos == DosRead::Valid ? &seen.value : nullptr, seen.st);
 }
@@ -787,7 +817,7 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
         first = DirEntry();
         first.Name = ".";
         first.LastWriteTime = FileTimeOf(st.st_mtim);
-        first.Attributes = EntryWord(Object{folder.fd, nullptr, nullptr}, st, folder.store, entriesByPath_);
+        ReadEntryWord(Object{folder.fd, nullptr, nullptr}, st, folder.store, entriesByPath_, first);
         return std::make_unique<DoneSearch>();
     };
     if (last == ".") return ownEntry();

@@ -35,10 +35,12 @@
 // attributes" shows such a file as N, not A); a folder always has 0x10,
 // which is never written; a symbolic link has the reparse-point bit 0x400
 // (a walk lists it and does not descend), as have sockets, pipes and
-// devices, whose words cannot be stored outside NTFS. A user.DOSATTRIB
-// that cannot be decoded (truncated, unknown version) reads as if absent,
-// as Samba shows it, but SetAttributes refuses to touch it: the object is
-// left as it is and LastFailure() says why.
+// devices, whose words cannot be stored outside NTFS. A word is never
+// guessed: a user.DOSATTRIB or NTFS word that cannot be read (EACCES for a
+// user who may not read the file, an I/O error) or a value that cannot be
+// decoded (truncated, unknown version) makes GetAttributes fail, and a
+// search entry carries DirEntry::AttributesUnreadable, with the reason in
+// LastFailure(); SetAttributes leaves such a value as it is.
 //
 // Searches. FindFirst understands "folder\*" (or "*.*": the folder's
 // entries, without "." and "..", in byte order of their names, so a list
