@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <stdexcept>
+
 #include "PosixTestSupport.h"
 #include "platform/files/posix/DosAttrib.h"
 
@@ -30,6 +33,12 @@ const DecodeCase decodeCases[] = {
     {"WineHexText", "0x2", dosattrib::HexText, 0x2, 0, true},
     {"HexTextWithNul", std::string("0x22\0", 5), dosattrib::HexText, 0x22, 0, true},
     {"HexTextUpperX", "0X7", dosattrib::HexText, 0x7, 0, false},
+    // Samba reads the text with sscanf("%x").
+    {"HexTextWithoutPrefix", "22", dosattrib::HexText, 0x22, 0, false},
+    {"HexTextWithASpaceAfterIt", "0x22 ", dosattrib::HexText, 0x22, 0, false},
+    {"HexTextWithALineFeed", "0x22\n", dosattrib::HexText, 0x22, 0, false},
+    {"HexTextWithJunkAfterIt", "0x2g", dosattrib::HexText, 0x2, 0, false},
+    {"HexTextTooLongIsCut", "0x123456789", dosattrib::HexText, 0x23456789, 0, false},
     {"Level1", Hex("3078323000" "00" "0100" "0100" "0000" "20000000" "00000000" "0500000000000000"
                    "0010000000000000" "0400000000000000" "0500000000000000"),
      1, 0x20, 4, true},
@@ -64,16 +73,22 @@ TEST(DosAttribDecode, EveryFormSambaAndWineWrite) {
     }
 }
 
+const std::string& BytesOf(const std::string& name) {
+    for (const DecodeCase& c : decodeCases)
+        if (c.name == name) return c.bytes;
+    throw std::logic_error("no decode case " + name);
+}
+
 TEST(DosAttribDecode, FieldsOfTheLevelsAreKept) {
     Value v;
     AnsiString why;
-    ASSERT_TRUE(dosattrib::Decode(decodeCases[3].bytes, v, why));  // Level1
+    ASSERT_TRUE(dosattrib::Decode(BytesOf("Level1"), v, why));
     EXPECT_EQ(v.Size, 5u);
     EXPECT_EQ(v.AllocSize, 0x1000u);
     EXPECT_EQ(v.ChangeTime, 5u);
-    ASSERT_TRUE(dosattrib::Decode(decodeCases[4].bytes, v, why));  // Level2
+    ASSERT_TRUE(dosattrib::Decode(BytesOf("Level2"), v, why));
     EXPECT_EQ(v.Name, "n");
-    ASSERT_TRUE(dosattrib::Decode(decodeCases[7].bytes, v, why));  // Level4
+    ASSERT_TRUE(dosattrib::Decode(BytesOf("Level4"), v, why));
     EXPECT_EQ(v.ITime, 2u);
     EXPECT_EQ(v.ValidFlags, dosattrib::ValidAttrib | dosattrib::ValidCreateTime);
     ASSERT_TRUE(dosattrib::Decode(std::string("0x22\0", 5), v, why));
@@ -89,9 +104,15 @@ struct RefusedCase {
 const RefusedCase refusedCases[] = {
     {"Empty", "", "空"},
     {"OnlyNul", std::string("\0", 1), "16 進数"},
-    {"HexWithoutPrefix", "22", "16 進数"},
-    {"HexWithJunk", "0x2g", "16 進数"},
-    {"HexTooLong", "0x123456789", "16 進数"},
+    {"Blank", " \t\n", "16 進数"},
+    {"SignAlone", "-", "16 進数"},
+    {"NoDigit", "x5", "16 進数"},
+    {"TextThenNulInTheMiddle", std::string("0x2\0zz", 6), "途中で切れています"},
+    {"Level2WithoutItsNamesNul",
+     Hex("30783100" "0200" "0200" "00000000" "01000000" "00000000" "0000000000000000" "0000000000000000"
+         "0900000000000000" "0000000000000000" "0000000000000000"),
+     "途中で切れています"},
+    {"Over256Bytes", Hex(smbclientLevel5) + std::string(233, '\0'), "256 バイト"},
     {"NulThenOneByte", std::string("0x22\0\1", 6), "途中で切れています (6 バイト)"},
     {"Level5CutInItsWord", Hex(smbclientLevel5).substr(0, 14), "途中で切れています (14 バイト)"},
     {"Level5CutInItsTime", Hex(smbclientLevel5).substr(0, 20), "途中で切れています (20 バイト)"},
@@ -111,6 +132,71 @@ TEST(DosAttribDecode, RefusesWhatIsNoFormWithAReason) {
         EXPECT_FALSE(dosattrib::Decode(c.bytes, v, why)) << c.name;
         EXPECT_NE(Show(why).find(c.reasonPart), std::string::npos) << c.name << ": " << Show(why);
         EXPECT_EQ(v.Attributes, 0x5A5Au) << c.name << ": the output was changed";
+    }
+}
+
+// The hex text is read exactly as the C library's sscanf("%x") reads it,
+// which is how Samba reads it.
+TEST(DosAttribDecode, HexTextIsReadAsSscanfReadsIt) {
+    const char* const texts[] = {
+        "0x22", "22", "0x22 ", "0x22\n", " \t\v\f\r0x3", "0X7", "+0x5", "-0x5", "-1", "-22", "0x", "0xg", "00x5",
+        "0x-5", "0x 5", "0", "-0x", "fffffffff", "0x123456789", "0x1ffffffffffffffff", "-ffffffffffffffffff",
+        "0000000000000000000000000000022", "-", "+", "x5", " ", "\xa05", "\x80",
+    };
+    for (const char* text : texts) {
+        unsigned expected = 0;
+        const bool scanned = std::sscanf(text, "%x", &expected) == 1;
+        Value v;
+        AnsiString why;
+        EXPECT_EQ(dosattrib::Decode(text, v, why), scanned) << "[" << text << "]";
+        if (scanned) {
+            EXPECT_EQ(v.Attributes, expected) << "[" << text << "]";
+        }
+    }
+}
+
+// Every length from 0 to 300 bytes of a level-5 value and what follows it:
+// too short is truncated, from the whole value to 256 bytes it reads (the
+// rest ignored, as Samba ignores it), beyond that Samba reads nothing.
+TEST(DosAttribDecode, EveryLengthUpTo300Bytes) {
+    const std::string full = Hex(smbclientLevel5) + std::string(300, '\x5a');
+    for (std::size_t n = 0; n <= 300; ++n) {
+        Value v;
+        AnsiString why;
+        const bool read = dosattrib::Decode(full.substr(0, n), v, why);
+        EXPECT_EQ(read, n >= 24 && n <= dosattrib::MaxBytes) << n << " bytes: " << Show(why);
+        if (read) {
+            EXPECT_EQ(v.Attributes, 0x6u) << n;
+        }
+    }
+}
+
+// Levels 3 to 5 carry the word whether their valid_flags say so or not (as
+// Samba reads them); a rewrite marks it valid.
+TEST(DosAttribDecode, TheWordIsReadWithItsFlagSetOrUnset) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Level3Unset", Hex("00" "00" "0300" "0300" "0000" "00000000" "22000000" "00000000" "0000000000000000"
+                            "0000000000000000" "0000000000000000" "0000000000000000")},
+        {"Level3Set", Hex("3078323200" "00" "0300" "0300" "0000" "01000000" "22000000" "00000000"
+                          "0000000000000000" "0000000000000000" "0000000000000000" "0000000000000000")},
+        {"Level4Unset", Hex("00" "00" "0400" "0400" "0000" "00000000" "22000000" "0000000000000000" "0000000000000000")},
+        {"Level4Set", Hex("00" "00" "0400" "0400" "0000" "11000000" "22000000" "0000000000000000" "0000000000000000")},
+        {"Level5Unset", Hex("00" "00" "0500" "0500" "0000" "00000000" "22000000" "0000000000000000")},
+        {"Level5Set", Hex("00" "00" "0500" "0500" "0000" "11000000" "22000000" "0000000000000000")},
+    };
+    for (const auto& c : cases) {
+        Value v;
+        AnsiString why;
+        ASSERT_TRUE(dosattrib::Decode(c.bytes, v, why)) << c.name << ": " << Show(why);
+        EXPECT_EQ(v.Attributes, 0x22u) << c.name;
+        Value back;
+        ASSERT_TRUE(dosattrib::Decode(dosattrib::Encode(dosattrib::WithAttributes(v, 0x3)), back, why)) << c.name;
+        EXPECT_EQ(back.Attributes, 0x3u) << c.name;
+        EXPECT_TRUE(back.ValidFlags & dosattrib::ValidAttrib) << c.name;
+        EXPECT_EQ(back.ValidFlags & ~dosattrib::ValidAttrib, v.ValidFlags & ~dosattrib::ValidAttrib) << c.name;
     }
 }
 

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "PosixTestSupport.h"
+#include "engine/RunEvents.h"
 #include "platform/files/posix/PosixFileSystem.h"
+#include "restore/FileRestore.h"
+#include "restore/RowPaths.h"
 
 namespace posixtest {
 namespace {
@@ -131,6 +135,12 @@ TEST_F(SambaPeerTest, EveryKindOfValueReadsAsSambaShowsIt) {
                                   "0000000000000000" "0000000000000000" "0000000000000000" "0000000000000000")},
         {"level4.txt", false, Hex("00" "00" "0400" "0400" "0000" "11000000" "07000000" "0000000000000000"
                                   "0000000000000000")},
+        // Samba reads the text with sscanf("%x").
+        {"bare.txt", false, "22"},
+        {"space.txt", false, "0x22 "},
+        {"line-feed.txt", false, "0x22\n"},
+        {"leading-blank.txt", false, " \t0x6"},
+        {"junk-after.txt", false, "0x2g"},
         {"plain-folder", true, ""},
         {"samba-folder", true, "0x12"},
         {"wine-folder", true, "0x2"},
@@ -145,8 +155,95 @@ TEST_F(SambaPeerTest, EveryKindOfValueReadsAsSambaShowsIt) {
     std::vector<std::string> names{"setmode.txt"};
     for (const auto& c : cases) names.push_back(c.name);
     const std::vector<long long> shown = Shown(names);
-    for (std::size_t i = 0; i < names.size(); ++i)
+    // What a walk lists, and so what a list records.
+    std::map<std::string, long long> listed;
+    DirEntry entry;
+    auto search = fs.FindFirst(ListPath(share) + "\\*", entry);
+    ASSERT_TRUE(search) << Failure();
+    do listed[Show(entry.Name)] = entry.AttributesUnreadable.empty() ? entry.Attributes : -1;
+    while (search->Next(entry));
+    for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(static_cast<long long>(fs.GetAttributes(L(names[i]))), shown[i]) << names[i];
+        EXPECT_EQ(listed[names[i]], shown[i]) << names[i] << " as listed";
+    }
+}
+
+// Values Samba itself cannot read: a list gets no row of them (the walk
+// says why), and a restore or verify row is NG and leaves the value as it is.
+TEST_F(SambaPeerTest, ValuesSambaCannotReadAreNeitherRecordedNorRewritten) {
+    const struct {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"truncated.txt", Hex("0000050005000000110000000600")},
+        {"version7.txt", Hex("000007000700000011000000060000000000000000000000")},
+        {"over256.txt", Hex("00000500050000001100000006000000" "0000000000000000") + std::string(233, '\0')},
+        {"level2-no-name.txt", Hex("30783100" "0200" "0200" "00000000" "01000000" "00000000" "0000000000000000"
+                                   "0000000000000000" "0900000000000000" "0000000000000000" "0000000000000000")},
+        {"no-number.txt", "zz"},
+    };
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    for (const auto& c : cases) {
+        MakeFile(S(c.name));
+        SetXattr(S(c.name), Dos, c.value);
+    }
+    std::map<std::string, std::string> why;
+    DirEntry entry;
+    auto search = fs.FindFirst(ListPath(share) + "\\*", entry);
+    ASSERT_TRUE(search) << Failure();
+    do why[Show(entry.Name)] = Show(entry.AttributesUnreadable);
+    while (search->Next(entry));
+    for (const auto& c : cases) {
+        EXPECT_NE(why[c.name].find("user.DOSATTRIB"), std::string::npos) << c.name << ": " << why[c.name];
+        for (const char* letters : {"", "H"}) {
+            fs.ClearFailure();
+            AnsiString text;
+            EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(c.name), letters}, text), NotFound)
+                << c.name << " under \"" << letters << "\"";
+            EXPECT_EQ(RowRestorer(fs, events, options).Verify({L(c.name), letters}, text), VerifyResult::NotFound)
+                << c.name;
+            EXPECT_NE(Failure().find("user.DOSATTRIB"), std::string::npos) << c.name << ": " << Failure();
+        }
+        EXPECT_EQ(ToHex(GetXattr(S(c.name), Dos).value_or("")), ToHex(c.value)) << c.name;
+    }
+}
+
+// A file whose value has D shows as a folder to Samba's clients; a restore
+// that writes its value takes D off, as Samba's own write does.
+TEST_F(SambaPeerTest, ARestoreTakesTheFolderBitOffAFile) {
+    RunEvents events;
+    OptionSet options;
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+    const struct {
+        const char* name;
+        std::string value;
+        const char* letters;
+        long long shownAfter;
+    } cases[] = {
+        {"text.txt", "0x12", "A", 0x20},
+        {"level5.txt", Hex("00000500050000001100000012000000" "56ddaf69108ddd01"), "HS", 0x6},
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) {
+        MakeFile(S(c.name));
+        SetXattr(S(c.name), Dos, c.value);
+        names.push_back(c.name);
+    }
+    const std::vector<long long> before = Shown(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(before[i] & 0x10) << names[i] << ": Samba shows it as a folder first";
+    for (const auto& c : cases) {
+        AnsiString text;
+        EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(c.name), c.letters}, text), Restored) << c.name;
+    }
+    const std::vector<long long> after = Shown(names);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(after[i], cases[i].shownAfter) << names[i];
 }
 
 }  // namespace

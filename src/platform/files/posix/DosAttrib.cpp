@@ -95,16 +95,33 @@ std::string Hex(std::uint32_t attributes) {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// "0x" and one to eight hex digits, nothing else.
-bool ParseHex(const std::string& text, std::uint32_t& value) {
-    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
-    value = 0;
-    for (std::size_t i = 2; i < text.size(); ++i) {
-        if (!IsHexDigit(text[i])) return false;
-        const char c = text[i];
-        const std::uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = value << 4 | digit;
+// The text as Samba reads it, with the C library's sscanf("%x") (GNU's):
+// white space, a sign, "0x", hex digits up to the first other byte; the
+// number as strtoul takes it (all ones when it overflows 64 bits, a minus
+// negating it), cut to 32 bits. False where sscanf converts nothing: Samba
+// then takes whatever its variable held, a word nobody can know.
+bool ScanHex(const std::string& text, std::uint32_t& value) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    bool number = false;
+    if (i < text.size() && text[i] == '0') {
+        number = true;
+        if (++i < text.size() && (text[i] | 0x20) == 'x') ++i;
     }
+    std::uint64_t n = 0;
+    bool overflow = false;
+    for (; i < text.size() && IsHexDigit(text[i]); ++i) {
+        number = true;
+        const char c = text[i];
+        overflow = overflow || (n >> 60) != 0;
+        n = n << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    if (!number) return false;
+    if (overflow) n = ~std::uint64_t{0};
+    else if (negative) n = 0 - n;
+    value = static_cast<std::uint32_t>(n);
     return true;
 }
 
@@ -121,6 +138,8 @@ bool ReadLevel(Reader& in, Value& v) {
         if (!(in.U32(v.Flags) && in.U32(v.Attributes) && in.U32(v.EaSize) && in.U64(v.Size) &&
               in.U64(v.AllocSize) && in.U64(v.CreateTime) && in.U64(v.ChangeTime) && in.U64(v.WriteTime)))
             return false;
+        // Samba's reader wants at least the name's NUL.
+        if (in.AtEnd()) return false;
         v.Name = in.Text();
         return true;
     case 3:
@@ -140,13 +159,18 @@ bool Decode(const std::string& bytes, Value& out, AnsiString& why) {
         why = Sjis("値が空です");
         return false;
     }
+    if (bytes.size() > MaxBytes) {
+        why = Sjis("Samba は ") + IntToStr(static_cast<long long>(MaxBytes)) + Sjis(" バイトを超える値を読みません (") +
+              IntToStr(static_cast<long long>(bytes.size())) + Sjis(" バイト)");
+        return false;
+    }
     Reader in(bytes);
     const std::string text = in.Text();
     Value v;
     if (in.AtEnd()) {
         // Nothing after the text: the hex text form.
-        if (!ParseHex(text, v.Attributes)) {
-            why = Sjis("16 進数の文字列 (0x...) ではありません");
+        if (!ScanHex(text, v.Attributes)) {
+            why = Sjis("Samba が 16 進数として読めない文字列です");
             return false;
         }
         v.TextNul = text.size() < bytes.size();

@@ -4,7 +4,8 @@
 //
 // - Hex text, "0x22", with or without a closing NUL: what Wine writes (H and
 //   S only, no NUL) and old Samba wrote; Samba still reads it (its level
-//   0xFFFF) and so does Wine. Nothing else.
+//   0xFFFF) with sscanf("%x"), so "22", " 0x22" and "0x22\n" are H A for
+//   it too, and so they are read here.
 // - NDR, little-endian: a NUL-terminated ASCII hex text ("0x22" for levels
 //   1 to 3, empty from level 4 on), then uint16 version and uint16 level
 //   (the same number), each aligned to 2, then the level's structure aligned
@@ -28,6 +29,9 @@
 
 namespace dosattrib {
 
+// Samba reads at most this many bytes of the value; a longer one it cannot
+// read at all.
+constexpr std::size_t MaxBytes = 256;
 // Version of the hex text form.
 constexpr std::uint16_t HexText = 0xFFFF;
 // valid_flags bits of levels 3 to 5.
@@ -52,10 +56,11 @@ struct Value {
     std::string Name;              // 2
 };
 
-// Decodes `bytes`. False, with the reason in code page 932 in `why`, when
-// they are no form above: empty, a text that is not "0x" and hex digits,
-// truncated, the version 0xFFFF in binary, a level other than the version,
-// or a version Samba does not define. Never a guessed value.
+// Decodes `bytes` as Samba does. False, with the reason in code page 932 in
+// `why`, where Samba cannot read them: empty, over MaxBytes, a text in
+// which sscanf("%x") finds no number, truncated (a level 2 without its
+// name's NUL too), the version 0xFFFF in binary, a level other than the
+// version, or a version Samba does not define. Never a guessed value.
 bool Decode(const std::string& bytes, Value& out, AnsiString& why);
 
 // The bytes of `value` in its own form and version. The hex text of levels

@@ -715,7 +715,10 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
         break;
     }
     case DosRead::Valid: {
-        const std::uint32_t next = (seen->value.Attributes & ~DosSettable) | (word & DosSettable);
+        std::uint32_t next = (seen->value.Attributes & ~DosSettable) | (word & DosSettable);
+        // Samba shows a file whose value has D as a folder; its own write
+        // takes D off a file's value, and so does this one.
+        if (S_ISREG(st.st_mode)) next &= ~fileattr::Directory;
         if (next == seen->value.Attributes) return true;
         bytes = dosattrib::Encode(dosattrib::WithAttributes(seen->value, next));
         break;
