@@ -275,6 +275,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
     if (rest.size() != 1) throw Unusable{"kovira record: give one FOLDER (see kovira --help)"};
+    if (rest[0].empty()) throw Unusable{climsg::EmptyValue("record", "FOLDER")};
     if (output.empty()) throw Unusable{"kovira record: give the list file with -o LIST"};
 
     const AnsiString folder = paths.FromUser(rest[0]);
@@ -314,7 +315,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 }
 
 int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
-    const AnsiString command = kind == ListRun::Restore ? "restore" : "verify";
+    AnsiString command = kind == ListRun::Restore ? "restore" : "verify";
     AnsiString name = climsg::Prefix(command);
     static const option longOptions[] = {
         {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
@@ -331,7 +332,12 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     for (int c; (c = getopt_long(argv.Count(), argv.Data(), "b:c:m:Hf:a:qu:", longOptions, nullptr)) != -1;) {
         const AnsiString value = optarg ? optarg : "";
         switch (c) {
-        case 'b': options.BasePath = paths.FromUser(value); break;
+        // An empty value (a variable left unset) would mean the list's own
+        // folder, or no undo list: the run would go on without what was asked.
+        case 'b':
+            if (value.empty()) throw Unusable{climsg::EmptyValue(command, "-b/--base")};
+            options.BasePath = paths.FromUser(value);
+            break;
         case 'c':
             if (!ParseConversionSwitch("/c:" + value, "c:", options.SrcPath, options.ConvPath))
                 throw Unusable{climsg::BadConversion(command, "-c/--convert", value)};
@@ -353,6 +359,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         case OptClear: ApplyPolicyLetters(command, "--clear", value, *options.Attributes, AttributePolicy::AllOff); break;
         case 'q': options.AutoQuit = true; break;
         case 'u':
+            if (value.empty()) throw Unusable{climsg::EmptyValue(command, "-u/--undo")};
             options.UndoFile = value;
             break;
         default: throw Unusable{name + "unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
@@ -360,6 +367,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
     if (rest.empty()) throw Unusable{name + "give the LIST file (see kovira --help)"};
+    if (rest[0].empty()) throw Unusable{climsg::EmptyValue(command, "LIST")};
     // After the list, the switches of the Windows program, as a batch line has them.
     for (std::size_t i = 1; i < rest.size(); ++i) {
         const AnsiString& arg = rest[i];
@@ -377,9 +385,16 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     }
     options.ListFile = paths.FromUser(rest[0]);
     // /v turns a restore line into a verify, as in kovira.exe.
-    if (options.Verify) kind = ListRun::Verify;
+    if (options.Verify) {
+        kind = ListRun::Verify;
+        command = "verify";
+    }
     if (kind == ListRun::Verify && !options.UndoFile.empty()) throw Unusable{name + "an undo list belongs to restore"};
     const AnsiString undoFile = options.UndoFile.empty() ? AnsiString() : paths.FromUser(options.UndoFile);
+
+    // Nothing is changed or reported for a run that cannot mean anything.
+    const RunCheck check = CheckRun(files, options, options.ListFile);
+    if (check.Problem != RunProblem::None) throw Unusable{climsg::RunRefused(command, rest[0], check, options)};
 
     RestoreView view(terminal, files, options.AutoQuit);
     RestoreOutcome outcome;

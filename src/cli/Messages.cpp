@@ -22,4 +22,36 @@ AnsiString BadConversion(const AnsiString& command, const AnsiString& option, co
     return Prefix(command) + option + " takes OLD>NEW or NEW<OLD (NEW not empty), not '" + value + "'";
 }
 
+AnsiString EmptyValue(const AnsiString& command, const AnsiString& what) {
+    return Prefix(command) + what + " is given as an empty text (a variable left unset?)";
+}
+
+AnsiString RunRefused(const AnsiString& command, const AnsiString& list, const RunCheck& check,
+                      const OptionSet& options) {
+    const AnsiString p = Prefix(command);
+    switch (check.Problem) {
+    case RunProblem::None: break;
+    case RunProblem::CannotRead: return p + check.Detail;
+    case RunProblem::Empty: return p + list + " is empty";
+    case RunProblem::NotAList:
+        return p + list +
+               " does not read as a file list: its first line is no list's header (a list is code page 932 "
+               "text); for a list without a header give -H";
+    case RunProblem::NoListType:
+        return p + list + ": with -f its header names no path column; give --list-type=relative or absolute";
+    case RunProblem::BaseMissing:
+        return p + "the base folder " + check.Detail + " does not exist; give with -b the folder the list was made from";
+    case RunProblem::ConversionUnmatched:
+        return p + "no row of " + list + " has '" + options.SrcPath +
+               "' in its path, so the conversion would change nothing; give OLD as the list's paths begin";
+    case RunProblem::NothingExists:
+        if (check.Relative)
+            return p + "no row of " + list + " names anything under " + check.LookedIn +
+                   "; give the folder the list was made from with -b";
+        return p + "no row of " + list + " names an object that exists (the first is " + check.LookedIn +
+               "); give a conversion with -c OLD>NEW";
+    }
+    return AnsiString();
+}
+
 }  // namespace climsg

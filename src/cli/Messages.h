@@ -4,6 +4,7 @@
 // what to do".
 
 #include "platform/text/AnsiText.h"
+#include "restore/RunCheck.h"
 
 namespace climsg {
 
@@ -18,5 +19,12 @@ AnsiString NotASwitch(const AnsiString& command, const AnsiString& arg);
 AnsiString BadColumn(const AnsiString& command, const AnsiString& option, const AnsiString& value);
 // A conversion without a usable separator.
 AnsiString BadConversion(const AnsiString& command, const AnsiString& option, const AnsiString& value);
+
+// An option or argument given with an empty value.
+AnsiString EmptyValue(const AnsiString& command, const AnsiString& what);
+
+// Why a restore or a verify of `list` (as typed) cannot mean anything.
+AnsiString RunRefused(const AnsiString& command, const AnsiString& list, const RunCheck& check,
+                      const OptionSet& options);
 
 }  // namespace climsg

@@ -34,6 +34,13 @@ refuse() {
   # A row that failed before may have changed the tree: each starts from the fixture.
   if [ "$before" != "$fixture" ]; then scramble; before=$(state); fi
   kv "$@" >"$io/out.txt" 2>"$io/err.txt" || rc=$?
+  # Now and then, on a loaded machine, Wine's loader loses its server before
+  # the program starts; the program then never ran, and runs once more.
+  if [ -n "$runner" ] && grep -q '^wine client error' "$io/err.txt"; then
+    echo "  (Wine lost its server before $name ran: once more)"
+    rc=0
+    kv "$@" >"$io/out.txt" 2>"$io/err.txt" || rc=$?
+  fi
   after=$(state)
   [ "$rc" -eq "$code" ] || { echo "FAIL $name: exit $rc, wanted $code"; ok=0; }
   if [ "$out" = "-" ]; then [ ! -s "$io/out.txt" ] || { echo "FAIL $name: stdout not empty"; ok=0; }
@@ -57,8 +64,7 @@ echo b >share/sub/b.txt
 kv record share -o share.csv >/dev/null 2>&1
 kv restore share.csv -b share --set=H >/dev/null 2>&1
 kv record share -o share.csv >/dev/null 2>&1
-scramble() { kv restore "$work/t/share.csv" -b "$work/t/share" --set=S --clear=H >/dev/null 2>&1; }
-scramble
+kv restore share.csv -b share --set=S --clear=H >/dev/null 2>&1
 grep -aq 'sub.b.txt' share.csv || { echo "FAIL setup: no list of share"; exit 1; }
 # In the tree too, for a user who runs from inside it.
 cp share.csv share/sub/inside.csv
@@ -68,6 +74,11 @@ head -c 4096 /dev/urandom | tr -d '\000' >random.bin
 mkdir folder.csv
 echo x >plain.txt
 mkdir -p out-folder
+kv record share -o abs.csv --absolute >/dev/null 2>&1
+# Every object's attributes as they are now, the work folder's own
+# included, to put back what a failed row changed.
+kv record "$work/t" -o "$io/fixture.csv" >/dev/null 2>&1
+scramble() { kv restore "$io/fixture.csv" -b "$work/t" >/dev/null 2>&1; }
 fixture=$(state)
 
 # The long policy options take the six letters, nothing else.
@@ -94,5 +105,36 @@ refuse column-switch-empty   2 - "/a: takes a column number"                    
 refuse convert-no-separator  2 - "-c/--convert takes OLD>NEW or NEW<OLD"        restore share.csv --convert=share
 refuse convert-last-separator 2 - "-c/--convert takes"                          restore share.csv --convert='share>'
 refuse convert-switch-no-separator 2 - "/c: takes OLD>NEW"                      restore share.csv /c:share
+refuse empty-base           2 - "-b/--base is given as an empty text"          restore share.csv -b ''
+refuse empty-undo           2 - "-u/--undo is given as an empty text"           restore share.csv -b share --undo=
+refuse empty-list-name      2 - "LIST is given as an empty text"                restore '' -b share
+# Runs that cannot mean anything: one message, nothing changed.
+refuse no-base-own-row      2 - "no row of share.csv names anything under .*; give the folder the list was made from with -b" restore share.csv
+refuse no-base-verify       2 - "kovira verify: no row of share.csv names anything under" verify share.csv
+refuse base-missing         2 - "the base folder .*nonexistent does not exist"  restore share.csv -b /nonexistent
+refuse list-as-utf8         2 - "utf8.csv does not read as a file list"         restore utf8.csv -b share
+refuse list-random-bytes    2 - "random.bin does not read as a file list"       restore random.bin -b share
+refuse list-a-program       2 - "/bin/ls does not read as a file list"          restore /bin/ls
+refuse list-a-program-verify 2 - "does not read as a file list"                 verify /bin/ls
+refuse headerless-garbage   2 - "no row of random.bin names an object that exists" restore random.bin -H
+refuse list-a-folder        2 - "folder.csv"                                    restore folder.csv -b share
+refuse list-missing         2 - "missing.csv"                                   restore missing.csv -b share
+refuse column-without-type  2 - "with -f its header names no path column"      restore share.csv -b share -f 2
+refuse column-beyond-row    2 - "no row of share.csv names anything under"      restore share.csv -b share -f 9 -m relative
+refuse convert-unmatched    2 - "no row of abs.csv has '.nowhere' in its path"  restore abs.csv --convert='\nowhere>\x'
+refuse convert-to-nothing   2 - "no row of abs.csv names an object that exists" restore abs.csv --convert='share>gone'
+refuse convert-switch-unmatched 2 - "no row of share.csv has 'D:.old'"          restore share.csv /b:share '/c:D:\old>D:\new'
+if [ "$(id -u)" -ne 0 ]; then
+  cp share.csv unreadable.csv && chmod 000 unreadable.csv
+  fixture=$(state)
+  refuse list-unreadable    2 - "unreadable.csv"                                restore unreadable.csv -b share
+else
+  echo "(as root every file is readable: no unreadable-list row)"
+fi
+# record: what it is given must be a folder, and the list a file.
+refuse record-empty-folder  2 - "FOLDER is given as an empty text"              record '' -o new.csv
+refuse record-a-file        2 - "plain.txt is not a folder"                     record plain.txt -o new.csv
+refuse record-into-folder   2 - "out-folder"                                    record share -o out-folder
+refuse record-missing-dir   2 - "nowhere"                                       record share -o nowhere/new.csv
 
 cli_end

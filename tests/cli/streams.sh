@@ -40,6 +40,8 @@ check version           0 '^kovira [0-9]+\.[0-9]+\.[0-9]+' -              --vers
 check no-command        2 -  'give a command'                            
 check unknown-command   2 -  "unknown command 'frobnicate'"               frobnicate
 check record            0 -  'kovira: 4 entries listed in'                record tree -o list.csv
+# The same list with one more row, for an object that is not there.
+{ cat list.csv; printf '"gone.txt","gone.txt",,A\r\n'; } >some-missing.csv
 check record-no-output  2 -  'give the list file with -o'                 record tree
 check record-no-folder  2 -  'is not a folder'                            record missing -o l2.csv
 check record-bad-option 2 -  "unknown or incomplete option '--bogus'"     record tree -o l3.csv --bogus
@@ -47,7 +49,7 @@ check restore           0 '^OK : ___[A_]__  .*sub.b\.txt' 'kovira: 4 rows restor
 check restore-switches  0 '^OK : _H_[A_]__  .*a\.txt' 'kovira: 4 rows restored' restore list.csv /b:tree /s:H
 check restore-switch-q  0 -  -                                            restore list.csv /b:tree /q
 check quiet-hides-ok    0 -  -                                            restore list.csv --base=tree --quiet
-check restore-some-ng   1 '^NG :   .*a\.txt' 'kovira: 1 rows restored, 3 failed' restore list.csv
+check restore-some-ng   1 '^NG :   .*gone\.txt' 'kovira: 4 rows restored, 1 failed' restore some-missing.csv -b tree
 check restore-no-list   2 -  'missing\.csv'                               restore missing.csv
 check restore-empty     2 -  'is empty'                                   restore empty.csv
 check restore-header-only 0 - 'kovira: 0 rows restored, 0 failed'         restore empty-rows.csv
@@ -58,7 +60,7 @@ check restore-bad-type  2 -  'auto, absolute or relative'                 restor
 check restore-bad-switch 2 - "unknown argument 'extra'"                   restore list.csv extra
 check verify-match      0 '^OK : ' 'kovira: 4 rows match, 0 differ, 0 not found' verify list.csv -b tree
 check verify-differs    1 '^NG : _H_[A_]__ -> ___[A_]__  .*a\.txt' 'rows match, 4 differ' verify list.csv -b tree --set=H
-check verify-not-found  1 '^NG :   .*a\.txt' '3 not found'  verify list.csv
+check verify-not-found  1 '^NG :   .*gone\.txt' '1 not found'  verify some-missing.csv -b tree
 check verify-no-list    2 -  'missing\.csv'                               verify missing.csv
 check verify-undo-refused 2 - 'an undo list belongs to restore'          verify list.csv --undo=u.csv
 check restore-slash-v    1 '^NG : _H_'  'rows match, 4 differ'         restore list.csv /b:tree /s:H /v
