@@ -30,7 +30,13 @@ win() { WINEDEBUG=-all wine "$@"; }
 # The Windows name of a Linux path, as Wine maps the root to Z:.
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 dos() { setfattr -n user.DOSATTRIB -v "\"$2\"" "$1"; }
-dos_text() { getfattr --absolute-names --only-values -n user.DOSATTRIB "$1" 2>/dev/null; }
+# The hex text a user.DOSATTRIB value starts with (the whole of a text
+# value, the text before the NUL of a binary one: what Wine reads), as 0x%x.
+dos_text() {
+  local text
+  text=$(getfattr --absolute-names --only-values -n user.DOSATTRIB "$1" 2>/dev/null | tr '\0' '\n' | head -n1)
+  [ -n "$text" ] && printf '0x%x' "$((text))"
+}
 # "name text-of-user.DOSATTRIB owner-write-bit" lines of NAME... in $1.
 stored() {
   local dir=$1 name text
@@ -91,8 +97,9 @@ cli_run linux-verify 0 "$linux" verify win.csv -b one
 # The absolute list names Z:\x\one; the Linux kovira names /x/one \x\one.
 cli_run linux-verify-absolute 0 "$linux" verify win-abs.csv --convert="$(winpath "$work")>${work//\//\\}"
 cli_grep linux-verify-absolute-count err.txt "^kovira: $count rows match, 0 differ, 0 not found"
-# Every value is now the hex text of the listed word, which Wine reads; R
-# stayed in the write bit as well.
+# Every value now starts with the hex text of the listed word, which is what
+# Wine reads (a new value is level 3, whose text comes first); R stayed in
+# the write bit as well.
 cli_expect "the text values Linux wrote for Wine" \
   "$(while read -r path letters _; do
        echo "$path $(cli_word "$letters") $([[ $letters == *R* ]] && echo - || echo w)"

@@ -76,8 +76,10 @@ cli_expect "smbclient shows the listed attributes" \
 for f in v5.txt plain.txt dir/in.txt; do
   cli_expect "$f keeps its version-5 value" 00000500 "$(dos_head "$f")"
 done
-cli_expect "none.txt gets the hex text both Samba and Wine read" 0x23 \
-  "$(getfattr --only-values -n user.DOSATTRIB "$share/none.txt" 2>/dev/null)"
+# A new value is level 3 (Samba, ksmbd and Wine all read it), its text for Wine.
+cli_expect "none.txt gets a level-3 value with the text 0x23" "0x23 0300" \
+  "$(getfattr --only-values -n user.DOSATTRIB "$share/none.txt" 2>/dev/null | head -c4) $(
+    getfattr --only-values -n user.DOSATTRIB "$share/none.txt" 2>/dev/null | od -An -tx1 -j6 -N2 | tr -d ' \n')"
 
 # The other way: smbclient sets, kovira records. fresh.txt has no value
 # until setmode writes one; plain.txt is left alone.

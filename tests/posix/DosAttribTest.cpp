@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "PeerReaders.h"
 #include "PosixTestSupport.h"
 #include "platform/files/posix/DosAttrib.h"
 
@@ -45,10 +47,11 @@ const DecodeCase decodeCases[] = {
     {"Level2", Hex("30783100" "0200" "0200" "00000000" "01000000" "00000000" "0000000000000000"
                    "0000000000000000" "0900000000000000" "0000000000000000" "0000000000000000" "6e00"),
      2, 0x1, 9, true},
-    // The text "0x2\0" puts the version at 4 and the structure at 8 ...
+    // The text "0x2\0" puts the version at 4 and the structure at 8 (a
+    // rewrite pads the text to "0x02", for ksmbd) ...
     {"Level3ShortText", Hex("30783200" "0300" "0300" "01000000" "02000000" "00000000" "0000000000000000"
                             "0000000000000000" "01000000000000d0" "0000000000000000"),
-     3, 0x2, 0xd000000000000001, true},
+     3, 0x2, 0xd000000000000001, false},
     // ... "0x22\0" the version at 6, the level at 8, the structure at 12.
     {"Level3LongText", Hex("3078323200" "00" "0300" "0300" "0000" "01000000" "22000000" "00000000"
                            "0000000000000000" "0000000000000000" "0000000000000000" "0000000000000000"),
@@ -239,10 +242,53 @@ TEST(DosAttribEncode, ReadModifyWriteKeepsTheVersionAndTheOtherFields) {
     }
 }
 
-TEST(DosAttribEncode, NewValuesAreHexTextWithoutNul) {
-    EXPECT_EQ(dosattrib::EncodeNew(0x6), "0x6");
-    EXPECT_EQ(dosattrib::EncodeNew(0x27), "0x27");
-    EXPECT_EQ(dosattrib::EncodeNew(0), "0x0");
+// A new value is level 3: Samba reads it, ksmbd reads levels 3 and 4 only,
+// Wine only the text in front. Its creation time is not marked valid, so
+// Samba goes on working it out itself; ksmbd takes it as it is.
+TEST(DosAttribEncode, NewValuesAreLevel3ThatSambaKsmbdAndWineRead) {
+    EXPECT_EQ(ToHex(dosattrib::EncodeNew(0x22, 0x0102030405060708)),
+              "3078323200" "00" "0300" "0300" "0000" "01000000" "22000000" "00000000" "0000000000000000"
+              "0000000000000000" "0807060504030201" "0000000000000000");
+    EXPECT_EQ(ToHex(dosattrib::EncodeNew(0x2, 0).substr(0, 6)), "307830320000") << "0x02: ksmbd's layout";
+    for (const std::uint32_t word : {0x1u, 0x2u, 0x4u, 0x6u, 0x20u, 0x21u, 0x27u}) {
+        const std::string bytes = dosattrib::EncodeNew(word, 0x01dd8d1069afdd56);
+        Value v;
+        AnsiString why;
+        ASSERT_TRUE(dosattrib::Decode(bytes, v, why)) << word << ": " << Show(why);
+        EXPECT_EQ(v.Version, 3u);
+        EXPECT_EQ(v.Attributes, word);
+        EXPECT_EQ(v.ValidFlags, dosattrib::ValidAttrib) << word;
+        const peers::KsmbdView k = peers::KsmbdReads(bytes);
+        EXPECT_TRUE(k.read) << word;
+        EXPECT_EQ(k.attributes, word);
+        EXPECT_EQ(k.createTime, 0x01dd8d1069afdd56u) << word;
+        EXPECT_EQ(peers::WineReads(bytes), static_cast<long>(word & 0x6)) << word;
+    }
+}
+
+// Rewrites of levels 3 and 4 are read by ksmbd at every width of the word
+// but eight hex digits, which no level-3 layout can give it.
+TEST(DosAttribEncode, Level3And4RewritesAreReadByKsmbd) {
+    const std::string level3 = Hex("30783200" "0300" "0300" "01000000" "02000000" "00000000" "0000000000000000"
+                                   "0000000000000000" "0900000000000000" "0000000000000000");
+    const std::string level4 =
+        Hex("00" "00" "0400" "0400" "0000" "11000000" "07000000" "0200000000000000" "0300000000000000");
+    for (const std::string& before : {level3, level4}) {
+        Value v;
+        AnsiString why;
+        ASSERT_TRUE(dosattrib::Decode(before, v, why));
+        for (const std::uint32_t word : {0x1u, 0x21u, 0x121u, 0x1021u, 0x10021u, 0x100021u, 0x1000021u, 0x10000021u}) {
+            const std::string bytes = dosattrib::Encode(dosattrib::WithAttributes(v, word));
+            Value back;
+            ASSERT_TRUE(dosattrib::Decode(bytes, back, why)) << word;
+            EXPECT_EQ(back.Attributes, word);
+            EXPECT_EQ(back.CreateTime, v.CreateTime);
+            const peers::KsmbdView k = peers::KsmbdReads(bytes);
+            const bool eightDigits = v.Version == 3 && word > 0xFFFFFFF;
+            EXPECT_EQ(k.read && k.attributes == word && k.createTime == v.CreateTime, !eightDigits)
+                << "level " << v.Version << " word " << std::hex << word;
+        }
+    }
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(NtfsVolumeTest, EachDeviceKeepsItsOwnStore) {
     EXPECT_TRUE(fs.SetAttributes(L("a.txt"), 0x3)) << Failure();
     EXPECT_EQ(fs.GetAttributes(disk), 0x2u);
     EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x3u);
-    EXPECT_EQ(GetXattr(beside, "user.DOSATTRIB").value_or("(none)"), "0x2");
+    EXPECT_EQ(DosShape(GetXattr(beside, "user.DOSATTRIB")), "level 3 0x02");
     EXPECT_FALSE(GetXattr(M("a.txt"), "user.DOSATTRIB")) << "no Samba value on NTFS";
 
     Unmount();

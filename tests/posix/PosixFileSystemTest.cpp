@@ -113,7 +113,7 @@ TEST_F(PosixFilesTest, ObjectsWithoutValuesReadAsSambaShowsThem) {
     EXPECT_NE(Failure().find("No such file"), std::string::npos) << Failure();
 }
 
-TEST_F(PosixFilesTest, SetAttributesKeepsTheWordInHexTextAndNeverTouchesTheModeBits) {
+TEST_F(PosixFilesTest, SetAttributesGivesANewValueLevel3AndNeverTouchesTheModeBits) {
     const std::string file = tmp / "a.txt";
     MakeFile(file);
     chmod(file.c_str(), 0644);
@@ -125,16 +125,16 @@ TEST_F(PosixFilesTest, SetAttributesKeepsTheWordInHexTextAndNeverTouchesTheModeB
         std::uint32_t word, readBack;
         const char* value;
     } steps[] = {
-        {"AllFour", 0x27, 0x27, "0x27"},
-        {"ReadOnlyAlone", 0x1, 0x1, "0x1"},
-        {"NormalClears", 0x80, 0x80, "0x0"},
-        {"CompressedEncryptedDirectoryIgnored", 0x4837, 0x27, "0x27"},
-        {"ZeroClears", 0x0, 0x80, "0x0"},
+        {"AllFour", 0x27, 0x27, "level 3 0x27"},
+        {"ReadOnlyAlone", 0x1, 0x1, "level 3 0x01"},
+        {"NormalClears", 0x80, 0x80, "level 3 0x00"},
+        {"CompressedEncryptedDirectoryIgnored", 0x4837, 0x27, "level 3 0x27"},
+        {"ZeroClears", 0x0, 0x80, "level 3 0x00"},
     };
     for (const auto& s : steps) {
         EXPECT_TRUE(fs.SetAttributes(L("a.txt"), s.word)) << s.name << ": " << Failure();
         EXPECT_EQ(fs.GetAttributes(L("a.txt")), s.readBack) << s.name;
-        EXPECT_EQ(GetXattr(file, Dos).value_or("(none)"), s.value) << s.name;
+        EXPECT_EQ(DosShape(GetXattr(file, Dos)), s.value) << s.name;
         EXPECT_EQ(Mode(file), 0644u) << s.name;
     }
 }
@@ -143,14 +143,14 @@ TEST_F(PosixFilesTest, FoldersNeverGetTheDirectoryBitWrittenButKeepOneSambaStore
     MakeFolder(tmp / "dir");
     EXPECT_TRUE(fs.SetAttributes(L("dir"), 0x12));
     EXPECT_EQ(fs.GetAttributes(L("dir")), 0x12u);
-    EXPECT_EQ(GetXattr(tmp / "dir", Dos).value_or("(none)"), "0x2");
+    EXPECT_EQ(DosShape(GetXattr(tmp / "dir", Dos)), "level 3 0x02");
 
     MakeFolder(tmp / "samba");
     SetXattr(tmp / "samba", Dos, "0x12");  // smbd stores D with a folder's word
     EXPECT_EQ(fs.GetAttributes(L("samba")), 0x12u);
     EXPECT_TRUE(fs.SetAttributes(L("samba"), 0x11));
     EXPECT_EQ(fs.GetAttributes(L("samba")), 0x11u);
-    EXPECT_EQ(GetXattr(tmp / "samba", Dos).value_or("(none)"), "0x11");
+    EXPECT_EQ(DosShape(GetXattr(tmp / "samba", Dos)), "text 0x11");
 }
 
 TEST_F(PosixFilesTest, AValueSambaWroteIsRewrittenInItsOwnVersion) {
@@ -223,11 +223,11 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         const char* value;        // user.DOSATTRIB afterwards; nullptr: none
         const char* failurePart;  // nullptr: no failure
     } rows[] = {
-        {"AllFour", "a.txt", "RHSA", Restored, "0x27", nullptr},
-        {"NoneLeft", "a.txt", "", Restored, "0x0", nullptr},
-        {"HiddenFolder", "dir", "H", Restored, "0x2", nullptr},
-        {"CompressionUnavailable", "a.txt", "HC", NotApplied, "0x2", "圧縮"},
-        {"EncryptionUnavailable", "a.txt", "E", NotApplied, "0x0", "暗号化"},
+        {"AllFour", "a.txt", "RHSA", Restored, "level 3 0x27", nullptr},
+        {"NoneLeft", "a.txt", "", Restored, "level 3 0x00", nullptr},
+        {"HiddenFolder", "dir", "H", Restored, "level 3 0x02", nullptr},
+        {"CompressionUnavailable", "a.txt", "HC", NotApplied, "level 3 0x02", "圧縮"},
+        {"EncryptionUnavailable", "a.txt", "E", NotApplied, "level 3 0x00", "暗号化"},
         {"UndecodableValue", "bad.txt", "H", NotFound, nullptr, "user.DOSATTRIB"},
         {"Link", "link", "H", NotApplied, nullptr, "シンボリックリンクには属性を書き込みません"},
         {"Missing", "missing.txt", "H", NotFound, nullptr, "No such file"},
@@ -237,7 +237,7 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         AnsiString text;
         EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(r.object), r.letters}, text), r.result) << r.name;
         if (r.value) {
-            EXPECT_EQ(GetXattr(tmp / r.object, Dos).value_or("(none)"), r.value) << r.name;
+            EXPECT_EQ(DosShape(GetXattr(tmp / r.object, Dos)), r.value) << r.name;
         }
         if (r.failurePart) {
             EXPECT_NE(Failure().find(r.failurePart), std::string::npos) << r.name << ": " << Failure();

@@ -161,6 +161,18 @@ bool Shell(const std::string& script, std::string* out) {
     return status == 0;
 }
 
+std::string DosShape(const std::optional<std::string>& value) {
+    if (!value) return "(none)";
+    const std::string& v = *value;
+    const std::size_t nul = v.find('\0');
+    const std::string text = v.substr(0, nul);
+    if (nul == std::string::npos || nul + 1 == v.size()) return "text " + text;
+    const std::size_t at = (nul + 2) & ~std::size_t{1};
+    if (at + 2 > v.size()) return "truncated";
+    const unsigned version = static_cast<unsigned char>(v[at]) | static_cast<unsigned char>(v[at + 1]) << 8;
+    return "level " + std::to_string(version) + " " + text;
+}
+
 long long ParseHexWord(const std::string& text) {
     if (text.size() < 3 || text.compare(0, 2, "0x") != 0) return -1;
     char* end = nullptr;

@@ -63,6 +63,11 @@ bool Shell(const std::string& script, std::string* out = nullptr);
 // A word for a shell script, quoted.
 std::string Quote(const std::string& word);
 
+// The form of a user.DOSATTRIB value as its bytes lay it out, read apart
+// from the code under test: "text 0x2" for the hex text alone (a closing
+// NUL dropped), "level 3 0x02" for a binary value (its version after the
+// text and its NUL aligned to 2, then the text), "(none)" without a value.
+std::string DosShape(const std::optional<std::string>& value);
 // The number of a "0x..." text, or -1 when it is none.
 long long ParseHexWord(const std::string& text);
 

@@ -96,7 +96,7 @@ TEST_F(SambaPeerTest, WordsTheServicesWriteShowInAllinfo) {
     }
     const std::vector<long long> shown = Shown(names);
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(shown[i], cases[i].shown) << names[i];
-    EXPECT_EQ(GetXattr(S("none.txt"), Dos).value_or(""), "0x23");
+    EXPECT_EQ(DosShape(GetXattr(S("none.txt"), Dos)), "level 3 0x23");
     const std::string after = GetXattr(S("v5.txt"), Dos).value_or("");
     EXPECT_EQ(ToHex(after.substr(0, 4)), "00000500") << "still level 5: " << ToHex(after);
     EXPECT_EQ(CreationTime(after), CreationTime(before));
@@ -112,13 +112,13 @@ TEST_F(SambaPeerTest, WordsSmbclientWritesAreReadBack) {
     MakeFile(S("b.txt"));
     MakeFolder(S("dir"));
     ASSERT_TRUE(fs.SetAttributes(L("b.txt"), 0x2));
-    ASSERT_EQ(GetXattr(S("b.txt"), Dos).value_or(""), "0x2");
+    ASSERT_EQ(DosShape(GetXattr(S("b.txt"), Dos)), "level 3 0x02");
 
     Client("setmode a.txt +rh; setmode b.txt -h; setmode b.txt +sa; setmode dir +h");
     EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x3u);
     EXPECT_EQ(fs.GetAttributes(L("b.txt")), 0x24u);
     EXPECT_EQ(fs.GetAttributes(L("dir")), 0x12u);
-    // Samba read the hex text and wrote its own level 5 over it.
+    // Samba read the level 3 and wrote its own level 5 over it.
     EXPECT_EQ(ToHex(GetXattr(S("b.txt"), Dos).value_or("").substr(0, 4)), "00000500");
 }
 

@@ -93,6 +93,21 @@ std::string Hex(std::uint32_t attributes) {
     return text;
 }
 
+// The text a level-3 value starts with: "0x" and the word, zero-padded to
+// 2, 3, 6 or 7 digits. Samba takes the word from the structure; Wine reads
+// this text (strtol stops at its NUL); ksmbd reads the version right after
+// the text aligned to 2 and the level as 32 bits after that, which lands
+// where Samba's layout puts it only when the version falls 2 bytes past a
+// multiple of 4: texts of 4, 5, 8 or 9 characters. A word of 8 digits
+// cannot be written so.
+std::string Level3Text(std::uint32_t attributes) {
+    std::string text = Hex(attributes);
+    const std::size_t digits = text.size() - 2;
+    const std::size_t width = digits <= 2 ? 2 : digits == 3 ? 3 : digits <= 6 ? 6 : digits;
+    text.insert(2, width - digits, '0');
+    return text;
+}
+
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The text as Samba reads it, with the C library's sscanf("%x") (GNU's):
@@ -202,8 +217,9 @@ std::string Encode(const Value& v) {
     if (v.Version == HexText) return v.TextNul ? Hex(v.Attributes) + '\0' : Hex(v.Attributes);
     if (v.Version < 1 || v.Version > 5) throw std::logic_error("DOSATTRIB version without a layout");
     Writer out;
-    const bool textHoldsWord = v.Version <= 2 || (v.Version == 3 && (v.ValidFlags & ValidAttrib));
-    out.Text(textHoldsWord ? Hex(v.Attributes) : std::string());
+    if (v.Version <= 2) out.Text(Hex(v.Attributes));
+    else if (v.Version == 3 && (v.ValidFlags & ValidAttrib)) out.Text(Level3Text(v.Attributes));
+    else out.Text(std::string());
     out.U16(v.Version);
     out.U16(v.Version);
     out.Align(4);
@@ -237,6 +253,20 @@ Value WithAttributes(Value value, std::uint32_t attributes) {
     return value;
 }
 
-std::string EncodeNew(std::uint32_t attributes) { return Hex(attributes); }
+Value Rewritten(const Value& value, std::uint32_t word, std::uint32_t settable, bool regularFile) {
+    constexpr std::uint32_t Directory = 0x10;
+    std::uint32_t next = (value.Attributes & ~settable) | (word & settable);
+    if (regularFile) next &= ~Directory;
+    return WithAttributes(value, next);
+}
+
+std::string EncodeNew(std::uint32_t attributes, std::uint64_t createTime) {
+    Value v;
+    v.Version = 3;
+    v.ValidFlags = ValidAttrib;
+    v.Attributes = attributes;
+    v.CreateTime = createTime;
+    return Encode(v);
+}
 
 }  // namespace dosattrib

@@ -64,14 +64,27 @@ struct Value {
 bool Decode(const std::string& bytes, Value& out, AnsiString& why);
 
 // The bytes of `value` in its own form and version. The hex text of levels
-// 1 to 3 is made from the attribute word, as Samba makes it.
+// 1 to 3 is made from the attribute word, as Samba makes it; that of level 3
+// zero-padded so that ksmbd finds the version where Samba put it.
 std::string Encode(const Value& value);
 
 // `value` with another attribute word; levels 3 to 5 mark it valid.
 Value WithAttributes(Value value, std::uint32_t attributes);
 
-// What an object that has no value gets: the hex text without NUL, the one
-// form that both Wine 8 (it ignores the binary ones) and Samba read.
-std::string EncodeNew(std::uint32_t attributes);
+// What a write gives `value`: the bits `settable` names from `word`, the
+// others kept, except that a regular file's value loses the folder bit
+// 0x10, as Samba's own write takes it off (Samba would go on showing the
+// file as a folder).
+Value Rewritten(const Value& value, std::uint32_t word, std::uint32_t settable, bool regularFile);
+
+// What an object that has no value gets: level 3, the one form that Samba
+// (levels 1 to 5 and the text), ksmbd (levels 3 and 4 only) and Wine (the
+// text before the first NUL only, so levels 1 to 3) all read. Its text is
+// laid out for ksmbd's reader (Encode). `createTime` goes into the
+// creation time without the flag that would make it valid: Samba then keeps
+// working the creation time out for itself, as it did without a value,
+// while ksmbd, which takes the field as it is, sees the time it would have
+// taken itself (the file's birth time, else its change time).
+std::string EncodeNew(std::uint32_t attributes, std::uint64_t createTime);
 
 }  // namespace dosattrib

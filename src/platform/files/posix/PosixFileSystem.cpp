@@ -247,6 +247,17 @@ std::uint32_t DosWord(const dosattrib::Value* value, const struct stat& st) {
     return word ? word : fileattr::Normal;
 }
 
+// The creation time ksmbd shows for an object without a value: its birth
+// time where the file system keeps one, else its change time.
+std::uint64_t CreationTimeForKsmbd(const char* path, const struct stat& st) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        const struct timespec birth{static_cast<std::time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)};
+        return FileTimeOf(birth);
+    }
+    return FileTimeOf(st.st_ctim);
+}
+
 enum class DosRead { None, Valid, Undecodable, Failed };
 
 DosRead ReadDosValue(const Object& o, bool byPath, dosattrib::Value& value, AnsiString& why) {
@@ -711,18 +722,24 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
     case DosRead::None: {
         const std::uint32_t next = word & DosSettable;
         if (next == 0) return true;
-        bytes = dosattrib::EncodeNew(next);
+        bytes = dosattrib::EncodeNew(next, CreationTimeForKsmbd(native, st));
         break;
     }
     case DosRead::Valid: {
-        std::uint32_t next = (seen->value.Attributes & ~DosSettable) | (word & DosSettable);
-        // Samba shows a file whose value has D as a folder; its own write
-        // takes D off a file's value, and so does this one.
-        if (S_ISREG(st.st_mode)) next &= ~fileattr::Directory;
-        if (next == seen->value.Attributes) return true;
-        bytes = dosattrib::Encode(dosattrib::WithAttributes(seen->value, next));
+        const dosattrib::Value next = dosattrib::Rewritten(seen->value, word, DosSettable, S_ISREG(st.st_mode));
+        if (next.Attributes == seen->value.Attributes) return true;
+        bytes = dosattrib::Encode(next);
         break;
     }
+    }
+    // Only what Samba can read back is written (a level 2 whose longer text
+    // would take it past 256 bytes is not).
+    dosattrib::Value written;
+    AnsiString why;
+    if (!dosattrib::Decode(bytes, written, why)) {
+        Refuse(what, path, Sjis("書き換えると Samba が読めない値になるので、そのままにします (") + why + ")");
+        Forget();
+        return false;
     }
     if (lsetxattr(native, DosAttribName, bytes.data(), bytes.size(), 0) != 0) {
         const int error = errno;
@@ -732,12 +749,9 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
         return false;
     }
     // The value is now exactly these bytes, as a read would give them.
-    if (dosattrib::Decode(bytes, seen->value, seen->why)) {
-        seen->dos = DosRead::Valid;
-        memory_->written = true;
-    } else {
-        Forget();
-    }
+    seen->value = std::move(written);
+    seen->dos = DosRead::Valid;
+    memory_->written = true;
     return true;
 }
 

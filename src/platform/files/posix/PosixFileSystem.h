@@ -29,7 +29,7 @@
 //   no" takes R from this word too; Wine takes R from the owner's write bit
 //   and reads H and S only). A value that exists is rewritten in its own
 //   version, its other fields (creation time ...) kept; an object without
-//   one gets the hex text "0x.." that Wine 8 and Samba both read.
+//   one gets level 3, which Samba, ksmbd and Wine all read (EncodeNew).
 // GetAttributes and search entries report what a Samba client sees: a file
 // without a value, or with no bit set, is 0x80 (Samba with "store dos
 // attributes" shows such a file as N, not A); a folder always has 0x10,
