@@ -3,8 +3,9 @@
 # each for its share of a bounded total time from a seed corpus made here.
 # An input that takes longer than 5 s fails like a crash.
 #   scripts/fuzz.sh [seconds]      (default 60: half for the list reader,
-#                                   the rest shared by switches, url.dat and
-#                                   row paths, which are small inputs)
+#                                   the rest shared by switches, url.dat,
+#                                   row paths and user.DOSATTRIB values,
+#                                   which are small inputs)
 # Environment: KOVIRA_FUZZ_BUILD (build folder, default build-fuzz).
 set -eu
 
@@ -12,11 +13,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KOVIRA_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${1:-60}
 list_seconds=$((seconds / 2))
-other_seconds=$(((seconds - list_seconds) / 3))
+other_seconds=$(((seconds - list_seconds) / 4))
 [ "$list_seconds" -ge 1 ] || list_seconds=1
 [ "$other_seconds" -ge 1 ] || other_seconds=1
 
-targets="list switch url_dat row_path"
+targets="list switch url_dat row_path dosattrib"
 
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVIRA_FUZZ=ON -DKOVIRA_BENCH=OFF >/dev/null
@@ -71,6 +72,22 @@ seed row_path drive-root '\001' '\0\0\0\0C:\\.'
 seed row_path conversion '\001' '\0\0D:\\OLD\0E:\\new\0d:\\old\\x\\a.txt'
 seed row_path full-width '\001' '\0\0D:\\ＯＬＤ\0E:\\n\0d:\\ｏｌｄ\\Ыы\\.'
 seed row_path trail-byte '\002' 'D:\\表\0\0\\A.TXT\0Z\0表a.txt\\.'
+
+# dosattrib: a byte (1: a regular file), the word a write asks for and a
+# creation time (little-endian), then a user.DOSATTRIB value as found; the
+# binary ones as hex digits.
+hexseed() {
+  perl -e 'print pack("H*", $ARGV[0])' "$2" >"$build/fuzz-corpus/$1/$3"
+}
+dos_head=01270000000807060504030201
+seed dosattrib wine '\001\047\000\000\000\010\007\006\005\004\003\002\001' '0x2'
+seed dosattrib text-nul '\000\006\000\000\000\010\007\006\005\004\003\002\001' '0x22\0'
+seed dosattrib bare '\001\006\000\000\000\000\000\000\000\000\000\000\000' '22'
+seed dosattrib line-feed '\001\041\000\000\000\000\000\000\000\000\000\000\000' ' 0x22\n'
+hexseed dosattrib "${dos_head}0000050005000000110000000600000056ddaf69108ddd01" level5
+hexseed dosattrib "${dos_head}0000040004000000110000000700000002000000000000000300000000000000" level4
+hexseed dosattrib "${dos_head}30783200030003000100000012000000000000000000000000000000000000000000000001000000000000d00000000000000000" level3
+hexseed dosattrib "${dos_head}30783100020002000000000001000000000000000000000000000000000000000000000009000000000000000000000000000000000000000000006e00" level2
 
 status=0
 for t in $targets; do
