@@ -117,9 +117,7 @@ TEST_F(NtfsVolumeTest, RestoreRowsOnNtfs) {
     MakeFile(M("b.txt"), "two");
     MakeFolder(M("d"));
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     const struct {
         const char* name;
         const char* object;
@@ -161,9 +159,7 @@ TEST_F(NtfsVolumeTest, RestoreRowsOnNtfs) {
 TEST_F(NtfsVolumeTest, LinksPipesAndSocketsAreNeverWritten) {
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     MakeFile(M("target.txt"), "hello");
     MakeSpecials(dir / "mnt");
     // "IntxLNK\1" and the target "doc" in UTF-16: an Interix link's data.
@@ -202,9 +198,7 @@ TEST_F(NtfsVolumeTest, LinksPipesAndSocketsAreNeverWritten) {
 TEST_F(NtfsVolumeTest, AnObjectSwappedForALinkIsNotWrittenThrough) {
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     MakeFile(M("target.txt"), "hello");
     MakeFile(M("a.txt"), "two");
     MakeFile(M("b.txt"), "two");

@@ -212,9 +212,7 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
     SetXattr(tmp / "bad.txt", Dos, badValue);
     ASSERT_EQ(symlink("a.txt", (tmp / "link").c_str()), 0);
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     const struct {
         const char* name;
         const char* object;
@@ -255,9 +253,7 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
 TEST_F(PosixFilesTest, LinksPipesAndSocketsAreNeverWritten) {
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     MakeFile(tmp / "target.txt", "hello");
     MakeSpecials(tmp.Path());
     for (const char* name : SpecialNames) {
@@ -290,9 +286,7 @@ TEST_F(PosixFilesTest, LinksPipesAndSocketsAreNeverWritten) {
 TEST_F(PosixFilesTest, WhatACallLearntIsUsedOnlyByTheCallsRightAfterItOnTheSameObject) {
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     enum class Op {
         Get,       // GetAttributes(object) == word
         Set,       // SetAttributes(object, word) succeeds
@@ -408,9 +402,7 @@ TEST_F(PosixFilesTest, ARefusedWriteIsNotTakenForTheValue) {
     if (!MakeUnwritable(file)) GTEST_SKIP() << "cannot make a file refuse attribute writes here";
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     AnsiString text;
     const RestoreResult result = RestoreFileAttributes(fs, events, options, {L("locked.txt"), "H"}, text);
     const std::string failure = Failure();

@@ -139,6 +139,12 @@ unsigned Mode(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
 
+void UsePathAndLetterRows(OptionSet& options) {
+    options.ListType = ListKind::Absolute;
+    options.FileColumn = 0;
+    options.AtbColumn = 1;
+}
+
 std::string Quote(const std::string& word) {
     std::string out = "'";
     for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);

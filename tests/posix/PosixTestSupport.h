@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/text/AnsiText.h"
+#include "settings/OptionSet.h"
 
 namespace posixtest {
 
@@ -55,6 +56,10 @@ std::string KindOf(const std::string& path);
 // Modification time, whole seconds since 1970 UTC.
 void SetMtime(const std::string& path, long long seconds);
 unsigned Mode(const std::string& path);
+
+// Settings for rows of two fields, an absolute path and the letters, as
+// the tests hand them to RestoreFileAttributes.
+void UsePathAndLetterRows(OptionSet& options);
 
 // Runs `script` with bash after sourcing lib-ntfs.sh and lib-samba.sh;
 // `out` receives its standard output without the last line break. True

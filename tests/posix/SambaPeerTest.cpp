@@ -184,9 +184,7 @@ TEST_F(SambaPeerTest, ValuesSambaCannotReadAreNeitherRecordedNorRewritten) {
     };
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     for (const auto& c : cases) {
         MakeFile(S(c.name));
         SetXattr(S(c.name), Dos, c.value);
@@ -217,9 +215,7 @@ TEST_F(SambaPeerTest, ValuesSambaCannotReadAreNeitherRecordedNorRewritten) {
 TEST_F(SambaPeerTest, ARestoreTakesTheFolderBitOffAFile) {
     RunEvents events;
     OptionSet options;
-    options.ListType = ListKind::Absolute;
-    options.FileColumn = 0;
-    options.AtbColumn = 1;
+    UsePathAndLetterRows(options);
     const struct {
         const char* name;
         std::string value;
