@@ -10,6 +10,7 @@
 #include "platform/text/TextBlocks.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/LogLines.h"
+#include "platform/ui/LogSelection.h"
 
 namespace {
 
@@ -128,10 +129,11 @@ TEST(LogLinesTest, AdoptedTextIsCutAtEveryKindOfBreak) {
         EXPECT_EQ(Show(log.Text()), Show(c.text)) << c.name;
         EXPECT_EQ(AllLines(log), c.lines) << c.name;
         // Copied whole, the lines come back with CR LF between them.
-        log.SelectAll();
+        LogSelection all;
+        all.SelectAll(log);
         AnsiString joined;
         for (std::size_t i = 0; i < c.lines.size(); ++i) joined += (i ? "\r\n" : "") + c.lines[i];
-        EXPECT_EQ(Show(log.SelectedText()), Show(joined)) << c.name;
+        EXPECT_EQ(Show(all.SelectedText(log)), Show(joined)) << c.name;
     }
 }
 
@@ -183,9 +185,10 @@ void ExpectSameLines(LogLines& log, LogLines& whole, const char* name) {
     EXPECT_EQ(log.MaxLineCells(), whole.MaxLineCells()) << name;
     EXPECT_EQ(log.TextLength(), whole.TextLength()) << name;
     EXPECT_EQ(Show(log.Text()), Show(whole.Text())) << name;
-    log.SelectAll();
-    whole.SelectAll();
-    EXPECT_EQ(Show(log.SelectedText()), Show(whole.SelectedText())) << name;
+    LogSelection all, wholeAll;
+    all.SelectAll(log);
+    wholeAll.SelectAll(whole);
+    EXPECT_EQ(Show(all.SelectedText(log)), Show(wholeAll.SelectedText(whole))) << name;
 }
 
 struct BlocksCase {
@@ -302,71 +305,6 @@ TEST(LogLinesTest, WidestLineFollowsEveryChange) {
     EXPECT_EQ(log.TextLength(), 0u);
 }
 
-enum class Sel { Line, Extend, All, None };
-struct SelStep {
-    Sel what;
-    std::size_t line;
-};
-struct SelectionCase {
-    const char* name;
-    AnsiString text;
-    std::vector<SelStep> steps;
-    bool selected;
-    AnsiString copied;
-};
-
-TEST(LogLinesTest, WholeLinesAreSelectedAndCopiedWithCrLfBetween) {
-    const AnsiString five = "a\r\nb\r\nc\r\nd\r\ne";
-    const SelectionCase cases[] = {
-        {"click one line", five, {{Sel::Line, 1}}, true, "b"},
-        {"shift-click below", five, {{Sel::Line, 1}, {Sel::Extend, 3}}, true, "b\r\nc\r\nd"},
-        {"shift-click above", five, {{Sel::Line, 3}, {Sel::Extend, 1}}, true, "b\r\nc\r\nd"},
-        {"extend again keeps the anchor", five, {{Sel::Line, 2}, {Sel::Extend, 4}, {Sel::Extend, 0}}, true,
-         "a\r\nb\r\nc"},
-        {"extend without selection starts at the caret", five, {{Sel::Extend, 2}}, true, "a\r\nb\r\nc"},
-        {"extend after a cleared selection starts at the caret", five,
-         {{Sel::Line, 3}, {Sel::None, 0}, {Sel::Extend, 4}}, true, "d\r\ne"},
-        {"past the end means the last line", five, {{Sel::Line, 99}}, true, "e"},
-        {"select all of a text ending in CR LF is the text", "a\r\nb\r\n", {{Sel::All, 0}}, true, "a\r\nb\r\n"},
-        {"select all of lone LF breaks copies CR LF", "a\nb\rc", {{Sel::All, 0}}, true, "a\r\nb\r\nc"},
-        {"nothing to select in an empty log", "", {{Sel::All, 0}, {Sel::Line, 0}, {Sel::Extend, 0}}, false, ""},
-        {"cleared", five, {{Sel::All, 0}, {Sel::None, 0}}, false, ""},
-    };
-    for (const SelectionCase& c : cases) {
-        LogLines log;
-        log.SetText(c.text);
-        for (const SelStep& s : c.steps) {
-            switch (s.what) {
-            case Sel::Line: log.SelectLine(s.line); break;
-            case Sel::Extend: log.ExtendSelection(s.line); break;
-            case Sel::All: log.SelectAll(); break;
-            case Sel::None: log.ClearSelection(); break;
-            }
-        }
-        EXPECT_EQ(log.HasSelection(), c.selected) << c.name;
-        EXPECT_EQ(Show(log.SelectedText()), Show(c.copied)) << c.name;
-        for (std::size_t i = 0; i < log.LineCount(); ++i) {
-            const bool inCopy = c.selected && i >= log.SelectionFirst() && i <= log.SelectionLast();
-            EXPECT_EQ(log.IsSelected(i), inCopy) << c.name << " line " << i;
-        }
-    }
-}
-
-TEST(LogLinesTest, NewTextDropsTheSelectionAndAddedLinesKeepIt) {
-    LogLines log;
-    log.SetText("a\r\nb\r\nc");
-    log.SelectLine(1);
-    log.AddLine("d");
-    EXPECT_EQ(log.SelectedText(), "b");
-    log.SetText("x\r\ny");
-    EXPECT_FALSE(log.HasSelection());
-    log.ExtendSelection(1);  // from line 0: the caret went back to the top
-    EXPECT_EQ(log.SelectedText(), "x\r\ny");
-    log.Clear();
-    EXPECT_FALSE(log.HasSelection());
-    EXPECT_EQ(log.SelectedText(), "");
-}
-
 TEST(LogLinesTest, LongLinesAndLoneLeadBytes) {
     const AnsiString hyo = Sjis("表");
     AnsiString wide;
@@ -412,15 +350,17 @@ TEST(LogLinesTest, AMillionEmptyLines) {
     }
     EXPECT_EQ(log.TextLength(), 2 * million);
     EXPECT_EQ(log.MaxLineCells(), 0u);
-    log.SelectAll();
-    EXPECT_EQ(log.SelectedText(), breaks);
+    LogSelection all;
+    all.SelectAll(log);
+    EXPECT_EQ(all.SelectedText(log), breaks);
 
     LogLines bare;
     ASSERT_TRUE(bare.SetText(AnsiString(million, '\n')));
     EXPECT_EQ(bare.LineCount(), million + 1);
-    bare.SelectLine(million - 1);
-    bare.ExtendSelection(million);
-    EXPECT_EQ(bare.SelectedText(), "\r\n");
+    LogSelection lastTwo;
+    lastTwo.Click(bare, {million - 1, 0}, false);
+    lastTwo.MoveCaret(bare, LogSelection::Move::TextEnd, true);
+    EXPECT_EQ(lastTwo.SelectedText(bare), "\r\n");
 
     // Added one by one to an empty log they add nothing, as in the memo.
     LogLines added;
@@ -447,12 +387,10 @@ TEST(LogLinesTest, TextBeyondTheLimitIsRefusedAndTheOldOneStays) {
     EXPECT_EQ(log.Text(), "0123456789");
 
     ASSERT_TRUE(log.SetText("abcd"));
-    log.SelectLine(0);
     EXPECT_TRUE(log.AddLine("efgh"));  // 4 + 2 + 4
     EXPECT_FALSE(log.AddLine("i"));
     EXPECT_EQ(Show(log.Text()), "abcd\\r\\nefgh");
     EXPECT_EQ(log.LineCount(), 2u);
-    EXPECT_EQ(log.SelectedText(), "abcd");
 }
 
 }  // namespace

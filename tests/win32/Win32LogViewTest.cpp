@@ -254,38 +254,52 @@ TEST_F(LogViewTest, SharedBlocksAnswerAsTheSameTextSetWhole) {
     expectSame(whole + Sjis("読み取れなかったフォルダ数: 1") + "\r\n  D:\\" + hyo + "\\", "with added lines");
 }
 
-TEST_F(LogViewTest, MouseAndShiftKeysSelectWholeLines) {
-    view_->SetText(NumberedLines(100));
-    const int h = view_->LineHeight();
-    const auto at = [&](int row) { return MAKELPARAM(5, row * h + h / 2); };
+TEST_F(LogViewTest, MouseAndKeysSelectCharactersAsAnEditBox) {
+    // Line 0's cells: "OK : " 0-4, 表示 5-8, "\" 9, ソース 10-15.
+    view_->SetText(Sjis("OK : 表示\\ソース\r\nＮＧ : 日本語\r\nline 2"));
+    const int h = view_->LineHeight(), w = view_->CellWidth();
+    // The left half of a cell of a line in sight.
+    const auto at = [&](int row, int cell) { return MAKELPARAM(2 + cell * w + w / 4, row * h + h / 2); };
+    const auto copied = [&] {
+        PutOnClipboard(hwnd_, L"<nothing copied>");
+        SendMessageW(hwnd_, WM_COPY, 0, 0);
+        return ClipboardText(hwnd_);
+    };
 
-    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at(2));
-    SendMessageW(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, at(5));
-    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(5));
-    SendMessageW(hwnd_, WM_MOUSEMOVE, 0, at(8));  // the button is up: no more selecting
-    SendMessageW(hwnd_, WM_COPY, 0, 0);
-    EXPECT_EQ(ClipboardText(hwnd_), L"line 2\r\nline 3\r\nline 4\r\nline 5");
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at(0, 5));
+    SendMessageW(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, at(0, 7));  // the left half of 示
+    SendMessageW(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, at(0, 8));  // its right half
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(0, 8));
+    SendMessageW(hwnd_, WM_MOUSEMOVE, 0, at(1, 2));  // the button is up: no more selecting
+    EXPECT_EQ(copied(), Utf16Of(Sjis("表示")));
 
-    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at(4));
-    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(4));
-    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(1));
-    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(1));
-    SendMessageW(hwnd_, WM_COPY, 0, 0);
-    EXPECT_EQ(ClipboardText(hwnd_), L"line 1\r\nline 2\r\nline 3\r\nline 4");
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(1, 2));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(1, 2));
+    EXPECT_EQ(copied(), Utf16Of(Sjis("表示\\ソース\r\nＮ")));
 
-    // Shift+Down from there moves the caret line (1) down, the anchor (4)
-    // stays; Shift+Ctrl+End selects to the last line and shows it.
+    // A double click selects a word; the keys go on from its end.
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at(0, 12));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(0, 12));
+    SendMessageW(hwnd_, WM_LBUTTONDBLCLK, MK_LBUTTON, at(0, 12));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, at(0, 12));
+    EXPECT_EQ(copied(), Utf16Of(Sjis("ソース")));
+    Press(hwnd_, VK_LEFT, {VK_SHIFT});
+    EXPECT_EQ(copied(), Utf16Of(Sjis("ソー")));
+    Press(hwnd_, VK_HOME, {VK_SHIFT});
+    EXPECT_EQ(copied(), Utf16Of(Sjis("OK : 表示\\")));
+    Press(hwnd_, VK_END);  // no Shift: nothing selected, the caret at the line's end
+    EXPECT_EQ(copied(), L"<nothing copied>");
     Press(hwnd_, VK_DOWN, {VK_SHIFT});
-    Press(hwnd_, VK_DOWN, {VK_SHIFT});
-    SendMessageW(hwnd_, WM_COPY, 0, 0);
-    EXPECT_EQ(ClipboardText(hwnd_), L"line 3\r\nline 4");
+    EXPECT_EQ(copied(), Utf16Of(Sjis("\r\nＮＧ : 日本語")));
     Press(hwnd_, VK_END, {VK_SHIFT, VK_CONTROL});
-    EXPECT_EQ(view_->Lines().SelectionFirst(), 4u);
-    EXPECT_EQ(view_->Lines().SelectionLast(), 99u);
-    EXPECT_EQ(view_->TopLine(), static_cast<std::size_t>(100 - PageLines()));
+    EXPECT_EQ(copied(), Utf16Of(Sjis("\r\nＮＧ : 日本語\r\nline 2")));
+    Press(hwnd_, VK_HOME, {VK_SHIFT, VK_CONTROL});
+    EXPECT_EQ(copied(), Utf16Of(Sjis("OK : 表示\\ソース")));
+    Press(hwnd_, VK_RIGHT, {VK_SHIFT, VK_CONTROL});  // over "OK" and the blank after it
+    EXPECT_EQ(copied(), Utf16Of(Sjis(": 表示\\ソース")));
 }
 
-TEST_F(LogViewTest, KeysWheelAndScrollBarsMoveTheView) {
+TEST_F(LogViewTest, TheCaretKeysScrollTheViewAlongAndTheWheelAndBarsScrollIt) {
     AnsiString text = NumberedLines(1000);
     text += "\r\n" + AnsiString(500, 'w');
     view_->SetText(text);
@@ -296,7 +310,8 @@ TEST_F(LogViewTest, KeysWheelAndScrollBarsMoveTheView) {
     // The widest line (500 cells) ends one cell before the right edge.
     RECT client;
     GetClientRect(hwnd_, &client);
-    const int rightEnd = 501 - (client.right - 2) / view_->CellWidth();
+    const int cells = (client.right - 2) / view_->CellWidth();
+    const int rightEnd = 501 - cells;
     ASSERT_GT(rightEnd, 1);
 
     struct Step {
@@ -304,20 +319,23 @@ TEST_F(LogViewTest, KeysWheelAndScrollBarsMoveTheView) {
         WPARAM key;
         std::initializer_list<int> held;
         int top, left;
+        std::size_t line, byte;  // of the caret
     };
     const Step steps[] = {
-        {"Down", VK_DOWN, {}, 1, 0},
-        {"Page Down", VK_NEXT, {}, 1 + page, 0},
-        {"Up", VK_UP, {}, page, 0},
-        {"Page Up past the top", VK_PRIOR, {}, 0, 0},
-        {"Up at the top", VK_UP, {}, 0, 0},
-        {"Ctrl+End", VK_END, {VK_CONTROL}, lastTop, 0},
-        {"Down at the bottom", VK_DOWN, {}, lastTop, 0},
-        {"End scrolls to the right end", VK_END, {}, lastTop, rightEnd},
-        {"Left", VK_LEFT, {}, lastTop, rightEnd - 1},
-        {"Home back to the left", VK_HOME, {}, lastTop, 0},
-        {"Right", VK_RIGHT, {}, lastTop, 1},
-        {"Ctrl+Home", VK_HOME, {VK_CONTROL}, 0, 0},
+        {"Down in the page moves the caret only", VK_DOWN, {}, 0, 0, 1, 0},
+        {"Page Down turns the page", VK_NEXT, {}, page, 0, 1u + page, 0},
+        {"Up in the page", VK_UP, {}, page, 0, static_cast<std::size_t>(page), 0},
+        {"Up above the page scrolls a line", VK_UP, {}, page - 1, 0, page - 1u, 0},
+        {"Page Up past the top", VK_PRIOR, {}, 0, 0, 0, 0},
+        {"Up at the top", VK_UP, {}, 0, 0, 0, 0},
+        {"Ctrl+End", VK_END, {VK_CONTROL}, lastTop, rightEnd, 1000, 500},
+        {"Down at the bottom", VK_DOWN, {}, lastTop, rightEnd, 1000, 500},
+        {"Home back to the left", VK_HOME, {}, lastTop, 0, 1000, 0},
+        {"Right", VK_RIGHT, {}, lastTop, 0, 1000, 1},
+        {"End scrolls to the right end", VK_END, {}, lastTop, rightEnd, 1000, 500},
+        {"Ctrl+Left: the line is one word", VK_LEFT, {VK_CONTROL}, lastTop, 0, 1000, 0},
+        {"Ctrl+Left to the line above", VK_LEFT, {VK_CONTROL}, lastTop, 0, 999, 8},
+        {"Ctrl+Home", VK_HOME, {VK_CONTROL}, 0, 0, 0, 0},
     };
     for (const Step& s : steps) {
         Press(hwnd_, s.key, s.held);
@@ -325,6 +343,9 @@ TEST_F(LogViewTest, KeysWheelAndScrollBarsMoveTheView) {
         EXPECT_EQ(static_cast<int>(view_->TopLine()), s.top) << s.name;
         EXPECT_EQ(ScrollPos(hwnd_, SB_HORZ), s.left) << s.name;
         EXPECT_EQ(static_cast<int>(view_->LeftCell()), s.left) << s.name;
+        EXPECT_EQ(view_->Selection().Caret().line, s.line) << s.name;
+        EXPECT_EQ(view_->Selection().Caret().byte, s.byte) << s.name;
+        EXPECT_TRUE(view_->Selection().Empty()) << s.name;
     }
 
     UINT wheelLines = 3;
@@ -418,7 +439,7 @@ private:
 struct PaintCase {
     const char* name;
     AnsiString line;
-    WPARAM key;  // pressed before painting (0: none)
+    int scroll;  // WM_HSCROLL code sent before painting (-1: none)
 };
 
 TEST_F(LogViewTest, PaintsLinesOfAnyLengthAndBytes) {
@@ -427,24 +448,24 @@ TEST_F(LogViewTest, PaintsLinesOfAnyLengthAndBytes) {
     AnsiString wide;
     for (int i = 0; i < 50000; ++i) wide += hyo;
     const PaintCase cases[] = {
-        {"ASCII", "OK : R_____  C:\\a.txt", 0},
-        {"Japanese only", Sjis("日本語の表示"), 0},
-        {"half-width katakana", Sjis("ｶﾀｶﾅ"), 0},
-        {"lone lead byte", "\x81", 0},
-        {"lone lead byte after text", "abc\x81", 0},
-        {"100,000 bytes of ASCII", AnsiString(100000, 'x'), 0},
-        {"100,000 bytes of ASCII, at its right end", AnsiString(100000, 'x'), VK_END},
-        {"100,000 bytes of Japanese, at its right end", wide, VK_END},
-        {"100,000 bytes ending in a lone lead byte, at its right end", AnsiString(99999, 'y') + "\x81", VK_END},
-        {"100,000 bytes of Japanese, one cell right", wide, VK_RIGHT},
-        {"tabs", "a\tb\t\tc", 0},
+        {"ASCII", "OK : R_____  C:\\a.txt", -1},
+        {"Japanese only", Sjis("日本語の表示"), -1},
+        {"half-width katakana", Sjis("ｶﾀｶﾅ"), -1},
+        {"lone lead byte", "\x81", -1},
+        {"lone lead byte after text", "abc\x81", -1},
+        {"100,000 bytes of ASCII", AnsiString(100000, 'x'), -1},
+        {"100,000 bytes of ASCII, at its right end", AnsiString(100000, 'x'), SB_BOTTOM},
+        {"100,000 bytes of Japanese, at its right end", wide, SB_BOTTOM},
+        {"100,000 bytes ending in a lone lead byte, at its right end", AnsiString(99999, 'y') + "\x81", SB_BOTTOM},
+        {"100,000 bytes of Japanese, one cell right", wide, SB_LINEDOWN},
+        {"tabs", "a\tb\t\tc", -1},
     };
     const int h = view_->LineHeight();
     for (const PaintCase& c : cases) {
         // The line between two short ones: the rows around it show that
         // nothing spills over.
         view_->SetText("\r\n" + c.line + "\r\n");
-        if (c.key) Press(hwnd_, c.key);
+        if (c.scroll >= 0) SendMessageW(hwnd_, WM_HSCROLL, static_cast<WPARAM>(c.scroll), 0);
         Snapshot shot(hwnd_);
         ASSERT_TRUE(shot.Valid()) << c.name;
         EXPECT_EQ(shot.Ink(0, h), 0) << c.name << ": the empty line above";
@@ -452,18 +473,41 @@ TEST_F(LogViewTest, PaintsLinesOfAnyLengthAndBytes) {
         EXPECT_EQ(shot.Ink(2 * h, shot.Height()), 0) << c.name << ": below";
     }
 
-    // A selected line shows on the highlight colour from edge to edge.
-    view_->SetText("a\r\nb\r\nc");
-    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h + h / 2));
-    SendMessageW(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(5, h + h / 2));
-    SetFocus(nullptr);
-    Snapshot selected(hwnd_);
-    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-    const std::uint32_t highlightPixel =
-        (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
-    EXPECT_EQ(selected.At(0, h + h / 2), highlightPixel);
-    EXPECT_EQ(selected.At(250, h + h / 2), highlightPixel);
-    EXPECT_EQ(selected.At(250, h / 2), 0xFFFFFFu);
+    // The selected characters show on the highlight colour, a selected line
+    // break as one cell after its line; without the focus in the colours of
+    // an inactive selection.
+    view_->SetText("a\r\nbc\r\nd");
+    const int w = view_->CellWidth();
+    SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2 + w + 1, h + h / 2));
+    SendMessageW(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 2 * h + h / 2));
+    SendMessageW(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(2, 2 * h + h / 2));
+    ASSERT_EQ(GetFocus(), hwnd_);
+    const auto pixel = [](int color) {
+        const COLORREF c = GetSysColor(color);
+        return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+    const struct {
+        const char* name;
+        int x;
+        bool selected;
+    } points[] = {
+        {"b, before the selection", 2 + w / 2, false},
+        {"c", 2 + w + w / 2, true},
+        {"the line break after c", 2 + 2 * w + w / 2, true},
+        {"beyond it", 2 + 4 * w, false},
+    };
+    for (const bool focused : {true, false}) {
+        if (!focused) SetFocus(nullptr);
+        Snapshot shot(hwnd_);
+        const std::uint32_t selectedBack = pixel(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        for (const auto& p : points) {
+            // The background of a cell: its top row, above any glyph.
+            const std::uint32_t at = shot.At(p.x, h);
+            if (p.selected) EXPECT_EQ(at, selectedBack) << p.name << (focused ? "" : ", without the focus");
+            else EXPECT_EQ(at, 0xFFFFFFu) << p.name << (focused ? "" : ", without the focus");
+        }
+        EXPECT_EQ(shot.At(2, 2 * h), 0xFFFFFFu) << "d, after the selection";
+    }
 }
 
 TEST_F(LogViewTest, RealPaintOfAShownWindowWithHugeLines) {

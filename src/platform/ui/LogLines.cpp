@@ -76,12 +76,6 @@ std::size_t LogLineCells(std::string_view line) {
     return cells;
 }
 
-void LogLines::Reset() {
-    selected_ = false;
-    anchor_ = 0;
-    caret_ = 0;
-}
-
 void LogLines::DropText() {
     shared_.reset();
     AnsiString().swap(text_);
@@ -95,7 +89,6 @@ void LogLines::Clear() {
     std::vector<std::uint32_t>().swap(starts_);
     maxCells_ = 0;
     lastCells_ = 0;
-    Reset();
 }
 
 LogLines::OwnBlock* LogLines::LastOwnBlock() {
@@ -220,7 +213,6 @@ bool LogLines::SetText(AnsiString text) {
     starts_ = std::move(starts);
     maxCells_ = maxCells;
     lastCells_ = lastCells;
-    Reset();
     return true;
 }
 
@@ -261,7 +253,6 @@ bool LogLines::SetBlocks(std::shared_ptr<const TextBlocks> blocks) {
     starts_ = std::move(starts);
     maxCells_ = maxCells;
     lastCells_ = lastCells;
-    Reset();
     return true;
 }
 
@@ -292,38 +283,4 @@ std::string_view LogLines::Line(std::size_t index) const {
 std::string_view LogLines::LineBreak(std::size_t index) const {
     const std::string_view span = Span(index);
     return span.substr(span.size() - BreakLength(span));
-}
-
-void LogLines::SelectLine(std::size_t line) {
-    if (starts_.empty()) return;
-    anchor_ = caret_ = std::min(line, starts_.size() - 1);
-    selected_ = true;
-}
-
-void LogLines::ExtendSelection(std::size_t line) {
-    if (starts_.empty()) return;
-    if (!selected_) anchor_ = std::min(caret_, starts_.size() - 1);
-    caret_ = std::min(line, starts_.size() - 1);
-    selected_ = true;
-}
-
-void LogLines::SelectAll() {
-    if (starts_.empty()) return;
-    anchor_ = 0;
-    caret_ = starts_.size() - 1;
-    selected_ = true;
-}
-
-AnsiString LogLines::SelectedText() const {
-    AnsiString text;
-    if (!selected_) return text;
-    const std::size_t first = SelectionFirst(), last = SelectionLast();
-    std::size_t bytes = 2 * (last - first);
-    for (std::size_t i = first; i <= last; ++i) bytes += Line(i).size();
-    text.reserve(bytes);
-    for (std::size_t i = first; i <= last; ++i) {
-        if (i != first) text += "\r\n";
-        text += Line(i);
-    }
-    return text;
 }

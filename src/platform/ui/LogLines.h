@@ -9,8 +9,7 @@
 //
 // Lines are cut at CR LF, at a lone CR and at a lone LF. A break at the
 // very end starts a last, empty line (an edit control shows one there);
-// the empty text has no line at all. Lines are selected whole: an anchor
-// line and a caret line, the selection being every line between them.
+// the empty text has no line at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,21 +19,9 @@
 
 #include "platform/text/AnsiText.h"
 #include "platform/text/TextBlocks.h"
+#include "platform/ui/LogText.h"
 
-// One character of a line as a fixed-pitch font shows it: a double-byte
-// character takes two cells, a single byte one, a tab runs to the next
-// multiple of LogTabCells. A lead byte with nothing after it in its line is
-// a character of its own, one cell wide.
-struct LogChar {
-    std::size_t Bytes;
-    std::size_t Cells;
-};
-constexpr std::size_t LogTabCells = 8;
-// The character at byte `pos` (< line.size()) that starts at cell `cell`.
-LogChar LogCharAt(std::string_view line, std::size_t pos, std::size_t cell);
-std::size_t LogLineCells(std::string_view line);
-
-class LogLines {
+class LogLines final : public LogText {
 public:
     // The most text the lines take: line numbers and the UTF-16 length of
     // the whole text must fit the 32-bit values of scroll bars and window
@@ -64,10 +51,10 @@ public:
     // text instead, so the lines are always those SetText gives.
     bool SetBlocks(std::shared_ptr<const TextBlocks> blocks);
 
-    std::size_t LineCount() const { return starts_.size(); }
+    std::size_t LineCount() const override { return starts_.size(); }
     // Line `index` (< LineCount()) without its line break. Valid until the
     // next change.
-    std::string_view Line(std::size_t index) const;
+    std::string_view Line(std::size_t index) const override;
     // The break after line `index` as the text holds it (CR LF, CR or LF);
     // empty after the last line.
     std::string_view LineBreak(std::size_t index) const;
@@ -76,25 +63,6 @@ public:
     // The whole text as held, lines with their own breaks, in one copy.
     AnsiString Text() const;
     std::size_t TextLength() const { return length_; }
-
-    bool HasSelection() const { return selected_; }
-    std::size_t Anchor() const { return anchor_; }
-    std::size_t Caret() const { return caret_; }
-    std::size_t SelectionFirst() const { return anchor_ < caret_ ? anchor_ : caret_; }
-    std::size_t SelectionLast() const { return anchor_ < caret_ ? caret_ : anchor_; }
-    bool IsSelected(std::size_t line) const {
-        return selected_ && line >= SelectionFirst() && line <= SelectionLast();
-    }
-    // Line numbers past the last line are taken as the last line; on an
-    // empty log nothing is selected.
-    void SelectLine(std::size_t line);
-    // Moves the caret to `line` keeping the anchor (Shift+click, Shift+key);
-    // without a selection the anchor is the caret line before the move.
-    void ExtendSelection(std::size_t line);
-    void SelectAll();
-    void ClearSelection() { selected_ = false; }
-    // The selected lines with CR LF between them (none after the last).
-    AnsiString SelectedText() const;
 
 private:
     // A stretch of the text and where it starts in the whole text. Every
@@ -111,7 +79,6 @@ private:
         std::size_t capacity = 0;
     };
 
-    void Reset();
     void DropText();
     // Line `index` with its break.
     std::string_view Span(std::size_t index) const;
@@ -136,7 +103,4 @@ private:
     std::vector<std::uint32_t> starts_;
     std::size_t maxCells_ = 0;
     std::size_t lastCells_ = 0;  // of the last line, which may still grow
-    bool selected_ = false;
-    std::size_t anchor_ = 0;
-    std::size_t caret_ = 0;
 };

@@ -74,10 +74,11 @@ bool LogView::Register(HINSTANCE instance) {
     }
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = WindowProc;
     wc.cbWndExtra = sizeof(LogView*);
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
     wc.lpszClassName = ClassName;
     viewClass = RegisterClassExW(&wc);
     return viewClass != 0;
@@ -148,6 +149,7 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         top_ = std::min(top_, MaxTop());
         left_ = std::min(left_, MaxLeft());
         UpdateScrollBars();
+        PlaceCaret();
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_PAINT: {
@@ -187,10 +189,13 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
-        OnMouseDown(GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0);
+        OnMouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0, false);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        OnMouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false, true);
         return 0;
     case WM_MOUSEMOVE:
-        if (dragging_) OnDrag(GET_Y_LPARAM(lParam));
+        if (dragging_) OnDrag(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_LBUTTONUP:
         // Ended here too: without the capture (a hidden window) no
@@ -208,12 +213,20 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             POINT at;
             GetCursorPos(&at);
             ScreenToClient(hwnd_, &at);
-            OnDrag(at.y);
+            OnDrag(at.x, at.y);
         }
         return 0;
     case WM_SETFOCUS:
+        CreateCaret(hwnd_, nullptr, CaretWidth(), lineHeight_);
+        hasCaret_ = true;
+        PlaceCaret();
+        ShowCaret(hwnd_);
+        InvalidateRect(hwnd_, nullptr, FALSE);  // the selection's colours
+        return 0;
     case WM_KILLFOCUS:
-        InvalidateRect(hwnd_, nullptr, FALSE);  // the caret line's frame
+        if (hasCaret_) DestroyCaret();
+        hasCaret_ = false;
+        InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(WideLength());
@@ -233,6 +246,13 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         top_ = std::min(top_, MaxTop());
         left_ = std::min(left_, MaxLeft());
         UpdateScrollBars();
+        if (hasCaret_) {
+            // The caret takes the new line height.
+            DestroyCaret();
+            CreateCaret(hwnd_, nullptr, CaretWidth(), lineHeight_);
+            PlaceCaret();
+            ShowCaret(hwnd_);
+        }
         if (LOWORD(lParam)) InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_GETFONT:
@@ -252,6 +272,7 @@ void LogView::Changed(Follow follow) {
 
 void LogView::Clear() {
     lines_.Clear();
+    selection_.Reset();
     wideLines_ = wideUnits_ = 0;
     Changed(Follow::Top);
 }
@@ -264,6 +285,7 @@ bool LogView::AddLine(std::string_view line) {
 
 bool LogView::SetText(AnsiString text) {
     if (!lines_.SetText(std::move(text))) return false;
+    selection_.Reset();
     wideLines_ = wideUnits_ = 0;
     Changed(Follow::Top);
     return true;
@@ -271,6 +293,7 @@ bool LogView::SetText(AnsiString text) {
 
 bool LogView::SetBlocks(std::shared_ptr<const TextBlocks> blocks) {
     if (!lines_.SetBlocks(std::move(blocks))) return false;
+    selection_.Reset();
     wideLines_ = wideUnits_ = 0;
     Changed(Follow::Top);
     return true;
@@ -284,6 +307,7 @@ void LogView::Sync() {
     top_ = std::min(top_, MaxTop());
     left_ = std::min(left_, MaxLeft());
     UpdateScrollBars();
+    PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -307,13 +331,11 @@ void LogView::Paint(HDC dc, const RECT& area) {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int width = std::max<int>(client.right, area.right);
-    const bool focused = GetFocus() == hwnd_;
     for (int y = std::max<int>(0, area.top) / lineHeight_ * lineHeight_; y < area.bottom; y += lineHeight_) {
         const RECT row = {0, y, width, y + lineHeight_};
         const std::size_t index = top_ + static_cast<std::size_t>(y / lineHeight_);
         if (index < lines_.LineCount()) {
             PaintLine(dc, row, index);
-            if (focused && index == lines_.Caret()) DrawFocusRect(dc, &row);
         } else {
             SetBkColor(dc, GetSysColor(COLOR_WINDOW));
             ExtTextOutW(dc, 0, y, ETO_OPAQUE, &row, L"", 0, nullptr);
@@ -323,17 +345,19 @@ void LogView::Paint(HDC dc, const RECT& area) {
 }
 
 void LogView::PaintLine(HDC dc, const RECT& row, std::size_t index) {
-    const bool selected = lines_.IsSelected(index);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-
     // The characters in sight: from the one that reaches past the left edge
     // to one cell beyond the right edge.
     const std::string_view line = lines_.Line(index);
-    std::size_t pos = 0, cell = 0;
+    const LogSelection::LineSpan span = selection_.InLine(index, line.size());
+    std::size_t pos = 0, cell = 0, fromCell = 0, toCell = 0;
+    const auto noteSelection = [&] {
+        if (pos <= span.from) fromCell = cell;
+        if (pos <= span.to) toCell = cell;
+    };
     while (pos < line.size()) {
         const LogChar c = LogCharAt(line, pos, cell);
         if (cell + c.Cells > left_) break;
+        noteSelection();
         pos += c.Bytes;
         cell += c.Cells;
     }
@@ -341,11 +365,14 @@ void LogView::PaintLine(HDC dc, const RECT& row, std::size_t index) {
     const std::size_t endCell = left_ + PageCells() + 1;
     std::vector<LogChar> chars;
     while (pos < line.size() && cell < endCell) {
+        noteSelection();
         const LogChar c = LogCharAt(line, pos, cell);
         chars.push_back(c);
         pos += c.Bytes;
         cell += c.Cells;
     }
+    noteSelection();
+    if (pos < span.to) toCell = LogSelection::CellOf(line, span.to);  // beyond the right edge
     const std::string_view shown = line.substr(firstPos, pos - firstPos);
 
     // Each character is placed on the cell grid: the glyphs of a font whose
@@ -382,9 +409,28 @@ void LogView::PaintLine(HDC dc, const RECT& row, std::size_t index) {
         }
         units = text.size();
     }
-    const long long x = Margin + (static_cast<long long>(firstCell) - static_cast<long long>(left_)) * cellWidth_;
-    ExtTextOutW(dc, static_cast<int>(x), row.top, ETO_OPAQUE | ETO_CLIPPED, &row, text.data(),
-                static_cast<UINT>(units), advances.empty() ? nullptr : advances.data());
+    const auto xOf = [&](std::size_t at) {
+        const long long x = Margin + (static_cast<long long>(at) - static_cast<long long>(left_)) * cellWidth_;
+        return static_cast<int>(std::clamp<long long>(x, row.left - 1, row.right + 1));
+    };
+    const auto draw = [&](const RECT& clip, int textColor, int backColor) {
+        SetTextColor(dc, GetSysColor(textColor));
+        SetBkColor(dc, GetSysColor(backColor));
+        ExtTextOutW(dc, xOf(firstCell), row.top, ETO_OPAQUE | ETO_CLIPPED, &clip, text.data(),
+                    static_cast<UINT>(units), advances.empty() ? nullptr : advances.data());
+    };
+    draw(row, COLOR_WINDOWTEXT, COLOR_WINDOW);
+    // The selection over it; a selected line break shows as one cell after
+    // the line, so that a selected empty line can be seen. Without the
+    // focus, in the colours a list or a tree shows its selection then.
+    const std::size_t selectedEnd = toCell + (span.lineBreak ? 1 : 0);
+    if (selectedEnd > fromCell) {
+        const RECT selected = {std::max<LONG>(row.left, xOf(fromCell)), row.top,
+                               std::min<LONG>(row.right, xOf(selectedEnd)), row.bottom};
+        const bool focused = GetFocus() == hwnd_;
+        if (selected.right > selected.left)
+            draw(selected, focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT, focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+    }
 }
 
 std::size_t LogView::PageLines() const { return static_cast<std::size_t>(std::max(1, clientHeight_ / lineHeight_)); }
@@ -412,6 +458,7 @@ void LogView::ScrollTo(std::size_t top, std::size_t left) {
     top_ = top;
     left_ = left;
     UpdateScrollBars();
+    PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -500,99 +547,103 @@ void LogView::OnKey(WPARAM key) {
         CopySelection();
         return;
     }
-    const long long page = static_cast<long long>(PageLines());
+    using Move = LogSelection::Move;
+    Move move;
     switch (key) {
-    case VK_UP:
-    case VK_DOWN: {
-        const long long by = key == VK_UP ? -1 : 1;
-        if (shift) MoveCaret(by);
-        else ScrollBy(by, 0);
-        break;
+    case VK_LEFT: move = control ? Move::WordLeft : Move::Left; break;
+    case VK_RIGHT: move = control ? Move::WordRight : Move::Right; break;
+    case VK_UP: move = Move::Up; break;
+    case VK_DOWN: move = Move::Down; break;
+    case VK_PRIOR: move = Move::PageUp; break;
+    case VK_NEXT: move = Move::PageDown; break;
+    case VK_HOME: move = control ? Move::TextStart : Move::LineStart; break;
+    case VK_END: move = control ? Move::TextEnd : Move::LineEnd; break;
+    default: return;
     }
-    case VK_PRIOR:
-    case VK_NEXT: {
-        const long long by = key == VK_PRIOR ? -page : page;
-        if (shift) MoveCaret(by);
-        else ScrollBy(by, 0);
-        break;
-    }
-    case VK_HOME:
-        if (shift) MoveCaret(0, false, true);
-        else if (control) ScrollTo(0, 0);
-        else ScrollTo(top_, 0);
-        break;
-    case VK_END:
-        if (shift) MoveCaret(0, true, false);
-        else if (control) ScrollTo(MaxTop(), left_);
-        else ScrollTo(top_, MaxLeft());
-        break;
-    case VK_LEFT:
-    case VK_RIGHT: {
-        const long long by = control ? static_cast<long long>(PageCells()) : 1;
-        ScrollBy(0, key == VK_LEFT ? -by : by);
-        break;
-    }
-    default: break;
-    }
+    // A page key turns the page, and the caret keeps its place in it.
+    const long long page = static_cast<long long>(PageLines());
+    if (move == Move::PageUp) ScrollBy(-page, 0);
+    if (move == Move::PageDown) ScrollBy(page, 0);
+    selection_.MoveCaret(lines_, move, shift, PageLines());
+    SelectionChanged();
 }
 
-void LogView::MoveCaret(long long lines, bool toEnd, bool toStart) {
-    const std::size_t count = lines_.LineCount();
-    if (count == 0) return;
-    if (!lines_.HasSelection()) {
-        // Start from the caret line if it is in sight, else from the top
-        // line in sight.
-        const std::size_t caret = lines_.Caret();
-        lines_.SelectLine(caret >= top_ && caret < top_ + PageLines() ? caret : top_);
-    }
-    std::size_t target = Clamp(static_cast<long long>(lines_.Caret()) + lines, count - 1);
-    if (toStart) target = 0;
-    if (toEnd) target = count - 1;
-    lines_.ExtendSelection(target);
-    ShowCaretLine();
+void LogView::SelectionChanged() {
+    ShowCaretPos();
+    PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void LogView::ShowCaretLine() {
-    const std::size_t caret = lines_.Caret(), page = PageLines();
-    if (caret < top_) ScrollTo(caret, left_);
-    else if (caret >= top_ + page) ScrollTo(caret - page + 1, left_);
+std::size_t LogView::CaretCell() const {
+    const LogPos caret = selection_.Caret();
+    return caret.line < lines_.LineCount() ? LogSelection::CellOf(lines_.Line(caret.line), caret.byte) : 0;
 }
 
-std::size_t LogView::LineAt(int y) const {
+void LogView::ShowCaretPos() {
+    const std::size_t line = selection_.Caret().line, page = PageLines();
+    std::size_t top = top_, left = left_;
+    if (line < top) top = line;
+    else if (line >= top + page) top = line - page + 1;
+    const std::size_t cell = CaretCell(), cells = PageCells();
+    if (cell < left) left = cell;
+    else if (cell >= left + cells) left = cell - cells + 1;
+    ScrollTo(top, left);
+}
+
+int LogView::CaretWidth() const {
+    DWORD width = 1;
+    SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0);
+    return std::max<int>(1, static_cast<int>(width));
+}
+
+void LogView::PlaceCaret() {
+    if (!hasCaret_) return;
+    // Out of sight, the caret is put above the window, where it shows not.
+    const LogPos caret = selection_.Caret();
+    int x = -CaretWidth() - 1, y = -lineHeight_ - 1;
+    if (caret.line >= top_ && caret.line - top_ < PageLines() + 1) {
+        const long long cell = static_cast<long long>(CaretCell()) - static_cast<long long>(left_);
+        if (cell >= 0 && cell <= static_cast<long long>(PageCells()) + 1) {
+            x = Margin + static_cast<int>(cell) * cellWidth_;
+            y = static_cast<int>(caret.line - top_) * lineHeight_;
+        }
+    }
+    SetCaretPos(x, y);
+}
+
+LogPos LogView::PosAt(int x, int y) const {
     const long long row = y >= 0 ? y / lineHeight_ : -((-static_cast<long long>(y) + lineHeight_ - 1) / lineHeight_);
     const std::size_t count = lines_.LineCount();
-    return count ? Clamp(static_cast<long long>(top_) + row, count - 1) : 0;
+    const std::size_t line = count ? Clamp(static_cast<long long>(top_) + row, count - 1) : 0;
+    const long long halves = 2 * static_cast<long long>(left_) + (2 * static_cast<long long>(x - Margin)) / cellWidth_;
+    return LogSelection::PosAt(lines_, line, Clamp(halves, SIZE_MAX / 4));
 }
 
-void LogView::OnMouseDown(int y, bool extend) {
+void LogView::OnMouseDown(int x, int y, bool extend, bool word) {
     SetFocus(hwnd_);
-    if (lines_.LineCount() == 0) return;
-    const std::size_t line = LineAt(y);
-    if (extend) lines_.ExtendSelection(line);
-    else lines_.SelectLine(line);
+    const LogPos at = PosAt(x, y);
+    if (word) selection_.DoubleClick(lines_, at);
+    else selection_.Click(lines_, at, extend);
     dragging_ = true;
     SetCapture(hwnd_);
-    ShowCaretLine();
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    SelectionChanged();
 }
 
-void LogView::OnDrag(int y) {
-    // Above or below the window: scroll a line at a time, also while the
-    // mouse rests there (the timer).
-    const bool outside = y < 0 || y >= clientHeight_;
-    if (outside) {
+void LogView::OnDrag(int x, int y) {
+    // Outside the window: scroll a line or a cell at a time, also while
+    // the mouse rests there (the timer).
+    const bool above = y < 0, below = y >= clientHeight_, leftOf = x < 0, rightOf = x >= clientWidth_;
+    if (above || below || leftOf || rightOf) {
         SetTimer(hwnd_, DragTimer, 50, nullptr);
-        ScrollBy(y < 0 ? -1 : 1, 0);
+        ScrollBy(above ? -1 : below ? 1 : 0, leftOf ? -1 : rightOf ? 1 : 0);
     } else {
         KillTimer(hwnd_, DragTimer);
     }
-    if (lines_.LineCount() == 0) return;
-    std::size_t line = LineAt(y);
-    if (y < 0) line = top_;
-    if (y >= clientHeight_) line = std::min(top_ + PageLines() - 1, lines_.LineCount() - 1);
-    lines_.ExtendSelection(line);
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    // The edges of the window stand for what lies beyond them.
+    const int inY = std::clamp(y, 0, std::max(0, clientHeight_ - 1));
+    const int inX = std::clamp(x, 0, std::max(0, clientWidth_ - 1));
+    selection_.DragTo(lines_, PosAt(inX, inY));
+    SelectionChanged();
 }
 
 // The part of an edit control's menu that a read-only log has. In the main
@@ -601,15 +652,15 @@ void LogView::OnDrag(int y) {
 void LogView::OnContextMenu(int x, int y) {
     POINT at{x, y};
     if (x == -1 && y == -1) {
-        // From the keyboard: below the caret line when it is in sight.
-        const std::size_t caret = lines_.Caret();
-        const bool inSight = lines_.HasSelection() && caret >= top_ && caret < top_ + PageLines();
+        // From the keyboard: below the caret when it is in sight.
+        const std::size_t caret = selection_.Caret().line;
+        const bool inSight = caret >= top_ && caret < top_ + PageLines();
         at = {Margin, inSight ? static_cast<int>((caret - top_ + 1) * lineHeight_) : 0};
         ClientToScreen(hwnd_, &at);
     }
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
-    AppendMenuW(menu, MF_STRING | (lines_.HasSelection() ? 0 : MF_GRAYED), MenuCopy, Wide(Sjis("コピー(&C)")).c_str());
+    AppendMenuW(menu, MF_STRING | (selection_.Empty() ? MF_GRAYED : 0), MenuCopy, Wide(Sjis("コピー(&C)")).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (lines_.LineCount() ? 0 : MF_GRAYED), MenuSelectAll,
                 Wide(Sjis("すべて選択(&A)")).c_str());
@@ -621,15 +672,26 @@ void LogView::OnContextMenu(int x, int y) {
 }
 
 void LogView::SelectAll() {
-    lines_.SelectAll();
+    // As an edit box: all selected, the caret at the end, the view kept.
+    selection_.SelectAll(lines_);
+    PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 bool LogView::CopySelection() {
-    if (!lines_.HasSelection()) return false;
-    const std::size_t first = lines_.SelectionFirst(), last = lines_.SelectionLast();
-    std::size_t units = 2 * (last - first) + 1;
-    for (std::size_t i = first; i <= last; ++i) units += WideUnits(lines_.Line(i));
+    if (selection_.Empty() || lines_.LineCount() == 0) return false;
+    const std::size_t first = selection_.First().line;
+    const std::size_t last = std::min(selection_.Last().line, lines_.LineCount() - 1);
+    const auto part = [&](std::size_t i) {
+        const std::string_view line = lines_.Line(i);
+        const LogSelection::LineSpan span = selection_.InLine(i, line.size());
+        return std::make_pair(line.substr(span.from, span.to - span.from), span.lineBreak && i < last);
+    };
+    std::size_t units = 1;
+    for (std::size_t i = first; i <= last; ++i) {
+        const auto [bytes, lineBreak] = part(i);
+        units += WideUnits(bytes) + (lineBreak ? 2 : 0);
+    }
 
     UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t)));
     if (!memory) return false;
@@ -637,11 +699,12 @@ bool LogView::CopySelection() {
     if (!out) return false;
     std::size_t at = 0;
     for (std::size_t i = first; i <= last; ++i) {
-        if (i != first) {
+        const auto [bytes, lineBreak] = part(i);
+        at += ToWide(bytes, out + at, units - at);
+        if (lineBreak) {
             out[at++] = L'\r';
             out[at++] = L'\n';
         }
-        at += ToWide(lines_.Line(i), out + at, units - at);
     }
     out[at] = L'\0';
     GlobalUnlock(memory.get());

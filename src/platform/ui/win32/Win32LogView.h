@@ -7,12 +7,15 @@
 // Window class LogView::ClassName (a Unicode window). What it does:
 // - fixed-pitch "ＭＳ ゴシック" 13 px, Shift_JIS character set (WM_SETFONT
 //   replaces it), white background; long lines scroll sideways;
-// - both scroll bars with 32-bit positions, the mouse wheel, and keys:
-//   arrows, Page Up/Down, Home/End scroll, Ctrl+Home/End go to the top and
-//   the bottom; with Shift they move the caret line and select;
-// - whole lines are selected by click, drag and Shift+click; Ctrl+A selects
-//   all; Ctrl+C, Ctrl+Insert and WM_COPY put the selected lines on the
-//   clipboard as CF_UNICODETEXT with CR LF between them;
+// - both scroll bars with 32-bit positions, and the mouse wheel;
+// - it selects as a read-only edit box (LogSelection): a caret while it has
+//   the focus; characters by click, drag and Shift+click, a word by double
+//   click (a drag then goes by words); the arrows, Home, End, Page Up/Down
+//   and Ctrl+Home/End move the caret, Ctrl with the side arrows by words,
+//   and with Shift they select; Ctrl+A selects all; Ctrl+C, Ctrl+Insert
+//   and WM_COPY put the selected text on the clipboard as CF_UNICODETEXT,
+//   with CR LF between its lines. Without the focus the selection shows in
+//   the colours of an inactive one;
 // - WM_GETTEXTLENGTH and WM_GETTEXT give the whole text, in UTF-16 units,
 //   with its own line breaks (what an edit control holding it would give);
 //   WM_SETTEXT replaces it.
@@ -30,6 +33,7 @@
 
 #include "platform/win32/Unique.h"
 #include "platform/ui/LogLines.h"
+#include "platform/ui/LogSelection.h"
 
 class LogView {
 public:
@@ -47,9 +51,11 @@ public:
 
     HWND Handle() const { return hwnd_; }
     const LogLines& Lines() const { return lines_; }
+    const LogSelection& Selection() const { return selection_; }
 
     // Same rules as LogLines; the view then shows the end of the log after
-    // AddLine and the top after SetText, SetBlocks and Clear.
+    // AddLine and the top after SetText, SetBlocks and Clear, which also
+    // put the caret at the top, nothing selected.
     void Clear();
     bool AddLine(std::string_view line);
     bool SetText(AnsiString text);
@@ -93,11 +99,17 @@ private:
     void OnWheel(int delta, bool sideways);
     void OnKey(WPARAM key);
     void OnContextMenu(int x, int y);
-    void MoveCaret(long long lines, bool toEnd = false, bool toStart = false);
-    void ShowCaretLine();
-    std::size_t LineAt(int y) const;
-    void OnMouseDown(int y, bool extend);
-    void OnDrag(int y);
+    // After the caret moved: scrolls it into sight, puts the system caret
+    // there and repaints.
+    void SelectionChanged();
+    void ShowCaretPos();
+    std::size_t CaretCell() const;
+    int CaretWidth() const;
+    void PlaceCaret();
+    // The position a click at client point (x, y) means.
+    LogPos PosAt(int x, int y) const;
+    void OnMouseDown(int x, int y, bool extend, bool word);
+    void OnDrag(int x, int y);
 
     std::size_t WideLength();
     LRESULT GetText(std::size_t capacity, wchar_t* buffer);
@@ -113,6 +125,7 @@ private:
 
     HWND hwnd_;
     LogLines lines_;
+    LogSelection selection_;
     Bar vertical_, horizontal_;
     UniqueFont ownFont_;
     HFONT font_ = nullptr;
@@ -125,6 +138,7 @@ private:
     bool dirty_ = false;
     Follow follow_ = Follow::None;
     bool dragging_ = false;
+    bool hasCaret_ = false;
     int wheelRest_ = 0;
     int wheelRestSideways_ = 0;
     // UTF-16 length of the lines before `wideLines_` with their breaks:
