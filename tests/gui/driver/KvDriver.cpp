@@ -289,7 +289,9 @@ std::wstring DosPath(const std::wstring& p) {
 // Menus belong to their process under Wine, so the menu is read from inside
 // the program: a hook DLL, called on the program's own thread, copies it into
 // shared memory.
-std::wstring ReadMenuDump(HWND main) {
+// Asks the hook DLL, loaded into the program's thread, to answer `request`
+// sent to `target` there.
+std::wstring AskInProgram(HWND target, const wchar_t* request) {
     HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(KvMenuDump), kKvMenuDumpName);
     if (!map) Fail("cannot create the shared menu buffer");
     auto* dump = static_cast<KvMenuDump*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(KvMenuDump)));
@@ -301,17 +303,17 @@ std::wstring ReadMenuDump(HWND main) {
     HMODULE mod = LoadLibraryW(dll.c_str());
     if (!mod) Fail("cannot load " + ToUtf8(dll));
     auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(mod, "KvHookProc")));
-    DWORD thread = GetWindowThreadProcessId(main, nullptr);
+    DWORD thread = GetWindowThreadProcessId(target, nullptr);
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, proc, mod, thread);
     if (!proc || !hook) Fail("cannot hook the program's thread");
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(main, RegisterWindowMessageW(kKvMenuDumpMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(target, RegisterWindowMessageW(request), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     UnhookWindowsHookEx(hook);
     std::wstring text = dump->ready ? std::wstring(dump->text) : std::wstring();
     bool ready = dump->ready != 0;
     UnmapViewOfFile(dump);
     CloseHandle(map);
-    if (!ready) Fail("the program did not answer the menu request");
+    if (!ready) Fail("the program did not answer the hook's request");
     return text;
 }
 
@@ -390,7 +392,21 @@ const std::vector<Entry>& Commands() {
         {"close", "close: posts WM_CLOSE to the main window, as its close box would", 0,
          [](auto&) { PostMessageW(MainOrFail(), WM_CLOSE, 0, 0); }},
         {"menu-items", "menu-items: prints the main menu, one item a line", 0,
-         [](auto&) { Print(ReadMenuDump(MainOrFail())); }},
+         [](auto&) { Print(AskInProgram(MainOrFail(), kKvMenuDumpMessage)); }},
+        {"font", "font ID: prints the font of the main window's control ID: lfHeight tmHeight width-of-0", 1,
+         [](auto& a) {
+             HWND c = FindDescendant(MainOrFail(), ToInt(a[0]));
+             if (!c) Fail("no control " + ToUtf8(a[0]));
+             Print(AskInProgram(c, kKvFontMessage));
+         }},
+        {"client-origin", "client-origin ID: prints the screen position (x y) of the client area of the main window's control ID", 1,
+         [](auto& a) {
+             HWND c = FindDescendant(MainOrFail(), ToInt(a[0]));
+             if (!c) Fail("no control " + ToUtf8(a[0]));
+             POINT p = {0, 0};
+             ClientToScreen(c, &p);
+             Print(std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+         }},
         {"caption", "caption: prints the main window's caption, asked of the window (its program must answer)", 0,
          [](auto&) { Print(AskedCaption(MainOrFail())); }},
         {"wait-caption-change", "wait-caption-change [ms]: asks the main window's caption until it differs from the first answer; prints both", 0,

@@ -1,6 +1,6 @@
 // Loaded by Wine into kovira.exe when the driver hooks its thread: reads the
-// main menu there, where the menu handle is valid, and hands it back through
-// shared memory. One line per item: a top-level caption, then its items
+// main menu, or a control's font, there, where their handles are valid, and
+// hands it back through shared memory. One line per item: a top-level caption, then its items
 // indented by two blanks as "ID caption", "-" for a separator, " [disabled]"
 // after a grayed item; a tab inside a caption is written as "\t".
 #include <windows.h>
@@ -41,12 +41,26 @@ std::wstring DumpMenu(HMENU bar) {
     return out;
 }
 
-void Answer(HWND window) {
+std::wstring DescribeFont(HWND control) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    LOGFONTW look = {};
+    if (!font || !GetObjectW(font, sizeof look, &look)) return L"no font";
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SIZE zero = {};
+    GetTextExtentPoint32W(dc, L"0", 1, &zero);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return std::to_wstring(look.lfHeight) + L" " + std::to_wstring(metrics.tmHeight) + L" " + std::to_wstring(zero.cx);
+}
+
+void Answer(const std::wstring& text) {
     HANDLE map = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, kKvMenuDumpName);
     if (!map) return;
     auto* dump = static_cast<KvMenuDump*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(KvMenuDump)));
     if (dump) {
-        std::wstring text = DumpMenu(GetMenu(window));
         size_t n = text.size() < 16383 ? text.size() : 16383;
         text.copy(dump->text, n);
         dump->text[n] = L'\0';
@@ -61,8 +75,10 @@ void Answer(HWND window) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK KvHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        static const UINT request = RegisterWindowMessageW(kKvMenuDumpMessage);
-        if (msg->message == request) Answer(msg->hwnd);
+        static const UINT menu = RegisterWindowMessageW(kKvMenuDumpMessage);
+        static const UINT font = RegisterWindowMessageW(kKvFontMessage);
+        if (msg->message == menu) Answer(DumpMenu(GetMenu(msg->hwnd)));
+        if (msg->message == font) Answer(DescribeFont(msg->hwnd));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
