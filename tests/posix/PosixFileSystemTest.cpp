@@ -540,6 +540,44 @@ TEST_F(PosixFilesTest, TheWalkMakesRowsOfEveryNameAListCanHoldAndDoesNotDescendI
     EXPECT_EQ(walk.Rows(), 9u);
 }
 
+// Entries whose attributes cannot be read get no row: the walk names each
+// with the reason, the root's own entry too, and still goes into a folder.
+TEST_F(PosixFilesTest, TheWalkLeavesOutWhatItCannotReadAndSaysWhy) {
+    class Heard : public RunEvents {
+    public:
+        void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
+            lines.push_back(Show(path) + ": " + Show(why));
+        }
+        std::vector<std::string> lines;
+    };
+    SetXattr(tmp.Path(), Dos, "zz");
+    MakeFile(tmp / "a.txt");
+    SetXattr(tmp / "a.txt", Dos, Hex("0000050005000000110000000600"));
+    MakeFile(tmp / "b.txt");
+    SetXattr(tmp / "b.txt", Dos, "22");
+    MakeFolder(tmp / "dir");
+    SetXattr(tmp / "dir", Dos, Hex("000007000700000011000000060000000000000000000000"));
+    MakeFile(tmp / "dir/c.txt");
+    for (const char* name : {"a.txt", "b.txt", "dir/c.txt", "dir"}) SetMtime(tmp / name, 1577934245);
+    TimeZone japan("JST-9");
+    PosixFileSystem files;
+    const AnsiString root = filelist::MakeRootPath(L());
+    TextBlocks list;
+    Heard events;
+    filelist::FolderWalk walk(files, events, ListKind::Relative, root.size(), list);
+    walk.AddFolderTree(root);
+    EXPECT_EQ(Show(list.Joined()),
+              "\"b.txt\",\"b.txt\",2020/01/02 12:04:05,HA\r\n"
+              "\"c.txt\",\"dir\\c.txt\",2020/01/02 12:04:05,\r\n");
+    const std::string r = Show(root);
+    ASSERT_EQ(events.lines.size(), 3u);
+    EXPECT_EQ(events.lines[0].rfind(r + ": user.DOSATTRIB を解釈できません", 0), 0u) << events.lines[0];
+    EXPECT_EQ(events.lines[1].rfind(r + "a.txt: user.DOSATTRIB を解釈できません (値が途中で切れています", 0), 0u)
+        << events.lines[1];
+    EXPECT_EQ(events.lines[2].rfind(r + "dir: user.DOSATTRIB を解釈できません (版 7", 0), 0u) << events.lines[2];
+    EXPECT_EQ(walk.UnreadableEntries().size(), 3u);
+}
+
 TEST_F(PosixFilesTest, LocalTimesUseTheOffsetInForceNow) {
     {
         TimeZone japan("JST-9");
