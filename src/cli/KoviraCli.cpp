@@ -73,7 +73,10 @@ const char* const Usage =
     "Row lines go to stdout (\"OK : \" or \"NG : \", the marks R H S A C E, two\n"
     "blanks, the path); the summary and errors to stderr. Exit status: 0 every\n"
     "row done, 1 some rows failed or entries left out, 2 the list, the folder or\n"
-    "the arguments could not be used.\n";
+    "the arguments could not be used, or the output could not be written.\n"
+    "A signal (Ctrl+C, SIGTERM, SIGHUP) or a closed pipe stops a run after its\n"
+    "current row, with the undo list in place; the exit status is then 128 +\n"
+    "the signal.\n";
 
 // Why a command cannot go on; the message goes to stderr with exit code 2.
 struct Unusable {
@@ -149,9 +152,12 @@ public:
         terminal_.Err("Error No.: " + std::to_string(error));
     }
     void Progress(std::size_t done, std::size_t total) override {
+        total_ = total;
         if (status_.Due()) status_.Draw(done, total, " rows", folder_);
     }
+    bool StopRequested() override { return terminal_.StopRequested(); }
     void Finish() { status_.Clear(); }
+    std::size_t Total() const { return total_; }
 
 private:
     Terminal& terminal_;
@@ -159,6 +165,7 @@ private:
     const bool quiet_;
     StatusLine status_;
     AnsiString folder_;  // of the row before the next redraw
+    std::size_t total_ = 0;
 };
 
 class RecordView : public RunEvents {
@@ -193,6 +200,7 @@ public:
         rows_ = done;
         if (status_.Due()) status_.Draw(rows_, 0, " entries", folder_);
     }
+    bool StopRequested() override { return terminal_.StopRequested(); }
     void Finish() { status_.Clear(); }
 
 private:
@@ -286,6 +294,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 
     RecordView view(terminal);
     FileListOutcome outcome;
+    terminal.CatchStops();
     try {
         outcome = CreateFileList(files, view, kind, folder, listFile);
     } catch (const Exception& e) {
@@ -293,6 +302,10 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
         throw Unusable{"kovira record: " + e.Message};
     }
     view.Finish();
+    if (outcome.Stopped) {
+        if (!terminal.StopCause().empty()) terminal.Err(climsg::RecordStopped(terminal.StopCause(), listFile));
+        return terminal.StopStatus();
+    }
     terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + listFile);
     int code = ExitDone;
     if (!outcome.UnreadableFolders.empty()) {
@@ -398,6 +411,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
 
     RestoreView view(terminal, files, options.AutoQuit);
     RestoreOutcome outcome;
+    terminal.CatchStops();
     try {
         outcome = kind == ListRun::Restore ? RunRestore(files, options, options.ListFile, view, undoFile)
                                            : RunVerify(files, options, options.ListFile, view);
@@ -410,6 +424,14 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     }
     view.Finish();
     if (!outcome.ListRead) throw Unusable{name + outcome.ErrorMessage};
+    if (outcome.Stopped) {
+        // Said even with --quiet: the list was not run through. A closed
+        // pipe is told nothing; it has nobody to tell.
+        if (!terminal.StopCause().empty())
+            terminal.Err(climsg::RunStopped(command, terminal.StopCause(), outcome.Rows, view.Total(), outcome.OkCount,
+                                            outcome.NgCount, outcome.NotFoundCount, undoFile, outcome.UndoRows));
+        return terminal.StopStatus();
+    }
     if (!options.AutoQuit) {
         if (kind == ListRun::Restore) {
             terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows restored, " + IntToStr(outcome.NgCount) +
@@ -439,9 +461,7 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
     return lines.empty() ? ExitDone : ExitSomeFailed;
 }
 
-}  // namespace
-
-int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     try {
         if (args.empty()) throw Unusable{"kovira: give a command: record, restore, verify or diff (see kovira --help)"};
         const AnsiString& command = args[0];
@@ -470,4 +490,19 @@ int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathSty
         terminal.Err("kovira: " + e.Message);
     }
     return ExitUnusable;
+}
+}  // namespace
+
+int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+    const int code = RunCommand(args, files, paths, terminal);
+    const bool stopped = terminal.StopRequested() && code == terminal.StopStatus();
+    // A full disk under the rows is no success, whatever the rows said.
+    const AnsiString failure = terminal.WriteFailure();
+    int status = code;
+    if (!failure.empty() && !stopped) {
+        terminal.Err(climsg::Prefix(args.empty() ? AnsiString() : args[0]) + failure);
+        status = ExitUnusable;
+    }
+    terminal.RunOver(stopped);
+    return status;
 }

@@ -54,4 +54,22 @@ AnsiString RunRefused(const AnsiString& command, const AnsiString& list, const R
     return AnsiString();
 }
 
+AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int rows, std::size_t total, int ok,
+                      int ng, int notFound, const AnsiString& undoFile, std::size_t undoRows) {
+    AnsiString text = Prefix(command) + "stopped by " + cause + " after " + IntToStr(rows) + " of " +
+                      IntToStr(static_cast<long long>(total)) + " rows: ";
+    if (command == "verify")
+        text += IntToStr(ok) + " match, " + IntToStr(ng - notFound) + " differ, " + IntToStr(notFound) + " not found";
+    else
+        text += IntToStr(ok) + " restored, " + IntToStr(ng) + " failed";
+    if (!undoFile.empty())
+        text += "; the " + IntToStr(static_cast<long long>(undoRows)) + " objects changed are listed in " + undoFile +
+                ", which restores them";
+    return text;
+}
+
+AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile) {
+    return Prefix("record") + "stopped by " + cause + "; no list was saved, " + listFile + " is as it was";
+}
+
 }  // namespace climsg

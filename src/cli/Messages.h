@@ -3,6 +3,8 @@
 // one place. Each is a whole stderr line: "kovira COMMAND: what is wrong:
 // what to do".
 
+#include <cstddef>
+
 #include "platform/text/AnsiText.h"
 #include "restore/RunCheck.h"
 
@@ -26,5 +28,12 @@ AnsiString EmptyValue(const AnsiString& command, const AnsiString& what);
 // Why a restore or a verify of `list` (as typed) cannot mean anything.
 AnsiString RunRefused(const AnsiString& command, const AnsiString& list, const RunCheck& check,
                       const OptionSet& options);
+
+// The summary of a restore or a verify stopped by `cause` after `rows` of
+// `total` rows, and where the undo list is (when one was asked for).
+AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int rows, std::size_t total, int ok,
+                      int ng, int notFound, const AnsiString& undoFile, std::size_t undoRows);
+// A walk stopped by `cause`: no list was saved.
+AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile);
 
 }  // namespace climsg

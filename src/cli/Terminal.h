@@ -19,6 +19,27 @@ public:
     virtual bool ErrIsTerminal() = 0;
     // Replaces the status line on stderr with `text` (empty: removes it).
     virtual void Status(const AnsiString& text) = 0;
+
+    // From here on, a request from outside to stop (Linux: SIGINT, SIGTERM,
+    // SIGHUP; Windows: Ctrl+C, Ctrl+Break, the console closed) or a closed
+    // pipe on stdout or stderr ends the run after its current row instead
+    // of the process. A signal that was ignored when the process started
+    // (nohup, a background job) stays ignored.
+    virtual void CatchStops() = 0;
+    // Whether a stop has come since CatchStops.
+    virtual bool StopRequested() = 0;
+    // What stopped the run, for its summary ("SIGINT", "Ctrl+C"); empty for
+    // a closed pipe, which is told nothing.
+    virtual AnsiString StopCause() = 0;
+    // The exit status of a stopped run, as the platform has it.
+    virtual int StopStatus() = 0;
+    // Writes out what stdout holds. Then: the reason the first write to
+    // stdout or stderr failed (other than a closed pipe), or empty.
+    virtual AnsiString WriteFailure() = 0;
+    // The run is over (its lists are saved): the process may end now. A run
+    // `stopped` by a signal ends the process by that signal here, so that
+    // the shell that started it stops too.
+    virtual void RunOver(bool stopped) = 0;
 };
 
 // The real streams of this process.

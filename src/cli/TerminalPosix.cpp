@@ -1,10 +1,14 @@
 // Linux: arguments and output in UTF-8, converted with iconv.
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "Terminal.h"
 #include "platform/text/Cp932.h"
@@ -27,6 +31,13 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
     return ok;
 }
 
+// The signal that asked the run to stop (SIGPIPE for a closed pipe); 0: none.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    if (stopSignal == 0) stopSignal = signal;
+}
+
 class PosixTerminal : public Terminal {
 public:
     PosixTerminal() {
@@ -35,9 +46,12 @@ public:
         // a size only with a buffer).
         static char buffer[1 << 16];
         if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        struct stat st {};
+        outIsPipe_ = fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
     }
     void Out(const AnsiString& line) override {
         ClearStatus();
+        if (outDead_) return;
         // A row line of ASCII (most paths) is its own UTF-8: written as it is.
         if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
             std::fwrite(line.data(), 1, line.size(), stdout);
@@ -46,30 +60,104 @@ public:
             std::fwrite(text.data(), 1, text.size(), stdout);
         }
         std::fputc('\n', stdout);
+        // A reader at the other end of a pipe (less, head) sees the rows
+        // within 20 ms, and a run learns as soon that it has gone.
+        if (outIsPipe_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastFlush_ >= std::chrono::milliseconds(20)) {
+                std::fflush(stdout);
+                lastFlush_ = now;
+            }
+        }
+        Check(stdout, outDead_, "stdout");
     }
     void Err(const AnsiString& line) override {
         ClearStatus();
-        std::fflush(stdout);
+        FlushOut();
+        if (errDead_) return;
         const std::string text = Cp932ToUtf8(line);
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fputc('\n', stderr);
+        Check(stderr, errDead_, "stderr");
     }
     bool ErrIsTerminal() override { return isatty(STDERR_FILENO) == 1; }
     void Status(const AnsiString& text) override {
-        std::fflush(stdout);
+        FlushOut();
+        if (errDead_) return;
         const std::string line = Cp932ToUtf8(text);
         std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
         std::fflush(stderr);
+        Check(stderr, errDead_, "stderr");
         shown_ = !text.empty();
     }
 
+    void CatchStops() override {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+            struct sigaction on {};
+            on.sa_handler = OnStopSignal;
+            sigemptyset(&on.sa_mask);
+            // A second Ctrl+C ends the process at once, as its user then wants.
+            on.sa_flags = SA_RESTART | (signal == SIGINT ? SA_RESETHAND : 0);
+            sigaction(signal, &on, nullptr);
+        }
+        // A closed pipe becomes a failed write, which stops the run.
+        std::signal(SIGPIPE, SIG_IGN);
+        catching_ = true;
+    }
+    bool StopRequested() override { return stopSignal != 0; }
+    AnsiString StopCause() override {
+        switch (stopSignal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return AnsiString();
+        }
+    }
+    int StopStatus() override { return 128 + stopSignal; }
+    AnsiString WriteFailure() override {
+        FlushOut();
+        return failure_;
+    }
+    void RunOver(bool stopped) override {
+        FlushOut();
+        const int signal = stopSignal;
+        if (!stopped || signal == 0) return;
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+
 private:
+    void FlushOut() {
+        if (outDead_) return;
+        std::fflush(stdout);
+        Check(stdout, outDead_, "stdout");
+    }
+    // After a failed write the stream takes nothing more: a closed pipe
+    // stops the run; any other failure is kept to be reported.
+    void Check(std::FILE* stream, bool& dead, const char* name) {
+        if (dead || !std::ferror(stream)) return;
+        const int error = errno;
+        dead = true;
+        if (error == EPIPE && catching_) {
+            OnStopSignal(SIGPIPE);
+        } else if (error != EPIPE && failure_.empty()) {
+            failure_ = AnsiString("cannot write to ") + name + ": " + std::strerror(error);
+        }
+    }
     void ClearStatus() {
         if (!shown_) return;
-        std::fputs("\r\x1b[K", stderr);
+        if (!errDead_) std::fputs("\r\x1b[K", stderr);
         shown_ = false;
     }
     bool shown_ = false;
+    bool outIsPipe_ = false;
+    bool outDead_ = false;
+    bool errDead_ = false;
+    bool catching_ = false;
+    AnsiString failure_;
+    std::chrono::steady_clock::time_point lastFlush_;
 };
 
 }  // namespace

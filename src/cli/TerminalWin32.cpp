@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Terminal.h"
 #include "platform/text/CommandLine.h"
@@ -26,7 +27,8 @@ bool IsConsole(HANDLE h) {
 // server, which per line cost more than the line's row.
 class Stream {
 public:
-    explicit Stream(DWORD which) : handle_(GetStdHandle(which)), console_(IsConsole(handle_)) {
+    explicit Stream(DWORD which)
+        : handle_(GetStdHandle(which)), console_(IsConsole(handle_)), pipe_(GetFileType(handle_) == FILE_TYPE_PIPE) {
         codePage_ = GetConsoleOutputCP();
         if (codePage_ == 0) codePage_ = GetACP();
     }
@@ -39,6 +41,7 @@ public:
     void Write(const AnsiString& text, bool buffered) {
         const std::wstring wide = Wide(text);
         DWORD written = 0;
+        if (failed_ != 0) return;
         if (console_) {
             WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
             return;
@@ -51,40 +54,89 @@ public:
         pending_.resize(at + static_cast<std::size_t>(n));
         WideCharToMultiByte(codePage_, 0, wide.data(), static_cast<int>(wide.size()), pending_.data() + at, n,
                             nullptr, nullptr);
-        if (!buffered || pending_.size() >= (1u << 16)) Flush();
+        // A reader at the other end of a pipe sees the rows within 20 ms,
+        // and a run learns as soon that it has gone.
+        if (!buffered || pending_.size() >= (1u << 16) || (pipe_ && GetTickCount64() - flushed_ >= 20)) Flush();
     }
 
     void Flush() {
+        if (pipe_) flushed_ = GetTickCount64();
         std::size_t done = 0;
-        while (done < pending_.size()) {
+        while (done < pending_.size() && failed_ == 0) {
             DWORD written = 0;
             if (!WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(pending_.size() - done), &written,
-                           nullptr) ||
-                written == 0)
-                break;  // a closed pipe: the rest has nowhere to go
+                           nullptr)) {
+                failed_ = GetLastError();  // the rest has nowhere to go
+                if (failed_ == 0) failed_ = ERROR_WRITE_FAULT;
+            } else if (written == 0) {
+                failed_ = ERROR_WRITE_FAULT;
+            }
             done += written;
         }
         pending_.clear();
     }
 
+    // The system's error code of the first failed write; 0 while none failed.
+    DWORD Failed() const { return failed_; }
+
 private:
     HANDLE handle_;
     bool console_;
+    bool pipe_;
+    ULONGLONG flushed_ = 0;
     UINT codePage_;
     std::string pending_;
+    DWORD failed_ = 0;
 };
+
+// What asked the run to stop: the console event + 1, or PipeClosed; 0: none.
+constexpr LONG PipeClosed = 100;
+volatile LONG stopEvent = 0;
+// Set once the run is over, for a console that is being closed.
+HANDLE runOver = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+    InterlockedCompareExchange(&stopEvent, static_cast<LONG>(type) + 1, 0);
+    // Once this returns after the console closed, the system ends the
+    // process: it waits (the system allows 5 s) for the current row to end
+    // and the undo list to be put in place.
+    if (type == CTRL_CLOSE_EVENT && runOver) WaitForSingleObject(runOver, 4500);
+    return TRUE;
+}
+
+// Windows says ERROR_NO_DATA for a pipe whose reader has gone; Wine, on a
+// Unix pipe, ERROR_PIPE_NOT_CONNECTED.
+bool IsClosedPipe(DWORD error) {
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+AnsiString SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string message = n != 0 && text ? std::u16string(text, text + n) : std::u16string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u'.'))
+        message.pop_back();
+    const AnsiString code = "error " + std::to_string(error);
+    return message.empty() ? code : Utf16ToCp932(message) + " (" + code + ")";
+}
 
 class Win32Terminal : public Terminal {
 public:
     void Out(const AnsiString& line) override {
         ClearStatus();
         out_.Write(line + "\r\n", true);
+        Check();
     }
     void Err(const AnsiString& line) override {
         ClearStatus();
         // What stdout holds comes first: both may go to the same file.
         out_.Flush();
         err_.Write(line + "\r\n", false);
+        Check();
     }
     bool ErrIsTerminal() override { return err_.Console(); }
     void Status(const AnsiString& text) override {
@@ -95,9 +147,51 @@ public:
         line += "\r" + text;
         err_.Write(line, false);
         width_ = text.size();
+        Check();
+    }
+
+    void CatchStops() override {
+        runOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+        catching_ = true;
+    }
+    bool StopRequested() override { return stopEvent != 0; }
+    AnsiString StopCause() override {
+        switch (stopEvent) {
+        case CTRL_C_EVENT + 1: return "Ctrl+C";
+        case CTRL_BREAK_EVENT + 1: return "Ctrl+Break";
+        case CTRL_CLOSE_EVENT + 1: return "closing the console";
+        default: return AnsiString();
+        }
+    }
+    // A process ended by Ctrl+C ends with STATUS_CONTROL_C_EXIT; a closed
+    // pipe has no such code, and takes the system's error for it.
+    int StopStatus() override {
+        return stopEvent == PipeClosed ? ERROR_BROKEN_PIPE : static_cast<int>(0xC000013AL);
+    }
+    AnsiString WriteFailure() override {
+        out_.Flush();
+        Check();
+        return failure_;
+    }
+    void RunOver(bool) override {
+        out_.Flush();
+        if (runOver) SetEvent(runOver);
     }
 
 private:
+    // A closed pipe stops the run; any other failure is kept to be reported.
+    void Check() {
+        for (const auto& [stream, name] : {std::pair<Stream*, const char*>{&out_, "stdout"}, {&err_, "stderr"}}) {
+            const DWORD error = stream->Failed();
+            if (error == 0) continue;
+            if (IsClosedPipe(error)) {
+                if (catching_) InterlockedCompareExchange(&stopEvent, PipeClosed, 0);
+            } else if (failure_.empty()) {
+                failure_ = AnsiString("cannot write to ") + name + ": " + SystemMessage(error);
+            }
+        }
+    }
     void ClearStatus() {
         if (width_ == 0) return;
         err_.Write("\r" + AnsiString(width_, ' ') + "\r", false);
@@ -107,6 +201,8 @@ private:
     Stream err_{STD_ERROR_HANDLE};
     Stream out_{STD_OUTPUT_HANDLE};
     std::size_t width_ = 0;
+    bool catching_ = false;
+    AnsiString failure_;
 };
 
 }  // namespace

@@ -17,7 +17,20 @@ io=$work/io   # the streams of each run, outside what is compared
 mkdir -p "$io" "$work/t"
 cd "$work/t"
 
-kv() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
+# Now and then, on a loaded machine, Wine's loader loses its server before
+# the program starts ("wine client error"): the program never ran, and runs
+# once more.
+kv() {
+  [ -n "$runner" ] || { "$program" "$@"; return; }
+  local rc=0 try
+  for try in 1 2; do
+    rc=0
+    WINEDEBUG=-all "$runner" "$program" "$@" 2>"$io/wine-err.txt" || rc=$?
+    grep -q '^wine client error' "$io/wine-err.txt" || break
+  done
+  cat "$io/wine-err.txt" >&2
+  return "$rc"
+}
 
 # Everything under the work folder: path, mode, size, modification time, and
 # every extended attribute (the DOS attributes of Samba, Wine and Kovira).
@@ -34,13 +47,6 @@ refuse() {
   # A row that failed before may have changed the tree: each starts from the fixture.
   if [ "$before" != "$fixture" ]; then scramble; before=$(state); fi
   kv "$@" >"$io/out.txt" 2>"$io/err.txt" || rc=$?
-  # Now and then, on a loaded machine, Wine's loader loses its server before
-  # the program starts; the program then never ran, and runs once more.
-  if [ -n "$runner" ] && grep -q '^wine client error' "$io/err.txt"; then
-    echo "  (Wine lost its server before $name ran: once more)"
-    rc=0
-    kv "$@" >"$io/out.txt" 2>"$io/err.txt" || rc=$?
-  fi
   after=$(state)
   [ "$rc" -eq "$code" ] || { echo "FAIL $name: exit $rc, wanted $code"; ok=0; }
   if [ "$out" = "-" ]; then [ ! -s "$io/out.txt" ] || { echo "FAIL $name: stdout not empty"; ok=0; }
@@ -136,5 +142,13 @@ refuse record-empty-folder  2 - "FOLDER is given as an empty text"              
 refuse record-a-file        2 - "plain.txt is not a folder"                     record plain.txt -o new.csv
 refuse record-into-folder   2 - "out-folder"                                    record share -o out-folder
 refuse record-missing-dir   2 - "nowhere"                                       record share -o nowhere/new.csv
+
+# A full disk under the rows: said on stderr, exit 2.
+for args in "verify share.csv -b share" "--help"; do
+  rc=0
+  kv $args >/dev/full 2>"$io/err.txt" || rc=$?
+  cli_expect "full disk, ${args%% *}: exit status" 2 "$rc"
+  cli_grep "full disk, ${args%% *}: said" "$io/err.txt" "^kovira ${args%% *}: cannot write to stdout: "
+done
 
 cli_end
