@@ -16,6 +16,7 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/text/TextBlocks.h"
+#include "platform/ui/win32/Win32Dpi.h"
 #include "platform/ui/win32/Win32LogView.h"
 
 namespace {
@@ -508,6 +509,37 @@ TEST_F(LogViewTest, PaintsLinesOfAnyLengthAndBytes) {
         }
         EXPECT_EQ(shot.At(2, 2 * h), 0xFFFFFFu) << "d, after the selection";
     }
+}
+
+LONG FontHeight(HWND hwnd) {
+    LOGFONTW look = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof look, &look);
+    return look.lfHeight;
+}
+
+TEST_F(LogViewTest, TheFontIsTheMessageFontsHeightAtTheWindowsDpi) {
+    const UINT dpi = WindowDpi(hwnd_);
+    EXPECT_EQ(view_->Dpi(), dpi);
+    EXPECT_EQ(FontHeight(hwnd_), MessageFontAt(dpi).lfHeight);
+    const int lineHeight = view_->LineHeight();
+
+    // Another DPI: a new font, lines and cells measured anew.
+    view_->SetText("a\r\nb");
+    view_->SetDpi(2 * dpi);
+    EXPECT_EQ(FontHeight(hwnd_), MessageFontAt(2 * dpi).lfHeight);
+    EXPECT_GE(view_->LineHeight(), 2 * lineHeight - 1);
+    Snapshot shot(hwnd_);
+    ASSERT_TRUE(shot.Valid());
+    EXPECT_GT(shot.Ink(view_->LineHeight(), 2 * view_->LineHeight()), 0) << "line 1 drawn at the new height";
+
+    // A font the parent gave stays; the view's own follows the DPI behind it.
+    HFONT given = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(given), FALSE);
+    view_->SetDpi(dpi);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)), given);
+    SendMessageW(hwnd_, WM_SETFONT, 0, FALSE);
+    EXPECT_EQ(FontHeight(hwnd_), MessageFontAt(dpi).lfHeight);
+    EXPECT_EQ(view_->LineHeight(), lineHeight);
 }
 
 TEST_F(LogViewTest, RealPaintOfAShownWindowWithHugeLines) {

@@ -85,7 +85,7 @@ public:
 
 // How a control's text looks where it differs from its window's font.
 struct TFontLook {
-    int Height = 0;     // pixels; 0: the window's
+    int Height = 0;     // pixels at 96 dpi, scaled to the window's DPI; 0: the window's
     bool Bold = false;
     long Color = -1;    // 0x00BBGGRR; -1: the system's
 };

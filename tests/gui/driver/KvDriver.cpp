@@ -342,6 +342,28 @@ void DropOnto(HWND target, const std::vector<std::wstring>& paths) {
     PostMessageW(target, WM_DROPFILES, WPARAM(remote), 0);
 }
 
+// Tells the main window its DPI changed, as a move to another screen would:
+// the suggested rectangle (the window's own, scaled) lies in the program's
+// memory, where the message's pointer has to point.
+void TellDpiChanged(HWND main, int dpi) {
+    RECT r{};
+    GetWindowRect(main, &r);
+    r.right = r.left + MulDiv(r.right - r.left, dpi, 96);
+    r.bottom = r.top + MulDiv(r.bottom - r.top, dpi, 96);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!proc) Fail("cannot open the program's process");
+    void* remote = VirtualAllocEx(proc, nullptr, sizeof r, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    bool ok = remote && WriteProcessMemory(proc, remote, &r, sizeof r, &written) && written == sizeof r;
+    CloseHandle(proc);
+    if (!ok) Fail("cannot write the rectangle into the program");
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(remote), SMTO_ABORTIFHUNG, 5000, &ignored))
+        Fail("the main window does not answer WM_DPICHANGED");
+}
+
 DWORD TimeoutArg(const std::vector<std::wstring>& a, size_t i, DWORD fallback = 15000) {
     return i < a.size() ? DWORD(ToInt(a[i])) : fallback;
 }
@@ -393,12 +415,10 @@ const std::vector<Entry>& Commands() {
          [](auto&) { PostMessageW(MainOrFail(), WM_CLOSE, 0, 0); }},
         {"menu-items", "menu-items: prints the main menu, one item a line", 0,
          [](auto&) { Print(AskInProgram(MainOrFail(), kKvMenuDumpMessage)); }},
-        {"font", "font ID: prints the font of the main window's control ID: lfHeight tmHeight width-of-0", 1,
-         [](auto& a) {
-             HWND c = FindDescendant(MainOrFail(), ToInt(a[0]));
-             if (!c) Fail("no control " + ToUtf8(a[0]));
-             Print(AskInProgram(c, kKvFontMessage));
-         }},
+        {"font", "font ID [ms]: prints the font of control ID of the topmost window that has one: lfHeight tmHeight width-of-0", 1,
+         [](auto& a) { Print(AskInProgram(ControlOrFail(ToInt(a[0]), TimeoutArg(a, 1)), kKvFontMessage)); }},
+        {"dpi-changed", "dpi-changed DPI: sends the main window WM_DPICHANGED for DPI", 1,
+         [](auto& a) { TellDpiChanged(MainOrFail(), ToInt(a[0])); }},
         {"client-origin", "client-origin ID: prints the screen position (x y) of the client area of the main window's control ID", 1,
          [](auto& a) {
              HWND c = FindDescendant(MainOrFail(), ToInt(a[0]));

@@ -10,6 +10,7 @@
 #include <windowsx.h>
 
 #include "platform/win32/WideText.h"
+#include "Win32Dpi.h"
 
 namespace {
 
@@ -98,11 +99,47 @@ LogView* LogView::Of(HWND hwnd) {
 }
 
 LogView::LogView(HWND hwnd) : hwnd_(hwnd) {
-    ownFont_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                               Wide(Sjis("ＭＳ ゴシック")).c_str()));
-    font_ = ownFont_ ? ownFont_.get() : static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+    MakeOwnFont(WindowDpi(hwnd));
+    font_ = OwnFont();
     Measure();
+}
+
+// Fixed pitch, for the cells every line is laid out on (columns of a list
+// line up, a double-byte character is two of them); as high as the
+// system's message font at the window's DPI, the size the user chose for
+// text. The message font itself is proportional.
+void LogView::MakeOwnFont(UINT dpi) {
+    dpi_ = dpi;
+    ownFont_.reset(CreateFontW(MessageFontAt(dpi).lfHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                               Wide(Sjis("ＭＳ ゴシック")).c_str()));
+}
+
+HFONT LogView::OwnFont() const {
+    return ownFont_ ? ownFont_.get() : static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+}
+
+void LogView::SetDpi(UINT dpi) {
+    if (dpi == dpi_) return;
+    const bool own = font_ == OwnFont();
+    MakeOwnFont(dpi);
+    if (own) UseFont(OwnFont(), true);
+}
+
+void LogView::UseFont(HFONT font, bool redraw) {
+    font_ = font;
+    Measure();
+    top_ = std::min(top_, MaxTop());
+    left_ = std::min(left_, MaxLeft());
+    UpdateScrollBars();
+    if (hasCaret_) {
+        // The caret takes the new line height.
+        DestroyCaret();
+        CreateCaret(hwnd_, nullptr, CaretWidth(), lineHeight_);
+        PlaceCaret();
+        ShowCaret(hwnd_);
+    }
+    if (redraw) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 LRESULT CALLBACK LogView::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -241,19 +278,10 @@ LRESULT LogView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_SETFONT:
-        font_ = wParam ? reinterpret_cast<HFONT>(wParam) : ownFont_.get();
-        Measure();
-        top_ = std::min(top_, MaxTop());
-        left_ = std::min(left_, MaxLeft());
-        UpdateScrollBars();
-        if (hasCaret_) {
-            // The caret takes the new line height.
-            DestroyCaret();
-            CreateCaret(hwnd_, nullptr, CaretWidth(), lineHeight_);
-            PlaceCaret();
-            ShowCaret(hwnd_);
-        }
-        if (LOWORD(lParam)) InvalidateRect(hwnd_, nullptr, FALSE);
+        UseFont(wParam ? reinterpret_cast<HFONT>(wParam) : OwnFont(), LOWORD(lParam) != 0);
+        return 0;
+    case WM_DPICHANGED_AFTERPARENT:
+        SetDpi(WindowDpi(hwnd_));
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);

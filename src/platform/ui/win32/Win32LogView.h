@@ -5,8 +5,9 @@
 // costs its bytes and nothing per line in the window.
 //
 // Window class LogView::ClassName (a Unicode window). What it does:
-// - fixed-pitch "ＭＳ ゴシック" 13 px, Shift_JIS character set (WM_SETFONT
-//   replaces it), white background; long lines scroll sideways;
+// - fixed-pitch "ＭＳ ゴシック" as high as the system's message font at the
+//   window's DPI, made again when the DPI changes, Shift_JIS character set
+//   (WM_SETFONT replaces it), white background; long lines scroll sideways;
 // - both scroll bars with 32-bit positions, and the mouse wheel;
 // - it selects as a read-only edit box (LogSelection): a caret while it has
 //   the focus; characters by click, drag and Shift+click, a word by double
@@ -71,6 +72,12 @@ public:
     std::size_t TopLine() const { return top_; }
     std::size_t LeftCell() const { return left_; }
 
+    // The DPI the view's own font is made for. SetDpi makes it anew for
+    // another (the main window's WM_DPICHANGED; WM_DPICHANGED_AFTERPARENT
+    // does it by itself) and redraws.
+    UINT Dpi() const { return dpi_; }
+    void SetDpi(UINT dpi);
+
     // Sizes of the text in the window, in pixels.
     int LineHeight() const { return lineHeight_; }
     int CellWidth() const { return cellWidth_; }
@@ -82,6 +89,9 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    void MakeOwnFont(UINT dpi);
+    HFONT OwnFont() const;
+    void UseFont(HFONT font, bool redraw);
     void Changed(Follow follow);
     void Measure();
     void Paint(HDC dc, const RECT& area);
@@ -129,6 +139,7 @@ private:
     Bar vertical_, horizontal_;
     UniqueFont ownFont_;
     HFONT font_ = nullptr;
+    UINT dpi_ = 96;
     int lineHeight_ = 16;
     int cellWidth_ = 8;
     int clientWidth_ = 0;

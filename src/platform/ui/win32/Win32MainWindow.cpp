@@ -33,8 +33,8 @@ void RegisterMainClass(HINSTANCE instance, WNDPROC proc, int iconId) {
 
 // The main window has no template: it makes its log when the form's memo
 // asks for its peer. The log is our own view (fixed pitch "ＭＳ ゴシック"
-// 13 px, read-only, both scroll bars; long lines scroll sideways), which
-// holds a million lines as cheaply as their bytes.
+// at the message font's height, read-only, both scroll bars; long lines
+// scroll sideways), which holds a million lines as cheaply as their bytes.
 class MainWindowBinder : public ControlBinder {
 public:
     using ControlBinder::ControlBinder;
@@ -75,6 +75,16 @@ LRESULT MainWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Layout();
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another DPI (or its scale changed): the size
+        // the system suggests, and the log's text at the new DPI.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (LogView* log = LogView::Of(child)) log->SetDpi(LOWORD(wParam));
+        return 0;
+    }
     case WM_SETFOCUS:
         if (HWND log = GetWindow(hwnd_, GW_CHILD)) SetFocus(log);
         return 0;

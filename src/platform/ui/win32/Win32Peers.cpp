@@ -1,5 +1,6 @@
 #include "Win32Peers.h"
 
+#include "Win32Dpi.h"
 #include "Win32LogView.h"
 #include "Win32Window.h"
 
@@ -395,7 +396,7 @@ void ControlBinder::ApplyFont(TControl& control, Win32Peer& peer, HWND hwnd) {
     HFONT base = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
     if (!base || !GetObjectW(base, sizeof look, &look)) return;
     if (control.Font.Height != 0) {
-        look.lfHeight = -control.Font.Height;
+        look.lfHeight = -ScaledToDpi(control.Font.Height, WindowDpi(hwnd));
         look.lfWidth = 0;
     }
     if (control.Font.Bold) look.lfWeight = FW_BOLD;
