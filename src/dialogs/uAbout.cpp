@@ -1,12 +1,11 @@
 #include "uAbout.h"
 
+#include "FormTexts.h"
 #include "Global.h"
 #include "platform/text/Cp932.h"
+#include "resources/RcTexts.h"
 #include "resources/resource.h"
 
-namespace {
-const char* const VersionDesignText = "Version ";
-}
 
 TAboutBox::TAboutBox(TForm*)
     : TForm(IDD_ABOUTBOX),
@@ -20,15 +19,9 @@ TAboutBox::TAboutBox(TForm*)
       Label2(IDC_ABOUT_LABEL2),
       HTLabel2(IDC_HTLABEL2),
       OKButton(mb::IdOk) {
-    Caption = Sjis("バージョン情報");
-    ProductName.SetText("Kovira");
     ProductName.Font.Height = 19;
     ProductName.Font.Bold = true;
     ProductName.Font.Color = 0xFF0000;  // blue, as 0x00BBGGRR
-    Version.SetText(VersionDesignText);
-    Label1.SetText("Support Page :");
-    Label2.SetText("E-Mail :");
-    OKButton.SetText("OK");
     OKButton.Owner = this;
     OKButton.ModalResult = mrOk;
     DefaultButton = &OKButton;  // no cancel button: Esc does not close the box
@@ -37,13 +30,15 @@ TAboutBox::TAboutBox(TForm*)
                         static_cast<TControl*>(&HTLabel1), &Label2, static_cast<TControl*>(&HTLabel2),
                         static_cast<TControl*>(&OKButton)})
         Register(*c);
+    TakeResourceTexts(*this);
     FormCreate();
 }
 
 void TAboutBox::FormCreate() {
     HTLabel1.SetText(Global->SupportUrl);
     HTLabel2.SetText(Global->MailAddress);
-    Version.SetText(AnsiString(VersionDesignText) + GetProductVersion());
+    // The template's text, "Version ", goes before the number.
+    Version.SetText(RcString(IDD_ABOUTBOX, IDC_VERSION) + GetProductVersion());
     Copyright.SetText(GetLegalCopyright());
 }
 

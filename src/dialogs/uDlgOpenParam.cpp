@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "FormTexts.h"
 #include "SelectFolder.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 #include "settings/AttributeTable.h"
+#include "resources/RcTexts.h"
 #include "resources/resource.h"
 
 namespace {
 
-std::vector<AnsiString> PolicyItems() {
-    return {Sjis("リスト通りに復元"), Sjis("変更しない"), Sjis("全てON"), Sjis("全てOFF")};
-}
+// The four buttons of an attribute's group, in the template after it.
+std::vector<AnsiString> PolicyItems(int group) { return RcStrings(IDD_OPENWITHPARAM, group + 1, 4); }
 
 // The radio items are ordered automatic, relative, absolute; ListType
 // counts automatic, absolute, relative.
@@ -105,7 +106,7 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
       Label2(IDC_LABEL2),
       Memo_FileInfo(IDC_MEMO_FILEINFO),
       RadioGroup_ListType(IDC_RADIOGROUP_LISTTYPE, IDC_RADIOGROUP_LISTTYPE + 1,
-                          {Sjis("自動"), Sjis("相対パス"), Sjis("絶対パス（フルパス）")}),
+                          RcStrings(IDD_OPENWITHPARAM, IDC_RADIOGROUP_LISTTYPE + 1, 3)),
       GroupBox_Conv(IDC_GROUPBOX_CONV),
       CheckBox_BasePath(IDC_CHECKBOX_BASEPATH),
       Edit_BasePath(IDC_EDIT_BASEPATH),
@@ -125,72 +126,44 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
       UpDown_Attribute(IDC_UPDOWN_ATTRIBUTE, 1, 100),
       Label5(IDC_LABEL5),
       CheckBox_AutoQuit(IDC_CHECKBOX_AUTOQUIT),
-      RadioGroup_R(IDC_RADIOGROUP_R, IDC_RADIOGROUP_R + 1, PolicyItems()),
-      RadioGroup_S(IDC_RADIOGROUP_S, IDC_RADIOGROUP_S + 1, PolicyItems()),
-      RadioGroup_H(IDC_RADIOGROUP_H, IDC_RADIOGROUP_H + 1, PolicyItems()),
-      RadioGroup_A(IDC_RADIOGROUP_A, IDC_RADIOGROUP_A + 1, PolicyItems()),
-      RadioGroup_C(IDC_RADIOGROUP_C, IDC_RADIOGROUP_C + 1, PolicyItems()),
-      RadioGroup_E(IDC_RADIOGROUP_E, IDC_RADIOGROUP_E + 1, PolicyItems()),
+      RadioGroup_R(IDC_RADIOGROUP_R, IDC_RADIOGROUP_R + 1, PolicyItems(IDC_RADIOGROUP_R)),
+      RadioGroup_S(IDC_RADIOGROUP_S, IDC_RADIOGROUP_S + 1, PolicyItems(IDC_RADIOGROUP_S)),
+      RadioGroup_H(IDC_RADIOGROUP_H, IDC_RADIOGROUP_H + 1, PolicyItems(IDC_RADIOGROUP_H)),
+      RadioGroup_A(IDC_RADIOGROUP_A, IDC_RADIOGROUP_A + 1, PolicyItems(IDC_RADIOGROUP_A)),
+      RadioGroup_C(IDC_RADIOGROUP_C, IDC_RADIOGROUP_C + 1, PolicyItems(IDC_RADIOGROUP_C)),
+      RadioGroup_E(IDC_RADIOGROUP_E, IDC_RADIOGROUP_E + 1, PolicyItems(IDC_RADIOGROUP_E)),
       StaticText1(IDC_STATICTEXT1) {
-    Caption = Sjis("ファイルリストをパラメータを指定して開く");
 
     // Design state, before any handler is attached.
-    OKBtn.SetText(Sjis("復元開始(&O)"));
     OKBtn.Owner = this;
     OKBtn.ModalResult = mrOk;
-    CancelBtn.SetText(Sjis("キャンセル(&L)"));
     CancelBtn.Owner = this;
     CancelBtn.ModalResult = mrCancel;
     DefaultButton = &OKBtn;
     CancelButton = &CancelBtn;
-    Button_SetDefault.SetText(Sjis("デフォルトに戻す(&D)"));
 
-    Label1.SetText(Sjis("ファイル名(&F)"));
-    Button_FileList.SetText(Sjis("･･･"));
-    Button_GetInfo.SetText(Sjis("ファイル情報の取得(&G)"));
-    Label2.SetText(Sjis("対象ファイルの情報"));
 
-    RadioGroup_ListType.SetText(Sjis("リストの種類(&M)"));
     RadioGroup_ListType.SetItemIndex(0);
-    GroupBox_Conv.SetText(Sjis("パスの変換（通常は設定しません）"));
-    CheckBox_BasePath.SetText(Sjis("ベースパス指定（相対パス時のみ）(&B)"));
     Edit_BasePath.SetEnabled(false);
-    Button_BasePath.SetText(Sjis("･･･"));
     Button_BasePath.SetEnabled(false);
-    CheckBox_ConvPath.SetText(Sjis("パス変換（絶対パス時のみ）(&C)"));
     Edit_SrcPath.SetEnabled(false);
-    Label3.SetText(Sjis("↓"));
     Label3.Font.Height = 19;
     Label3.Font.Bold = true;
     Edit_ConvPath.SetEnabled(false);
-    Button_ConvDest.SetText(Sjis("･･･"));
     Button_ConvDest.SetEnabled(false);
 
-    CheckBox_Header.SetText(Sjis("ヘッダ行がない（１行目からリスト）(&N)"));
-    CheckBox_FileColManSet.SetText(Sjis("パスを含むファイル名の列を手動設定(&F)"));
     Edit_FileColManSet.SetText("1");
     Edit_FileColManSet.SetEnabled(false);
     UpDown_File.SetPosition(1);
     UpDown_File.SetEnabled(false);
-    Label4.SetText(Sjis("列目"));
-    CheckBox_AtbColManSet.SetText(Sjis("属性の列を手動設定(&A)"));
     Edit_AtbColManSet.SetText("1");
     Edit_AtbColManSet.SetEnabled(false);
     UpDown_Attribute.SetPosition(1);
     UpDown_Attribute.SetEnabled(false);
-    Label5.SetText(Sjis("列目"));
-    CheckBox_AutoQuit.SetText(Sjis("変換終了後に自動的にアプリケーションを終了する(&Q)"));
 
-    RadioGroup_R.SetText(Sjis("書込み禁止(&R)"));
-    RadioGroup_S.SetText(Sjis("システム(&S)"));
-    RadioGroup_H.SetText(Sjis("隠し(&H)"));
-    RadioGroup_A.SetText(Sjis("アーカイブ(&A)"));
-    RadioGroup_C.SetText(Sjis("圧縮(&C)"));
-    RadioGroup_E.SetText(Sjis("暗号化(&E)"));
     for (TRadioGroup* group : {&RadioGroup_R, &RadioGroup_S, &RadioGroup_H, &RadioGroup_A, &RadioGroup_C,
                                &RadioGroup_E})
         group->SetItemIndex(0);
-    StaticText1.SetText(Sjis("リストに含まれるファイル以外の属性は変更されません"));
 
     OpenDialog_ListFile.Filter = Sjis("全てのファイル(*.*)|*.*");
     // A list is only read: "open as read-only" would mean nothing.
@@ -210,14 +183,14 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
 
     // Tabs in display order; the first one shows on opening.
     PageControl1.Pages = {
-        {Sjis("ファイルリスト"), {&Label1, &Edit_FileList, &Button_FileList, &Button_GetInfo, &Label2, &Memo_FileInfo}},
-        {Sjis("リストの種類"),
+        {RcString(IDS_PAGE_FILELIST), {&Label1, &Edit_FileList, &Button_FileList, &Button_GetInfo, &Label2, &Memo_FileInfo}},
+        {RcString(IDS_PAGE_LISTTYPE),
          {&RadioGroup_ListType, &GroupBox_Conv, &CheckBox_BasePath, &Edit_BasePath, &Button_BasePath,
           &CheckBox_ConvPath, &Edit_SrcPath, &Label3, &Edit_ConvPath, &Button_ConvDest}},
-        {Sjis("リストの詳細"),
+        {RcString(IDS_PAGE_LISTDETAILS),
          {&CheckBox_Header, &CheckBox_FileColManSet, &Edit_FileColManSet, &UpDown_File, &Label4,
           &CheckBox_AtbColManSet, &Edit_AtbColManSet, &UpDown_Attribute, &Label5, &CheckBox_AutoQuit}},
-        {Sjis("属性の詳細"),
+        {RcString(IDS_PAGE_ATTRIBUTES),
          {&RadioGroup_R, &RadioGroup_S, &RadioGroup_H, &RadioGroup_A, &RadioGroup_C, &RadioGroup_E, &StaticText1}},
     };
     PageControl1.SetActivePage(0);
@@ -234,6 +207,7 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
              &RadioGroup_S, &RadioGroup_A, &RadioGroup_C, &RadioGroup_E, &StaticText1, &Button_SetDefault, &OKBtn,
              &CancelBtn})
         Register(*c);
+    TakeResourceTexts(*this);
 
     FormCreate();
     LoadControls();

@@ -8,6 +8,7 @@
 #define IDR_ACCEL 101
 #define IDC_MEMO_RESULT 1001
 #define IDM_FILE1 40000
+#define IDM_HELP1 40009
 #define IDM_M1 40001
 #define IDM_O1 40002
 #define IDM_P1 40003
@@ -54,6 +55,10 @@
 #define IDC_RADIOGROUP_C 2060  /* items 2061-2064 */
 #define IDC_RADIOGROUP_E 2065  /* items 2066-2069 */
 #define IDC_STATICTEXT1 2070
+#define IDS_PAGE_FILELIST 2100  /* the tabs' names, in the string table */
+#define IDS_PAGE_LISTTYPE 2101
+#define IDS_PAGE_LISTDETAILS 2102
+#define IDS_PAGE_ATTRIBUTES 2103
 
 // About box
 #define IDD_ABOUTBOX 300

@@ -5,6 +5,7 @@
 
 #include "RunViews.h"
 #include "dialogs/Global.h"
+#include "dialogs/FormTexts.h"
 #include "dialogs/SelectFolder.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uDlgOpenParam.h"
@@ -35,18 +36,19 @@ private:
 TMainForm::TMainForm()
     : TForm(IDR_MAINMENU),
       Memo_Result(IDC_MEMO_RESULT),
-      File1(IDM_FILE1, Sjis("ファイル(&F)")),
-      M1(IDM_M1, Sjis("ファイルリスト作成...(&M)"), [this] { Guarded(&TMainForm::M1Click); }),
-      O1(IDM_O1, Sjis("ファイルリストを開いて属性復元...(&O)"), [this] { Guarded(&TMainForm::O1Click); }),
-      P1(IDM_P1, Sjis("ファイルリストをパラメータ指定して開く...(&P)"), [this] { Guarded(&TMainForm::P1Click); }),
-      V1(IDM_V1, Sjis("ファイルリストと照合...(&V)"), [this] { Guarded(&TMainForm::V1Click); }),
-      R1(IDM_R1, Sjis("属性復元の再実行(&R)"), [this] { Guarded(&TMainForm::R1Click); }),
-      N1(IDM_N1, Sjis("終了(&X)"), [this] { Guarded(&TMainForm::N1Click); }),
-      Help2(IDM_HELP2, Sjis("HTMLヘルプ(&H)"), [this] { Help2Click(); }),
-      About1(IDM_ABOUT1, Sjis("バージョン情報(&A)"), [this] { Guarded(&TMainForm::About1Click); }) {
+      File1(IDM_FILE1, {}),
+      M1(IDM_M1, {}, [this] { Guarded(&TMainForm::M1Click); }),
+      O1(IDM_O1, {}, [this] { Guarded(&TMainForm::O1Click); }),
+      P1(IDM_P1, {}, [this] { Guarded(&TMainForm::P1Click); }),
+      V1(IDM_V1, {}, [this] { Guarded(&TMainForm::V1Click); }),
+      R1(IDM_R1, {}, [this] { Guarded(&TMainForm::R1Click); }),
+      N1(IDM_N1, {}, [this] { Guarded(&TMainForm::N1Click); }),
+      Help2(IDM_HELP2, {}, [this] { Help2Click(); }),
+      About1(IDM_ABOUT1, {}, [this] { Guarded(&TMainForm::About1Click); }) {
     Caption = "Kovira";
     Register(Memo_Result);
     MenuItems = {&File1, &M1, &O1, &P1, &V1, &R1, &N1, &Help2, &About1};
+    TakeResourceTexts(*this);
     OpenDialog_Default.Filter = Sjis("全てのファイル(*.*)|*.*");
     // A list is only read: "open as read-only" would mean nothing.
     OpenDialog_Default.HideReadOnly = true;
