@@ -4,6 +4,8 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/Forms.h"
+#include "resources/RcTexts.h"
+#include "resources/resource.h"
 
 namespace {
 // The shell's initial-folder buffer holds a path of the ANSI limit (MAX_PATH
@@ -12,6 +14,6 @@ constexpr std::size_t PickerPathBytes = 259;
 }  // namespace
 
 AnsiString SelectFolder(const AnsiString& initialFolder, TForm* owner) {
-    return Ui().BrowseForFolder(Sjis("指定ディレクトリ以下の全ファイルをリスト出力"),
+    return Ui().BrowseForFolder(RcString(IDS_FOLDER_PICKER_TITLE),
                                 CutToBytes(initialFolder, PickerPathBytes), owner);
 }

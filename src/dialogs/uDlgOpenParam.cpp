@@ -53,7 +53,7 @@ std::int32_t ColumnSetting(const TCheckBox& box, const TEdit& edit) {
     if (!box.Checked()) return -1;
     const AnsiString text = edit.Text();
     const std::int32_t number = StrToInt(text);
-    if (number < 1) throw Exception(FormatOne(Sjis("'%s' は 1 以上の整数ではありません"), text));
+    if (number < 1) throw Exception(FormatOne(RcString(IDS_NOT_POSITIVE), text));
     return number - 1;
 }
 
@@ -165,7 +165,7 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
                                &RadioGroup_E})
         group->SetItemIndex(0);
 
-    OpenDialog_ListFile.Filter = Sjis("全てのファイル(*.*)|*.*");
+    OpenDialog_ListFile.Filter = RcString(IDS_ALL_FILES_FILTER);
     // A list is only read: "open as read-only" would mean nothing.
     OpenDialog_ListFile.HideReadOnly = true;
 

@@ -5,6 +5,8 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/Forms.h"
+#include "resources/RcTexts.h"
+#include "resources/resource.h"
 
 RestoreLogView::RestoreLogView(TMemo& log, TForm* window) : log_(log), window_(window) {
     if (window_) caption_ = window_->Caption;
@@ -36,18 +38,17 @@ void RestoreLogView::Breathe() { Application->ProcessMessages(); }
 void RestoreLogView::RowLogged(const AnsiString& line) { log_.AddLine(line); }
 
 void RestoreLogView::CryptFailed(std::uint32_t error) {
-    Application->MessageBox("Error No.: " + std::to_string(error), Application->Title, mb::Ok);
+    Application->MessageBox(FormatOne(RcString(IDS_CRYPT_ERROR), std::to_string(error)), Application->Title, mb::Ok);
 }
 
 namespace {
 // Long walks add a second line with the number of rows so far, so the user
 // sees the walk is alive.
 AnsiString WalkText(std::size_t rows) {
-    AnsiString text = Sjis("ファイリストを作成中です。しばらくお待ちください。");
+    AnsiString text = RcString(IDS_WALKING);
     if (rows != 0) {
         text += "\r\n";
-        text += IntToStr(static_cast<long long>(rows));
-        text += Sjis(" 件");
+        text += FormatOne(RcString(IDS_WALK_ROWS), IntToStr(static_cast<long long>(rows)));
     }
     return text;
 }
@@ -63,41 +64,46 @@ void WalkLogView::Show(std::size_t rows) {
 
 void WalkLogView::Breathe() { Application->ProcessMessages(); }
 
+namespace {
+AnsiString Counted(int textId, long long count) { return FormatOne(RcString(textId), IntToStr(count)); }
+}  // namespace
+
 void ShowRunError(const AnsiString& place, const AnsiString& message) {
-    Application->MessageBox(Sjis("エラー発生場所 : ") + place + "\r\n" + Sjis("エラーの種類 : ") + message,
-                            Sjis("エラー"), mb::Ok | mb::IconError);
+    // Two texts, not one with two "%s": a place may itself hold a "%s".
+    Application->MessageBox(RcString(IDS_ERROR_PLACE) + place + "\r\n" + RcString(IDS_ERROR_KIND) + message,
+                            RcString(IDS_ERROR_CAPTION), mb::Ok | mb::IconError);
 }
 
 void ShowRestoreSummary(int okCount, int ngCount) {
     AnsiString text;
     unsigned icon;
     if (ngCount == 0) {
-        text = Sjis("属性の復元が正常に終了しました。\n\n") + Sjis("正常処理ファイル数: ") + IntToStr(okCount);
+        text = RcString(IDS_RESTORE_DONE) + "\n\n" + Counted(IDS_RESTORE_OK_COUNT, okCount);
         icon = mb::IconInformation;
     } else {
-        text = Sjis("リスト中にエラーがありました。\n\n") + Sjis("正常処理ファイル数: ") + IntToStr(okCount) + "\n" +
-               Sjis("エラーファイル数: ") + IntToStr(ngCount);
+        text = RcString(IDS_RESTORE_ERRORS) + "\n\n" + Counted(IDS_RESTORE_OK_COUNT, okCount) + "\n" +
+               Counted(IDS_RESTORE_NG_COUNT, ngCount);
         icon = mb::IconWarning;
     }
-    Application->MessageBox(text, Sjis("復元完了"), mb::Ok | icon);
+    Application->MessageBox(text, RcString(IDS_RESTORE_CAPTION), mb::Ok | icon);
 }
 
 void ShowVerifySummary(int matchCount, int otherCount) {
     AnsiString text;
     unsigned icon;
     if (otherCount == 0) {
-        text = Sjis("リストと一致しました。\n\n") + Sjis("一致ファイル数: ") + IntToStr(matchCount);
+        text = RcString(IDS_VERIFY_MATCHED) + "\n\n" + Counted(IDS_VERIFY_MATCH_COUNT, matchCount);
         icon = mb::IconInformation;
     } else {
-        text = Sjis("リストと一致しないファイルがありました。\n\n") + Sjis("一致ファイル数: ") + IntToStr(matchCount) +
-               "\n" + Sjis("不一致ファイル数: ") + IntToStr(otherCount);
+        text = RcString(IDS_VERIFY_DIFFERED) + "\n\n" + Counted(IDS_VERIFY_MATCH_COUNT, matchCount) + "\n" +
+               Counted(IDS_VERIFY_OTHER_COUNT, otherCount);
         icon = mb::IconWarning;
     }
-    Application->MessageBox(text, Sjis("照合完了"), mb::Ok | icon);
+    Application->MessageBox(text, RcString(IDS_VERIFY_CAPTION), mb::Ok | icon);
 }
 
 void InitFileListSaveDialog(TSaveDialog& dialog) {
-    dialog.Filter = Sjis("リストファイル（相対パス）|*.csv;*.txt|リストファイル（絶対パス）|*.csv;*.txt");
+    dialog.Filter = RcString(IDS_LIST_FILES_FILTER);
     dialog.DefaultExt = "csv";
     dialog.Title.clear();
     dialog.OverwritePrompt = true;

@@ -13,6 +13,7 @@
 #include "filelist/FolderWalk.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/Cp932.h"
+#include "resources/RcTexts.h"
 #include "resources/resource.h"
 #include "restore/RestoreRun.h"
 #include "settings/Switches.h"
@@ -49,7 +50,7 @@ TMainForm::TMainForm()
     Register(Memo_Result);
     MenuItems = {&File1, &M1, &O1, &P1, &V1, &R1, &N1, &Help2, &About1};
     TakeResourceTexts(*this);
-    OpenDialog_Default.Filter = Sjis("全てのファイル(*.*)|*.*");
+    OpenDialog_Default.Filter = RcString(IDS_ALL_FILES_FILTER);
     // A list is only read: "open as read-only" would mean nothing.
     OpenDialog_Default.HideReadOnly = true;
     InitFileListSaveDialog(SaveDialog_FileList);
@@ -170,12 +171,12 @@ void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
     // Handed over, not copied: the log shows the list's own blocks, the
     // only copy of the list in memory, however large the list.
     if (!Memo_Result.SetMemoBlocks(std::make_shared<const TextBlocks>(std::move(outcome.List))))
-        Memo_Result.SetText(Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"));
+        Memo_Result.SetText(RcString(IDS_LIST_TOO_LARGE));
     // The list file holds the list alone; the log names after it the
     // folders whose contents are missing from it.
     if (!outcome.UnreadableFolders.empty()) {
-        Memo_Result.AddLine(Sjis("読み取れなかったフォルダ数: ") +
-                            IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())));
+        Memo_Result.AddLine(FormatOne(RcString(IDS_UNREADABLE_FOLDERS),
+                                      IntToStr(static_cast<long long>(outcome.UnreadableFolders.size()))));
         for (const AnsiString& folder : outcome.UnreadableFolders) Memo_Result.AddLine("  " + folder);
     }
 
@@ -243,14 +244,14 @@ void TMainForm::WMDropFiles(const std::vector<AnsiString>& paths) {
     const AnsiString& path = paths.front();
     const std::uint32_t attributes = Files().GetAttributes(path);
     const bool isFolder = attributes == fileattr::Invalid || (attributes & fileattr::Directory) != 0;
-    const AnsiString& caption = Sjis("ドロップ内容の確認");
+    const AnsiString& caption = RcString(IDS_DROP_CAPTION);
     const unsigned flags = mb::OkCancel | mb::IconQuestion | mb::DefButton1;
     if (isFolder) {
-        const AnsiString text = Sjis("ドロップされたフォルダ ") + path + Sjis(" 内の全ファイルをリストにします");
+        const AnsiString text = FormatOne(RcString(IDS_DROP_FOLDER), path);
         if (Application->MessageBox(text, caption, flags) == mb::IdOk) MakeFileList(path);
         return;
     }
-    const AnsiString text = Sjis("ドロップされたファイル ") + path + Sjis(" を元に属性を復元します");
+    const AnsiString text = FormatOne(RcString(IDS_DROP_FILE), path);
     if (Application->MessageBox(text, caption, flags) != mb::IdOk) return;
     Options->SetDefaults();
     Options->ListFile = path;

@@ -93,6 +93,20 @@ TEST_F(RestoreRunTest, MissingFileLineAndTheWarningBox) {
     EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok | mb::IconWarning);
 }
 
+// A failed encryption call is told in a box of its own, with its code,
+// before the run goes on to its summary.
+TEST_F(RestoreRunTest, AFailedEncryptionCallShowsItsCode) {
+    fs.AddFile("C:\\lists\\a.txt", 0x20);
+    fs.SetEncryptResult(CryptOutcome::Failed, 5);
+    WriteList(RelativeHeader() + Row("a.txt", "a.txt", "AE"));
+    Run();
+    ASSERT_EQ(ui.MessageBoxes.size(), 2u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, "Error No.: 5");
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, "Kovira");
+    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok);
+    EXPECT_EQ(ui.MessageBoxes[1].Caption, Sjis("復元完了"));
+}
+
 TEST_F(RestoreRunTest, AutoQuitClosesTheWindowWithoutABox) {
     options.AutoQuit = true;
     fs.AddFile("C:\\lists\\a.txt", 0x20);
