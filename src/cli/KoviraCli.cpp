@@ -24,7 +24,7 @@
 namespace {
 
 const char* const Usage =
-    "Usage: kovira record FOLDER -o LIST [--absolute]\n"
+    "Usage: kovira record FOLDER -o LIST [--absolute] [--exclude=PATTERN] [-x]\n"
     "       kovira restore LIST [OPTIONS] [--undo UNDO] [/SWITCH...]\n"
     "       kovira verify LIST [OPTIONS] [/SWITCH...]\n"
     "       kovira diff OLD NEW\n"
@@ -34,6 +34,10 @@ const char* const Usage =
     "  -o, --output=LIST       the list file to write (replaced when it exists)\n"
     "      --absolute          full paths in the list (default: paths below FOLDER)\n"
     "      --relative          paths below FOLDER (the default)\n"
+    "      --exclude=PATTERN   leave out what matches (repeatable): a glob (* ? [..])\n"
+    "                          on the name, or on the path below FOLDER when it\n"
+    "                          holds a /; a folder left out is not entered\n"
+    "  -x, --one-file-system   do not enter folders of other mounted file systems\n"
     "\n"
     "restore  sets the attributes of every object the list names.\n"
     "  -b, --base=FOLDER       folder that relative paths start from\n"
@@ -260,24 +264,34 @@ void ApplyPolicyLetters(const AnsiString& command, const AnsiString& option, con
     for (const auto policyOf : named) attributes.*policyOf = policy;
 }
 
-enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear };
+enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear, OptExclude };
 
 enum class ListRun { Restore, Verify };
 
 int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'}, {"absolute", no_argument, nullptr, OptAbsolute},
-        {"relative", no_argument, nullptr, OptRelative}, {nullptr, 0, nullptr, 0}};
+        {"relative", no_argument, nullptr, OptRelative}, {"exclude", required_argument, nullptr, OptExclude},
+        {"one-file-system", no_argument, nullptr, 'x'}, {nullptr, 0, nullptr, 0}};
     ArgVector argv(args);
     AnsiString output;
     ListKind kind = ListKind::Relative;
+    WalkChoice choice;
+#ifdef _WIN32
+    choice.IgnoreCase = true;  // as Windows compares names
+#endif
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "o:", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "o:x", longOptions, nullptr)) != -1;) {
         switch (c) {
         case 'o': output = optarg; break;
         case OptAbsolute: kind = ListKind::Absolute; break;
         case OptRelative: kind = ListKind::Relative; break;
+        case OptExclude:
+            if (AnsiString(optarg).empty()) throw Unusable{climsg::EmptyValue("record", "--exclude")};
+            choice.Exclude.push_back(optarg);
+            break;
+        case 'x': choice.OneFileSystem = true; break;
         default: throw Unusable{"kovira record: unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
         }
     }
@@ -296,7 +310,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     FileListOutcome outcome;
     terminal.CatchStops();
     try {
-        outcome = CreateFileList(files, view, kind, folder, listFile);
+        outcome = CreateFileList(files, view, kind, folder, listFile, TextBlocks::DefaultBlockBytes, choice);
     } catch (const Exception& e) {
         view.Finish();
         throw Unusable{"kovira record: " + e.Message};
@@ -307,6 +321,9 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
         return terminal.StopStatus();
     }
     terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + listFile);
+    // Left out by choice: said, and no failure.
+    if (outcome.ExcludedEntries != 0) terminal.Err(climsg::Excluded(outcome.ExcludedEntries));
+    if (outcome.OtherFileSystems != 0) terminal.Err(climsg::OtherFileSystems(outcome.OtherFileSystems));
     int code = ExitDone;
     if (!outcome.UnreadableFolders.empty()) {
         terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())) +

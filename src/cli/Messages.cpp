@@ -72,4 +72,14 @@ AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile) {
     return Prefix("record") + "stopped by " + cause + "; no list was saved, " + listFile + " is as it was";
 }
 
+AnsiString Excluded(std::size_t entries) {
+    return "kovira: " + IntToStr(static_cast<long long>(entries)) +
+           " entries left out by --exclude (a folder with all it holds)";
+}
+
+AnsiString OtherFileSystems(std::size_t folders) {
+    return "kovira: " + IntToStr(static_cast<long long>(folders)) +
+           " folders of other file systems listed but not entered (-x)";
+}
+
 }  // namespace climsg

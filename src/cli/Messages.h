@@ -36,4 +36,8 @@ AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int ro
 // A walk stopped by `cause`: no list was saved.
 AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile);
 
+// What record left out by choice.
+AnsiString Excluded(std::size_t entries);
+AnsiString OtherFileSystems(std::size_t folders);
+
 }  // namespace climsg

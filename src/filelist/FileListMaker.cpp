@@ -4,13 +4,16 @@
 #include "engine/ListFormat.h"
 
 FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
-                               const AnsiString& listFile, std::size_t blockBytes) {
+                               const AnsiString& listFile, std::size_t blockBytes, const WalkChoice& choice) {
     const AnsiString rootPath = filelist::MakeRootPath(folder);
     FileListOutcome outcome;
     outcome.List = TextBlocks(blockBytes);
     outcome.List.AppendRow(listformat::HeaderLine(kind) + "\r\n");
     filelist::FolderWalk walk(files, events, kind, rootPath.size(), outcome.List);
+    walk.Choice = choice;
     walk.AddFolderTree(rootPath);
+    outcome.ExcludedEntries = walk.ExcludedEntries();
+    outcome.OtherFileSystems = walk.OtherFileSystems();
     outcome.Rows = walk.Rows();
     outcome.UnreadableFolders = walk.UnreadableFolders();
     outcome.UnrepresentableNames = walk.UnrepresentableIn().size();

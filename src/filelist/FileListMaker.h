@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "WalkChoice.h"
 #include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/TextBlocks.h"
@@ -23,6 +24,10 @@ struct FileListOutcome {
     // The front end asked the walk to stop: the list is incomplete and was
     // not saved, so no half-made list takes the file's name.
     bool Stopped = false;
+    // Left out by the walk's choice (WalkChoice): entries its patterns
+    // matched, and folders on other file systems that were not entered.
+    std::size_t ExcludedEntries = 0;
+    std::size_t OtherFileSystems = 0;
 };
 
 // Walks `folder` and saves its list of `kind` (Relative or Absolute) as
@@ -30,4 +35,5 @@ struct FileListOutcome {
 // `blockBytes` is the size of the list's blocks.
 FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
                                const AnsiString& listFile,
-                               std::size_t blockBytes = TextBlocks::DefaultBlockBytes);
+                               std::size_t blockBytes = TextBlocks::DefaultBlockBytes,
+                               const WalkChoice& choice = WalkChoice());

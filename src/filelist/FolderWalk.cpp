@@ -65,6 +65,7 @@ void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
         events_.FolderUnreadable(given);
         return;
     }
+    if (Choice.OneFileSystem) rootVolume_ = files_.VolumeOf(rootPath);
     DirEntry own;
     if (auto search = files_.FindFirst(rootPath + '.', own)) AddEntry(rootPath, own, ".", rootPath);
     AddFolderEntries(rootPath);
@@ -110,9 +111,16 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             // of it would name another object or none.
             unrepresentable_.push_back(path);
             events_.NameUnrepresentable(path, entry.NativeName);
-        } else if (entry.Name != "." && entry.Name != "..") {
+        } else if (entry.Name != "." && entry.Name != ".." && !LeftOutByChoice(path, entry)) {
             AddEntry(path, entry, entry.Name, path + entry.Name);
-            if (Descends(entry)) {
+            bool descends = Descends(entry);
+            if (descends && rootVolume_ != 0 && files_.VolumeOf(path + entry.Name) != rootVolume_) {
+                // A mount point: its row is listed (it is an entry of this
+                // folder), what lies on the other file system is not.
+                ++otherFileSystems_;
+                descends = false;
+            }
+            if (descends) {
                 path += entry.Name;
                 path += '\\';
                 if (Enter(path, levels)) continue;  // `level` may have moved: not used again
@@ -135,6 +143,14 @@ void FolderWalk::AddEntry(const AnsiString& folder, const DirEntry& entry, const
     }
     unreadableEntries_.push_back(path);
     events_.EntryUnreadable(path, entry.AttributesUnreadable);
+}
+
+bool FolderWalk::LeftOutByChoice(const AnsiString& folder, const DirEntry& entry) {
+    if (Choice.Exclude.empty()) return false;
+    const AnsiString below = (folder + entry.Name).substr(rootPathLength_);
+    if (!ExcludedByChoice(Choice, entry.Name, below, (entry.Attributes & fileattr::Directory) != 0)) return false;
+    ++excluded_;
+    return true;
 }
 
 void FolderWalk::AddEntryRow(const AnsiString& folder, const DirEntry& entry) {

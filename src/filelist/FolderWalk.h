@@ -14,6 +14,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/text/AnsiText.h"
 #include "platform/text/TextBlocks.h"
+#include "WalkChoice.h"
 #include "settings/OptionSet.h"
 
 namespace filelist {
@@ -51,6 +52,8 @@ public:
         : files_(files), events_(events), listType_(listType), rootPathLength_(rootPathLength), list_(list) {}
 
     std::size_t ProgressEvery = 1000;
+    // What the user chose to leave out (record's --exclude and -x).
+    WalkChoice Choice;
 
     // The root folder's own row ("."), then everything below it.
     void AddFolderTree(const AnsiString& rootPath);
@@ -77,12 +80,18 @@ public:
     // For every entry left out because its name has no code page 932 form:
     // the folder that holds it.
     const std::vector<AnsiString>& UnrepresentableIn() const { return unrepresentable_; }
+    // Entries left out by Choice's patterns (a folder counts once, with
+    // nothing below it read), and folders of other file systems not entered.
+    std::size_t ExcludedEntries() const { return excluded_; }
+    std::size_t OtherFileSystems() const { return otherFileSystems_; }
 
 private:
     struct Level;
     // Starts the search of `folder`; false (and the folder counted as
     // unreadable) when it cannot be read.
     bool Enter(const AnsiString& folder, std::vector<Level>& levels);
+    // True, and counted, when Choice's patterns leave the entry out.
+    bool LeftOutByChoice(const AnsiString& folder, const DirEntry& entry);
 
     FileSystem& files_;
     RunEvents& events_;
@@ -92,6 +101,9 @@ private:
     AnsiString row_;  // the row being made; its buffer serves every row
     std::size_t rows_ = 0;
     bool stopped_ = false;
+    std::uint64_t rootVolume_ = 0;  // with Choice.OneFileSystem; 0: not known
+    std::size_t excluded_ = 0;
+    std::size_t otherFileSystems_ = 0;
     std::vector<AnsiString> unreadable_;
     std::vector<AnsiString> unrepresentable_;
     std::vector<AnsiString> unreadableEntries_;

@@ -7,7 +7,9 @@ set -uo pipefail
 program=$1
 runner=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-cli.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+trap 'umount "$work/choice/mnt" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
 kv() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
@@ -89,6 +91,25 @@ check diff-one-arg      2 -  'give two lists'                             diff l
 echo x >tree/new.txt
 kv record tree -o list3.csv >/dev/null 2>&1
 check diff-added        1 '^\+ ___[A_]__  new\.txt' '1 rows differ'       diff list.csv list3.csv
+
+# What record leaves out by choice is said, and no failure.
+mkdir -p choice/sub choice/keep && echo x >choice/a.txt && echo x >choice/b.log && echo x >choice/sub/c.txt && echo x >choice/keep/sub
+check record-exclude    0 -  '2 entries left out by --exclude'           record choice -o choice.csv --exclude='*.txt' --exclude=sub/ --exclude=nothing
+rows=$(cli_rows choice.csv 2>/dev/null | cut -d'|' -f1 | tr '\\' / | LC_ALL=C sort | tr '\n' ' ')
+[ "$rows" = ". b.log keep keep/sub " ] || { echo "FAIL record-exclude: listed '$rows'"; failures=$((failures + 1)); }
+check record-exclude-path 0 - '1 entries left out by --exclude'          record choice -o choice2.csv --exclude=sub/c.txt
+check record-exclude-empty 2 - 'exclude is given as an empty text'       record choice -o choice3.csv --exclude=
+[ ! -e choice3.csv ] || { echo "FAIL record-exclude-empty: a list was written"; failures=$((failures + 1)); }
+
+if [ -z "$runner" ] && [ "$(id -u)" -eq 0 ] && mkdir -p choice/mnt && mount -t tmpfs kovira-x choice/mnt 2>/dev/null; then
+  echo y >choice/mnt/far.txt
+  check record-one-file-system 0 - '1 folders of other file systems listed but not entered' record choice -o choice4.csv -x
+  grep -aq 'mnt.far' choice4.csv && { echo "FAIL record-one-file-system: the other file system was listed"; failures=$((failures + 1)); }
+  grep -aq '"mnt"' choice4.csv || { echo "FAIL record-one-file-system: the mount point has no row"; failures=$((failures + 1)); }
+  umount choice/mnt
+elif [ -z "$runner" ]; then
+  echo "(no tmpfs mount here: no -x case)"
+fi
 
 if [ -z "$runner" ]; then
   # Linux: a name code page 932 cannot hold is left out, said on stderr, and

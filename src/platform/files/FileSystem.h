@@ -153,6 +153,14 @@ public:
     // nullptr when nothing can be found or the folder cannot be read.
     virtual std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) = 0;
 
+    // Which mounted file system holds `path`: equal numbers, the same one.
+    // 0 when the backend cannot tell (Windows, where a walk enters no mount
+    // point or junction anyway).
+    virtual std::uint64_t VolumeOf(const AnsiString& path) {
+        (void)path;
+        return 0;
+    }
+
     // UTC file time to local calendar fields with the offset in force now.
     // False when the time cannot be converted.
     virtual bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) = 0;

@@ -279,6 +279,15 @@ void FakeFileSystem::SetReparseTag(const AnsiString& path, std::uint32_t tag) {
     n.attrs = tag != 0 ? (n.attrs | reparsePoint) : (n.attrs & ~reparsePoint);
 }
 
+void FakeFileSystem::SetVolume(const AnsiString& path, std::uint64_t volume) { volumes_[AnsiUpperCase(path)] = volume; }
+
+std::uint64_t FakeFileSystem::VolumeOf(const AnsiString& path) {
+    AnsiString key = AnsiUpperCase(path);
+    if (!key.empty() && key.back() == '\\') key.pop_back();
+    const auto found = volumes_.find(key);
+    return found == volumes_.end() ? 1 : found->second;
+}
+
 void FakeFileSystem::Remove(const AnsiString& path) {
     Node* n = Find(path);
     if (!n) return;

@@ -56,6 +56,8 @@ public:
     // Makes the object a reparse point with this tag (attribute 0x400 and
     // the tag in its entries); tag 0 makes it a plain object again.
     void SetReparseTag(const AnsiString& path, std::uint32_t tag);
+    // The object is on file system `volume` (every other is on 1).
+    void SetVolume(const AnsiString& path, std::uint64_t volume);
     // Removes the object and everything below it.
     void Remove(const AnsiString& path);
     // Folder for relative paths.
@@ -113,6 +115,7 @@ public:
     CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+    std::uint64_t VolumeOf(const AnsiString& path) override;
 
 private:
     struct Node;
@@ -138,6 +141,7 @@ private:
     CryptOutcome decryptResult_ = CryptOutcome::Succeeded;
     std::uint32_t encryptError_ = 0, decryptError_ = 0;
     int offsetMinutes_ = 0;
+    std::unordered_map<std::string, std::uint64_t> volumes_;  // by upper-cased full path
     std::unordered_set<std::uint64_t> badTimes_;
     std::uint64_t now_ = 0;
     int openSearches_ = 0;

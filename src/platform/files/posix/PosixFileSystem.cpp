@@ -654,6 +654,13 @@ std::unique_ptr<PendingFile> PosixFileSystem::BeginFile(const AnsiString& path) 
     return std::make_unique<PosixPendingFile>(*this, path, std::move(target), std::move(temp), file.release());
 }
 
+std::uint64_t PosixFileSystem::VolumeOf(const AnsiString& path) {
+    std::string native;
+    struct stat st {};
+    if (!Native("ファイルシステムを調べられません", path, native) || lstat(native.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_dev) + 1;
+}
+
 std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {
     static const char* const what = "属性を読み取れません";
     Memory& m = *memory_;

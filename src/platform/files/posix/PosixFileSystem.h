@@ -100,6 +100,8 @@ public:
     CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+    // The device number of the object, + 1.
+    std::uint64_t VolumeOf(const AnsiString& path) override;
     AnsiString LastFailure() const override { return failure_; }
     void ClearFailure() override { failure_.clear(); }
 
