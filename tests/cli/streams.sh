@@ -73,6 +73,9 @@ check verify-undone     0 '^OK : ' '4 rows match'                         verify
 check undo-into-folder  2 -  'tree'                                       restore list.csv -b tree --set=S --undo=tree
 check undo-missing-dir  2 -  'nowhere'                                    restore list.csv -b tree --set=S --undo=nowhere/u.csv
 check verify-untouched  0 '^OK : ' '4 rows match'                         verify list.csv -b tree
+# An option given twice: the last one counts, as GNU tools have it.
+check option-twice-last-wins 0 '^OK : ' '4 rows match'                    verify list.csv -b nowhere -b tree
+check policy-twice-last-wins 0 '^OK : ' '4 rows match'                    verify list.csv -b tree --set=H --as-listed=H
 # Both streams into one file: every row's line, then the summary after them.
 kv verify list.csv -b tree >both.txt 2>&1
 if [ "$(grep -ac '^OK : ' both.txt)" -eq 4 ] && tail -n1 both.txt | grep -aq 'kovira: 4 rows match'; then
