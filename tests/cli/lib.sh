@@ -13,6 +13,8 @@
 #   cli_rows LIST              the rows of a list as "path|letters" lines, in
 #                              UTF-8, sorted by path
 #   cli_word LETTERS           the attribute word of R H S A C E letters, 0x%x
+#   kv ARGS...                 runs $program with ARGS, under $runner (wine)
+#                              when that is set; $work must exist
 
 failures=0
 
@@ -80,6 +82,21 @@ cli_word() {
     esac
   done
   printf '0x%x\n' "$word"
+}
+
+# Now and then, on a loaded machine, Wine's loader loses its server before
+# the program starts ("wine client error"): the program never ran, and runs
+# once more.
+kv() {
+  [ -n "${runner:-}" ] || { "$program" "$@"; return; }
+  local rc try
+  for try in 1 2; do
+    rc=0
+    WINEDEBUG=-all "$runner" "$program" "$@" 2>"$work/.kv-err" || rc=$?
+    grep -q '^wine client error' "$work/.kv-err" || break
+  done
+  cat "$work/.kv-err" >&2
+  return "$rc"
 }
 
 cli_end() {

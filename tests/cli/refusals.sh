@@ -17,21 +17,6 @@ io=$work/io   # the streams of each run, outside what is compared
 mkdir -p "$io" "$work/t"
 cd "$work/t"
 
-# Now and then, on a loaded machine, Wine's loader loses its server before
-# the program starts ("wine client error"): the program never ran, and runs
-# once more.
-kv() {
-  [ -n "$runner" ] || { "$program" "$@"; return; }
-  local rc=0 try
-  for try in 1 2; do
-    rc=0
-    WINEDEBUG=-all "$runner" "$program" "$@" 2>"$io/wine-err.txt" || rc=$?
-    grep -q '^wine client error' "$io/wine-err.txt" || break
-  done
-  cat "$io/wine-err.txt" >&2
-  return "$rc"
-}
-
 # Everything under the work folder: path, mode, size, modification time, and
 # every extended attribute (the DOS attributes of Samba, Wine and Kovira).
 state() {

@@ -18,21 +18,8 @@ session=kovira-stop-$$
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
+# The program as one command, for a background job whose pid is its own.
 if [ -n "$runner" ]; then kovira=(env WINEDEBUG=-all "$runner" "$program"); else kovira=("$program"); fi
-# Now and then, on a loaded machine, Wine's loader loses its server before
-# the program starts ("wine client error"): the program never ran, and runs
-# once more.
-kv() {
-  [ -n "$runner" ] || { "${kovira[@]}" "$@"; return; }
-  local rc try
-  for try in 1 2; do
-    rc=0
-    "${kovira[@]}" "$@" 2>"$work/kv-err.txt" || rc=$?
-    grep -q '^wine client error' "$work/kv-err.txt" || break
-  done
-  cat "$work/kv-err.txt" >&2
-  return "$rc"
-}
 
 # More rows than a pipe and the program's buffer hold (about 128 KB of row
 # lines), so that a reader that stops reading holds the run in the middle.
