@@ -517,16 +517,19 @@ LONG FontHeight(HWND hwnd) {
     return look.lfHeight;
 }
 
+// The message font's height at `dpi`, but never below 13 px at 96 dpi.
+LONG LogFontHeightAt(UINT dpi) { return std::min(MessageFontAt(dpi).lfHeight, static_cast<LONG>(-MulDiv(13, dpi, 96))); }
+
 TEST_F(LogViewTest, TheFontIsTheMessageFontsHeightAtTheWindowsDpi) {
     const UINT dpi = WindowDpi(hwnd_);
     EXPECT_EQ(view_->Dpi(), dpi);
-    EXPECT_EQ(FontHeight(hwnd_), MessageFontAt(dpi).lfHeight);
+    EXPECT_EQ(FontHeight(hwnd_), LogFontHeightAt(dpi));
     const int lineHeight = view_->LineHeight();
 
     // Another DPI: a new font, lines and cells measured anew.
     view_->SetText("a\r\nb");
     view_->SetDpi(2 * dpi);
-    EXPECT_EQ(FontHeight(hwnd_), MessageFontAt(2 * dpi).lfHeight);
+    EXPECT_EQ(FontHeight(hwnd_), LogFontHeightAt(2 * dpi));
     EXPECT_GE(view_->LineHeight(), 2 * lineHeight - 1);
     Snapshot shot(hwnd_);
     ASSERT_TRUE(shot.Valid());
@@ -538,7 +541,7 @@ TEST_F(LogViewTest, TheFontIsTheMessageFontsHeightAtTheWindowsDpi) {
     view_->SetDpi(dpi);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)), given);
     SendMessageW(hwnd_, WM_SETFONT, 0, FALSE);
-    EXPECT_EQ(FontHeight(hwnd_), MessageFontAt(dpi).lfHeight);
+    EXPECT_EQ(FontHeight(hwnd_), LogFontHeightAt(dpi));
     EXPECT_EQ(view_->LineHeight(), lineHeight);
 }
 

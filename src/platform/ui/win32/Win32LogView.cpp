@@ -107,10 +107,16 @@ LogView::LogView(HWND hwnd) : hwnd_(hwnd) {
 // Fixed pitch, for the cells every line is laid out on (columns of a list
 // line up, a double-byte character is two of them); as high as the
 // system's message font at the window's DPI, the size the user chose for
-// text. The message font itself is proportional.
+// text. The message font itself is proportional. Never below the 13 px
+// the log has at 96 dpi (10 points): smaller, a Japanese fixed-pitch face
+// may draw no underscores (IPAGothic, "ＭＳ ゴシック" under Wine, at 11 and
+// 12 px), and a result row's "R_____" columns with them.
 void LogView::MakeOwnFont(UINT dpi) {
     dpi_ = dpi;
-    ownFont_.reset(CreateFontW(MessageFontAt(dpi).lfHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+    const LONG message = MessageFontAt(dpi).lfHeight;  // negative: the characters' height
+    const LONG least = -ScaledToDpi(13, dpi);
+    const LONG height = message < 0 ? std::min(message, least) : std::max<LONG>(message, -least);
+    ownFont_.reset(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                                Wide(Sjis("ＭＳ ゴシック")).c_str()));
 }

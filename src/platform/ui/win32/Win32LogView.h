@@ -6,7 +6,8 @@
 //
 // Window class LogView::ClassName (a Unicode window). What it does:
 // - fixed-pitch "ＭＳ ゴシック" as high as the system's message font at the
-//   window's DPI, made again when the DPI changes, Shift_JIS character set
+//   window's DPI, but never below 13 px at 96 dpi; made again when the DPI
+//   changes, Shift_JIS character set
 //   (WM_SETFONT replaces it), white background; long lines scroll sideways;
 // - both scroll bars with 32-bit positions, and the mouse wheel;
 // - it selects as a read-only edit box (LogSelection): a caret while it has
