@@ -10,6 +10,7 @@
 #include "engine/RunEvents.h"
 #include "filelist/FileListMaker.h"
 #include "platform/text/Errors.h"
+#include "restore/FileRestore.h"
 #include "restore/ListDiff.h"
 #include "restore/RestoreRun.h"
 #include "Messages.h"
@@ -305,6 +306,14 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     if (attributes == fileattr::Invalid || !(attributes & fileattr::Directory))
         throw Unusable{"kovira record: " + rest[0] + " is not a folder"};
     const AnsiString listFile = paths.FromUser(output);
+    // Known before the walk, not after it: a list that cannot be saved there.
+    const std::uint32_t existing = files.GetAttributes(listFile);
+    if (existing != fileattr::Invalid && (existing & fileattr::Directory))
+        throw Unusable{climsg::OutputUnusable(output, "it is a folder")};
+    const AnsiString parent = ListFileFolder(listFile);
+    const std::uint32_t parentAttributes = parent.empty() ? fileattr::Directory : files.GetAttributes(parent);
+    if (parentAttributes == fileattr::Invalid || !(parentAttributes & fileattr::Directory))
+        throw Unusable{climsg::OutputUnusable(output, "its folder does not exist")};
 
     RecordView view(terminal);
     FileListOutcome outcome;

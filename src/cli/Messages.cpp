@@ -72,6 +72,10 @@ AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile) {
     return Prefix("record") + "stopped by " + cause + "; no list was saved, " + listFile + " is as it was";
 }
 
+AnsiString OutputUnusable(const AnsiString& list, const AnsiString& why) {
+    return Prefix("record") + "cannot save the list as " + list + ": " + why + "; give a file in a folder that exists";
+}
+
 AnsiString Excluded(std::size_t entries) {
     return "kovira: " + IntToStr(static_cast<long long>(entries)) +
            " entries left out by --exclude (a folder with all it holds)";

@@ -36,6 +36,8 @@ AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int ro
 // A walk stopped by `cause`: no list was saved.
 AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile);
 
+// record's -o LIST cannot be saved: `why`.
+AnsiString OutputUnusable(const AnsiString& list, const AnsiString& why);
 // What record left out by choice.
 AnsiString Excluded(std::size_t entries);
 AnsiString OtherFileSystems(std::size_t folders);
