@@ -107,4 +107,31 @@ cli_expect "closed pipe: exit status" "$([ -n "$runner" ] && echo 109 || echo 14
 cli_expect "closed pipe: nothing said" "" "$(cat err.txt)"
 check_stopped "closed pipe" undo-pipe.csv
 
+# A walk stopped by a signal saves no list: the list of the same name stays
+# as it was. Names code page 932 cannot hold are each said on stderr, so a
+# stderr that nobody reads holds the walk in the middle.
+if [ -z "$runner" ]; then
+  mkdir odd
+  for i in $(seq 3000); do : >"odd/café$i"; done
+  echo "an older list" >odd.csv
+  rm -f fifo && mkfifo fifo
+  set -m
+  "${kovira[@]}" record odd -o odd.csv 2>fifo &
+  pid=$!
+  set +m
+  exec 3<fifo
+  head -n 20 <&3 >/dev/null
+  kill -s INT "$pid"
+  cat <&3 >err.txt
+  exec 3<&-
+  wait "$pid"
+  cli_expect "record stopped: exit status" 130 "$?"
+  cli_grep "record stopped: the summary says so" err.txt "^kovira record: stopped by SIGINT; no list was saved"
+  said=$(($(grep -c 'left out' err.txt) + 20))
+  if [ "$said" -lt 3000 ]; then echo "ok   record stopped: in the middle (not every name was said)"
+  else cli_fail "record stopped: all $said names were said: the walk was not stopped in the middle"; fi
+  cli_expect "record stopped: the older list is as it was" "an older list" "$(cat odd.csv)"
+  cli_expect "record stopped: no temporary file is left" "" "$(ls -a | grep '\.tmp$')"
+fi
+
 cli_end
