@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/RowResult.h"
 #include "platform/text/AnsiText.h"
 
 class RunEvents {
@@ -14,6 +15,9 @@ public:
 
     // The list has been read and rows follow (a window clears its log here).
     virtual void RunStarted() {}
+    // One row done, as data. By default its log line is made
+    // (FormatRowLine) and told to RowLogged.
+    virtual void RowDone(const RowResult& row);
     // One row done: its log line ("OK : ..." / "NG : ...") as the run log shows it.
     virtual void RowLogged(const AnsiString& line) { (void)line; }
     // An encryption or decryption call failed with this system error code.
@@ -46,4 +50,7 @@ public:
         (void)folder;
         (void)nativeName;
     }
+
+private:
+    AnsiString line_;  // reused from row to row
 };

@@ -109,82 +109,97 @@ const AnsiString& RowField(const std::vector<AnsiString>& rowFields, std::int32_
 }
 
 bool RowRestorer::Plan(const std::vector<AnsiString>& rowFields, ChangeAttributesInfo& info, std::uint32_t& word,
-                       AnsiString& resultText) {
+                       RowResult& row) {
     const AnsiString& fileField = RowField(rowFields, options_.FileColumn);
+    row.Status = RowStatus::NotFound;
+    row.Wanted = row.Found = 0;
+    row.ListedPath = fileField;
     // A row without a name (a short row, an empty field) names nothing: in a
     // relative list it would otherwise resolve to the base folder and clear
     // that folder's attributes. Its log line shows the empty name it has.
     if (fileField.empty()) {
-        resultText.assign("  ");
+        row.Path = std::string_view();
         return false;
     }
     AnsiString& path = path_;
     resolver_.Resolve(fileField, path);
+    row.Path = path;
     // An empty path is never looked up either.
     info.FileAttributes = path.empty() ? fileattr::Invalid : files_.GetAttributes(path);
-    if (info.FileAttributes == fileattr::Invalid) {
-        resultText.assign("  ");
-        resultText += path;
-        return false;
-    }
+    if (info.FileAttributes == fileattr::Invalid) return false;
     info.ListAttributes = RowField(rowFields, options_.AtbColumn);
     info.ResultText.clear();
 
     word = info.FileAttributes;
     const AttributesSet& policies = *options_.Attributes;
     for (const AttributeInfo& a : AttributeTable) ApplyAttributePolicy(info, policies.*a.Policy, a.Letter, word, a.Bit);
+    row.Wanted = word & ListedAttributeBits;
+    row.Found = info.FileAttributes & ListedAttributeBits;
     return true;
 }
 
-RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, RowResult& row) {
     ChangeAttributesInfo& info = info_;
     std::uint32_t word = 0;
-    if (!Plan(rowFields, info, word, resultText)) return NotFound;
+    row.Verify = false;
+    if (!Plan(rowFields, info, word, row)) return NotFound;
     const AnsiString& path = path_;
-    info.ResultText += "  ";
-    info.ResultText += path;
 
     // Already right, compressed and encrypted states included (they are bits
     // of the same reading): nothing is written, so the object's change time
     // and the volume's change journal stay as they were.
     if (info.FileAttributes == word) {
-        resultText.swap(info.ResultText);
+        row.Status = RowStatus::Ok;
         return Restored;
     }
 
+    row.Status = RowStatus::Differs;
     // The undo row goes to the disk before the first change, so that no
     // object can change without it.
     if (undo_) undo_->Add(path, info.FileAttributes);
     if (!files_.SetAttributes(path, fileattr::Normal)) {
         if (undo_) undo_->WithdrawLast();  // nothing changed
-        resultText.swap(info.ResultText);
         return NotApplied;
     }
     const AttributesSet& policies = *options_.Attributes;
     RestoreCompression(files_, events_, path, info, policies.Compressed);
     RestoreEncryption(files_, events_, path, info, policies.Encrypted);
     files_.SetAttributes(path, word);
-    resultText.swap(info.ResultText);
 
     const std::uint32_t readBack = files_.GetAttributes(path);
+    row.Found = readBack == fileattr::Invalid ? 0 : readBack & ListedAttributeBits;
     // An object left without any attribute reads back as "normal".
-    if (readBack == word || (word == 0 && readBack == fileattr::Normal)) return Restored;
+    if (readBack == word || (word == 0 && readBack == fileattr::Normal)) {
+        row.Status = RowStatus::Ok;
+        return Restored;
+    }
     return NotApplied;
 }
 
-VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, RowResult& row) {
     ChangeAttributesInfo& info = info_;
     std::uint32_t word = 0;
-    if (!Plan(rowFields, info, word, resultText)) return VerifyResult::NotFound;
-    const bool matches = (word & ListedAttributeBits) == (info.FileAttributes & ListedAttributeBits);
-    if (!matches) {
-        info.ResultText += " -> ";
-        for (const AttributeInfo& a : AttributeTable) info.ResultText += (info.FileAttributes & a.Bit) ? a.Letter : '_';
-    }
-    info.ResultText += "  ";
-    info.ResultText += path_;
-    resultText.swap(info.ResultText);
+    row.Verify = true;
+    if (!Plan(rowFields, info, word, row)) return VerifyResult::NotFound;
+    const bool matches = row.Wanted == row.Found;
+    row.Status = matches ? RowStatus::Ok : RowStatus::Differs;
     return matches ? VerifyResult::Matches : VerifyResult::Differs;
+}
+
+RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+    RowResult row;
+    const RestoreResult result = Restore(rowFields, row);
+    resultText.clear();
+    AppendRowText(row, resultText);
+    return result;
+}
+
+VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+    RowResult row;
+    const VerifyResult result = Verify(rowFields, row);
+    resultText.clear();
+    AppendRowText(row, resultText);
+    return result;
 }
 
 RestoreResult RestoreFileAttributes(FileSystem& files, RunEvents& events, const OptionSet& options,

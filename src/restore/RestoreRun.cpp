@@ -59,33 +59,20 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     events.Progress(0, total);
 
     RowRestorer restorer(files, events, options, undo.get());
-    AnsiString resultText, logLine;
+    RowResult row;
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
     try {
         while (haveRow || lines->Next(line)) {
             haveRow = false;
             if (line.empty()) continue;
             filled = SplitListLine(line, rowFields.size(), rowFields, filled);
-            bool ok;
-            if (kind == RunKind::Restore) {
-                const RestoreResult result = restorer.Restore(rowFields, resultText);
-                ok = result == Restored;
-                if (result == NotFound) ++outcome.NotFoundCount;
-            } else {
-                const VerifyResult result = restorer.Verify(rowFields, resultText);
-                ok = result == VerifyResult::Matches;
-                if (result == VerifyResult::NotFound) ++outcome.NotFoundCount;
-            }
-            if (ok) {
-                logLine.assign("OK : ");
-                ++outcome.OkCount;
-            } else {
-                logLine.assign("NG : ");
-                ++outcome.NgCount;
-            }
+            if (kind == RunKind::Restore) restorer.Restore(rowFields, row);
+            else restorer.Verify(rowFields, row);
+            if (row.Status == RowStatus::Ok) ++outcome.OkCount;
+            else ++outcome.NgCount;
+            if (row.Status == RowStatus::NotFound) ++outcome.NotFoundCount;
             ++outcome.Rows;
-            logLine += resultText;
-            events.RowLogged(logLine);
+            events.RowDone(row);
             events.Progress(static_cast<std::size_t>(outcome.Rows), total);
             events.Breathe();
             if (events.StopRequested()) {

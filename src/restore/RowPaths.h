@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileRestore.h"
+#include "engine/RowResult.h"
 
 class RowPathResolver {
 public:
@@ -30,20 +31,23 @@ public:
     RowRestorer(FileSystem& files, RunEvents& events, const OptionSet& options, UndoList* undo = nullptr)
         : files_(files), events_(events), options_(options), resolver_(options), undo_(undo) {}
 
-    // One row; `resultText` receives what the log shows after "OK : " / "NG : ".
-    // An object that already has the wanted word is not written at all.
-    RestoreResult Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
+    // One row, told in `row` (its paths valid until the next row). An
+    // object that already has the wanted word is not written at all.
+    RestoreResult Restore(const std::vector<AnsiString>& rowFields, RowResult& row);
 
     // What Restore would want, compared with what the object has now; one
-    // reading, nothing written. `resultText`: the wanted marks (and " -> "
-    // with the found marks when they differ), two blanks, the path.
+    // reading, nothing written.
+    VerifyResult Verify(const std::vector<AnsiString>& rowFields, RowResult& row);
+
+    // The same, with the text the log shows after "OK : " / "NG : " (AppendRowText).
+    RestoreResult Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
     VerifyResult Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
 
 private:
     // Reads the object and works out the word the row wants. False when the
-    // object cannot be read (`resultText` is then "  " + path).
+    // row names nothing that can be read (`row` then says NotFound).
     bool Plan(const std::vector<AnsiString>& rowFields, ChangeAttributesInfo& info, std::uint32_t& word,
-              AnsiString& resultText);
+              RowResult& row);
 
     FileSystem& files_;
     RunEvents& events_;
