@@ -33,6 +33,8 @@ public:
         full.resize(got);
         return Utf16ToCp932(std::u16string(full.begin(), full.end()));
     }
+    AnsiString SeparatorsFromUser(const AnsiString& typed) override { return typed; }
+    void AppendForUser(std::string_view path, AnsiString& out) override { out += path; }
 };
 #else
 // A Linux path /srv/data/a.txt is named \srv\data\a.txt: the list's
@@ -51,10 +53,21 @@ public:
                     path = converted[0] + "/" + path;
             }
         }
+        return SeparatorsFromUser(path);
+    }
+    AnsiString SeparatorsFromUser(const AnsiString& typed) override {
+        AnsiString path = typed;
         // Only a single-byte '/' is a separator; code page 932 has no trail byte 0x2F.
         for (char& c : path)
             if (c == '/') c = '\\';
         return path;
+    }
+    void AppendForUser(std::string_view path, AnsiString& out) override {
+        // A 0x5C trail byte (表 is 0x95 0x5C) stays part of its character.
+        const std::size_t start = out.size();
+        out += path;
+        for (std::size_t i = start; i < out.size(); i += CharLen(out, i))
+            if (out[i] == '\\') out[i] = '/';
     }
 };
 #endif

@@ -75,8 +75,9 @@ const char* const Usage =
     "  -h, --help              this text\n"
     "  -V, --version           the version\n"
     "\n"
-    "Row lines go to stdout (\"OK : \" or \"NG : \", the marks R H S A C E, two\n"
-    "blanks, the path); the summary and errors to stderr. Exit status: 0 every\n"
+    "Row lines go to stdout (\"OK : \" or \"NG : \", the marks R H S A C E, for a\n"
+    "row that differs \" -> \" and the marks the object has, two blanks, the\n"
+    "path); the summary and errors to stderr. Exit status: 0 every\n"
     "row done, 1 some rows failed or entries left out, 2 the list, the folder or\n"
     "the arguments could not be used, or the output could not be written.\n"
     "A signal (Ctrl+C, SIGTERM, SIGHUP) or a closed pipe stops a run after its\n"
@@ -126,32 +127,42 @@ private:
     Clock::time_point last_;
 };
 
-// The folder part of a row's log line ("OK : ______  C:\d\f" -> "C:\d\").
-AnsiString FolderOfLine(const AnsiString& line) {
-    const std::size_t start = line.find("  ");
-    if (start == AnsiString::npos) return AnsiString();
-    const AnsiString path = line.substr(start + 2);
-    const std::size_t end = LastDelimiter("\\", path);
-    return end == 0 ? path : path.substr(0, end);
-}
-
 class RestoreView : public RunEvents {
 public:
-    RestoreView(Terminal& terminal, FileSystem& files, bool quiet)
-        : terminal_(terminal), files_(files), quiet_(quiet), status_(terminal, !quiet) {
+    RestoreView(Terminal& terminal, FileSystem& files, PathStyle& paths, bool quiet)
+        : terminal_(terminal), files_(files), paths_(paths), quiet_(quiet), status_(terminal, !quiet) {
         files_.ClearFailure();
     }
 
-    void RowLogged(const AnsiString& line) override {
-        const bool ng = line.compare(0, 5, "NG : ") == 0;
-        if (!quiet_ || ng) terminal_.Out(line);
+    // The line is made here from the row's fields: the path in the
+    // platform's form, and a restore's row that differs says what it got.
+    void RowDone(const RowResult& row) override {
+        const bool ng = row.Status != RowStatus::Ok;
+        if (!quiet_ || ng) {
+            line_.assign(ng ? "NG : " : "OK : ");
+            if (row.Status != RowStatus::NotFound) {
+                AppendMarks(line_, row.Wanted);
+                if (row.Status == RowStatus::Differs) {
+                    line_ += " -> ";
+                    AppendMarks(line_, row.Found);
+                }
+            }
+            line_ += "  ";
+            paths_.AppendForUser(row.Path, line_);
+            terminal_.Out(line_);
+        }
         // What the file services refused on this row, and why.
         const AnsiString reason = files_.LastFailure();
         if (!reason.empty()) {
             if (ng) terminal_.Err("kovira: " + reason);
             files_.ClearFailure();
         }
-        if (status_.Due()) folder_ = FolderOfLine(line);
+        if (status_.Due()) {
+            // The folder the rows are in now; a 0x5C trail byte is no separator.
+            const std::size_t end = LastDelimiter("\\", AnsiString(row.Path));  // one-based
+            folder_.clear();
+            paths_.AppendForUser(end == 0 ? row.Path : row.Path.substr(0, end), folder_);
+        }
     }
     void CryptFailed(std::uint32_t error) override {
         terminal_.Err("Error No.: " + std::to_string(error));
@@ -167,22 +178,24 @@ public:
 private:
     Terminal& terminal_;
     FileSystem& files_;
+    PathStyle& paths_;
     const bool quiet_;
     StatusLine status_;
+    AnsiString line_;    // reused from row to row
     AnsiString folder_;  // of the row before the next redraw
     std::size_t total_ = 0;
 };
 
 class RecordView : public RunEvents {
 public:
-    explicit RecordView(Terminal& terminal) : terminal_(terminal), status_(terminal, true) {}
+    RecordView(Terminal& terminal, PathStyle& paths) : terminal_(terminal), paths_(paths), status_(terminal, true) {}
 
     void FolderStarted(const AnsiString& folder) override {
         folder_ = folder;
-        if (status_.Due()) status_.Draw(rows_, 0, " entries", folder_);
+        if (status_.Due()) Draw();
     }
     void FolderUnreadable(const AnsiString& folder) override {
-        terminal_.Err("kovira: cannot read folder " + folder + "; nothing below it is listed");
+        terminal_.Err("kovira: cannot read folder " + paths_.ForUser(folder) + "; nothing below it is listed");
     }
     void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
         terminal_.Err("kovira: left out, its attributes cannot be read: " + path + ": " + why);
@@ -199,19 +212,22 @@ public:
                 shown += hex;
             }
         }
-        terminal_.Err("kovira: left out, code page 932 cannot hold the name: " + folder + shown);
+        terminal_.Err("kovira: left out, code page 932 cannot hold the name: " + paths_.ForUser(folder) + shown);
     }
     void Progress(std::size_t done, std::size_t) override {
         rows_ = done;
-        if (status_.Due()) status_.Draw(rows_, 0, " entries", folder_);
+        if (status_.Due()) Draw();
     }
     bool StopRequested() override { return terminal_.StopRequested(); }
     void Finish() { status_.Clear(); }
 
 private:
     Terminal& terminal_;
+    PathStyle& paths_;
+    void Draw() { status_.Draw(rows_, 0, " entries", paths_.ForUser(folder_)); }
+
     StatusLine status_;
-    AnsiString folder_;
+    AnsiString folder_;  // as the walk names it
     std::size_t rows_ = 0;
 };
 
@@ -315,7 +331,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     if (parentAttributes == fileattr::Invalid || !(parentAttributes & fileattr::Directory))
         throw Unusable{climsg::OutputUnusable(output, "its folder does not exist")};
 
-    RecordView view(terminal);
+    RecordView view(terminal, paths);
     FileListOutcome outcome;
     terminal.CatchStops();
     try {
@@ -329,7 +345,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
         if (!terminal.StopCause().empty()) terminal.Err(climsg::RecordStopped(terminal.StopCause(), listFile));
         return terminal.StopStatus();
     }
-    terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + listFile);
+    terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + paths.ForUser(listFile));
     // Left out by choice: said, and no failure.
     if (outcome.ExcludedEntries != 0) terminal.Err(climsg::Excluded(outcome.ExcludedEntries));
     if (outcome.OtherFileSystems != 0) terminal.Err(climsg::OtherFileSystems(outcome.OtherFileSystems));
@@ -337,7 +353,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     if (!outcome.UnreadableFolders.empty()) {
         terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())) +
                      " folders could not be read:");
-        for (const AnsiString& f : outcome.UnreadableFolders) terminal.Err("  " + f);
+        for (const AnsiString& f : outcome.UnreadableFolders) terminal.Err("  " + paths.ForUser(f));
         code = ExitSomeFailed;
     }
     if (outcome.UnreadableEntries != 0) {
@@ -375,7 +391,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         // folder, or no undo list: the run would go on without what was asked.
         case 'b':
             if (value.empty()) throw Unusable{climsg::EmptyValue(command, "-b/--base")};
-            options.BasePath = paths.FromUser(value);
+            options.BasePath = value;
             break;
         case 'c':
             if (!ParseConversionSwitch("/c:" + value, "c:", options.SrcPath, options.ConvPath))
@@ -422,6 +438,11 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             throw Unusable{climsg::BadColumn(command, arg.substr(0, 3), arg.substr(3))};
         }
     }
+    // The paths of options and switches alike, in the file services' form:
+    // a Linux /srv/data given to /b: must not end up as "/srv/data\a.txt".
+    if (!options.BasePath.empty()) options.BasePath = paths.FromUser(options.BasePath);
+    options.SrcPath = paths.SeparatorsFromUser(options.SrcPath);
+    options.ConvPath = paths.SeparatorsFromUser(options.ConvPath);
     options.ListFile = paths.FromUser(rest[0]);
     // /v turns a restore line into a verify, as in kovira.exe.
     if (options.Verify) {
@@ -435,7 +456,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     const RunCheck check = CheckRun(files, options, options.ListFile);
     if (check.Problem != RunProblem::None) throw Unusable{climsg::RunRefused(command, rest[0], check, options)};
 
-    RestoreView view(terminal, files, options.AutoQuit);
+    RestoreView view(terminal, files, paths, options.AutoQuit);
     RestoreOutcome outcome;
     terminal.CatchStops();
     try {
@@ -464,7 +485,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
                          " failed");
             if (!undoFile.empty())
                 terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UndoRows)) +
-                             " changed objects listed in " + undoFile);
+                             " changed objects listed in " + paths.ForUser(undoFile));
         } else {
             terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows match, " +
                          IntToStr(outcome.NgCount - outcome.NotFoundCount) + " differ, " +

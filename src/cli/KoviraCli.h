@@ -5,6 +5,7 @@
 // Exit codes: 0 every row (entry) done, 1 some rows NG or entries left
 // out, 2 the list, the folder or the arguments could not be used.
 
+#include <string_view>
 #include <vector>
 
 #include "Terminal.h"
@@ -12,12 +13,24 @@
 
 enum ExitCode : int { ExitDone = 0, ExitSomeFailed = 1, ExitUnusable = 2 };
 
-// How the platform names paths the user types: converts a typed path
-// (code page 932) into the form the file services take, made absolute.
+// How the platform names paths: the file services and lists take code page
+// 932 with "\" separators; the user types and reads the platform's own form
+// (/srv/data/a.txt on Linux).
 class PathStyle {
 public:
     virtual ~PathStyle() = default;
+    // A typed path in the form the file services take, made absolute.
     virtual AnsiString FromUser(const AnsiString& typed) = 0;
+    // A typed path prefix (of a conversion) with the services' separators,
+    // left as relative or absolute as it was typed.
+    virtual AnsiString SeparatorsFromUser(const AnsiString& typed) = 0;
+    // `path` of the file services appended to `out` as the user reads it.
+    virtual void AppendForUser(std::string_view path, AnsiString& out) = 0;
+    AnsiString ForUser(std::string_view path) {
+        AnsiString shown;
+        AppendForUser(path, shown);
+        return shown;
+    }
 };
 
 // `args` without the program path, in code page 932.

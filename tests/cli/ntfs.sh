@@ -71,8 +71,8 @@ cli_grep scrambled-count "$work/err.txt" '^kovira: 3 rows match, 7 differ, 0 not
 cli_run restore 0 "$kovira" restore "$work/list.csv" -b "$vol"
 cli_expect "restore: an OK line per row" 10 "$(grep -c '^OK : ' "$work/out.txt")"
 cli_grep restore-summary "$work/err.txt" '^kovira: 10 rows restored, 0 failed'
-cli_grep restore-marks "$work/out.txt" '^OK : RH_A__  .*\\mnt\\a\.txt$'
-cli_grep restore-name-with-5c "$work/out.txt" '^OK : __SA__  .*\\mnt\\ソフト\.txt$'
+cli_grep restore-marks "$work/out.txt" '^OK : RH_A__  .*/mnt/a\.txt$'
+cli_grep restore-name-with-5c "$work/out.txt" '^OK : __SA__  .*/mnt/ソフト\.txt$'
 cli_run verify 0 "$kovira" verify "$work/list.csv" -b "$vol"
 
 # Rows the driver refuses; a.txt and 表.txt are asked for what they have.
@@ -85,10 +85,10 @@ cli_write_list "$work/refused.csv" <<'LIST'
 LIST
 cli_run refused 1 "$kovira" restore "$work/refused.csv" -b "$vol"
 cli_grep refused-summary "$work/err.txt" '^kovira: 1 rows restored, 3 failed'
-cli_grep refused-c-on "$work/out.txt" '^NG : .*\\mnt\\a\.txt$'
-cli_grep refused-c-off "$work/out.txt" '^NG : .*\\mnt\\packed\\q\.txt$'
-cli_grep refused-interix "$work/out.txt" '^NG : .*\\mnt\\plain\.txt$'
-cli_grep refused-ok-row "$work/out.txt" '^OK : _H_A__  .*\\mnt\\表\.txt$'
+cli_grep refused-c-on "$work/out.txt" '^NG : .*/mnt/a\.txt$'
+cli_grep refused-c-off "$work/out.txt" '^NG : .*/mnt/packed/q\.txt$'
+cli_grep refused-interix "$work/out.txt" '^NG : .*/mnt/plain\.txt$'
+cli_grep refused-ok-row "$work/out.txt" '^OK : _H_A__  .*/mnt/表\.txt$'
 cli_grep refused-why-c-on "$work/err.txt" 'a\.txt.*ドライバーが圧縮状態を変えませんでした'
 cli_grep refused-why-c-off "$work/err.txt" 'q\.txt.*ドライバーが圧縮状態を変えませんでした'
 cli_grep refused-why-interix "$work/err.txt" 'plain\.txt.*パイプかソケット'

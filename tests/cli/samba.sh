@@ -110,7 +110,7 @@ cli_write_list "$work/odd.csv" <<'LIST'
 "none.txt","none.txt",2024/01/02 03:04:05,A
 LIST
 cli_run undecodable 1 "$kovira" restore "$work/odd.csv" -b "$share"
-cli_grep undecodable-row "$work/out.txt" '^NG : .*\\odd\.txt$'
+cli_grep undecodable-row "$work/out.txt" '^NG : .*/odd\.txt$'
 cli_grep undecodable-why "$work/err.txt" 'odd\.txt.*user\.DOSATTRIB'
 cli_expect "the undecodable value is left as it was" 0x000007000700000011000000060000000000000000000000 \
   "$(getfattr --absolute-names --only-values -n user.DOSATTRIB "$share/odd.txt" | od -An -tx1 | tr -d ' \n' | sed 's/^/0x/')"

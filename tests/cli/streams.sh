@@ -120,6 +120,18 @@ if [ -z "$runner" ]; then
   mkdir -p odd && echo x >odd/plain.txt && echo y >odd/café.txt
   check record-unholdable-name 1 - 'left out, code page 932 cannot hold the name: .*caf\\xC3\\xA9\.txt' record odd -o odd.csv
   grep -aq 'plain.txt' odd.csv || { echo "FAIL record-unholdable-name: plain.txt not listed"; failures=$((failures + 1)); }
+
+  # Linux paths in Linux's form: rows, progress and errors say /, a /b: or
+  # --convert typed with / works, and the undo list holds "\" alone.
+  check linux-rows-slash 0 "^OK : _H_[A_]__  $work/tree/sub/b\.txt\$" 'changed objects listed in '"$work"'/u-lin\.csv' \
+    restore list.csv "/b:$work/tree" --set=H --undo=u-lin.csv
+  if grep -aq / u-lin.csv || ! grep -aq 'tree\\sub\\b\.txt' u-lin.csv; then
+    echo "FAIL linux-undo-separators: the undo list mixes separators"; sed 's/^/    /' u-lin.csv; failures=$((failures + 1))
+  fi
+  kv record tree -o abs-lin.csv --absolute >/dev/null 2>&1
+  check linux-convert-slash 1 "^NG :   $work/copy/sub/b\.txt\$" 'not found' \
+    verify abs-lin.csv "--convert=$work/tree>$work/copy"
+  kv restore u-lin.csv >/dev/null 2>&1
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
