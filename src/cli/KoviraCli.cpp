@@ -198,7 +198,7 @@ public:
         terminal_.Err("kovira: cannot read folder " + paths_.ForUser(folder) + "; nothing below it is listed");
     }
     void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
-        terminal_.Err("kovira: left out, its attributes cannot be read: " + path + ": " + why);
+        terminal_.Err("kovira: left out, its attributes cannot be read: " + paths_.ForUser(path) + ": " + why);
     }
     void NameUnrepresentable(const AnsiString& folder, const std::string& nativeName) override {
         // The name as its bytes, escaped: it has no code page 932 form to print.

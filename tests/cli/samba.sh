@@ -146,9 +146,9 @@ ROWS
 while read -r name _ _ recorded; do
   [ "$recorded" = - ] || continue
   cli_grep "unprivileged-left-out-$name" "$work/err.txt" \
-    "^kovira: left out, its attributes cannot be read: .*\\\\locked\\\\$name: .*Permission denied"
+    "^kovira: left out, its attributes cannot be read: .*/locked/$name: .*Permission denied"
 done <<<"$locked_cases"
-cli_grep unprivileged-sealed-folder "$work/err.txt" '^kovira: cannot read folder .*\\locked\\sealed\\'
+cli_grep unprivileged-sealed-folder "$work/err.txt" '^kovira: cannot read folder .*/locked/sealed/'
 cli_grep unprivileged-summary "$work/err.txt" '^kovira: 3 entries left out: their attributes could not be read'
 cli_run root-restore 0 "$kovira" restore "$work/nobody/locked.csv" -b "$locked"
 cli_expect "Samba shows what it showed before" "$before" \
