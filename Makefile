@@ -28,6 +28,7 @@ dist: native windows
 	cp build-win/kovira.exe build-win/kovira-cli.exe dist/kovira/
 	if [ -d manual ]; then cp -r manual dist/kovira/; fi
 	cp build/kovira dist/kovira-linux/kovira
+	cp -r build/locale dist/kovira-linux/locale
 	@echo "dist: dist/kovira, dist/kovira-linux"
 
 test: build

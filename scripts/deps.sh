@@ -11,7 +11,7 @@ PACKAGES=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine64 wine
   xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic
-  locales attr hyperfine time
+  locales libc-l10n gettext attr hyperfine time
   ntfs-3g samba smbclient
 )
 

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include "Catalogue.h"
+#include "Messages.h"
+#include "platform/text/Cp932.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -75,13 +79,17 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartCatalogue();
     std::vector<AnsiString> args;
     std::string unconvertible;
     Terminal& terminal = ProcessTerminal();
     if (!ProcessArguments(argc, argv, args, unconvertible)) {
-        // Said in the terminal's own bytes: the argument is no code page 932 text.
-        std::fprintf(stderr, "kovira: an argument has characters that code page 932 cannot hold: %s\n",
-                     unconvertible.c_str());
+        // Said with the argument in the terminal's own bytes: it has no
+        // code page 932 text to go through the terminal's conversion.
+        const std::string message = Cp932ToUtf8(climsg::ArgumentWithoutCp932Form());
+        const std::size_t at = message.find("%1");
+        std::fprintf(stderr, "%s%s%s\n", message.substr(0, at).c_str(), unconvertible.c_str(),
+                     at == std::string::npos ? "" : message.substr(at + 2).c_str());
         return ExitUnusable;
     }
 #ifdef _WIN32

@@ -154,7 +154,7 @@ public:
         // What the file services refused on this row, and why.
         const AnsiString reason = files_.LastFailure();
         if (!reason.empty()) {
-            if (ng) terminal_.Err("kovira: " + reason);
+            if (ng) terminal_.Err(climsg::RowRefused(reason));
             files_.ClearFailure();
         }
         if (status_.Due()) {
@@ -165,7 +165,7 @@ public:
         }
     }
     void CryptFailed(std::uint32_t error) override {
-        terminal_.Err("Error No.: " + std::to_string(error));
+        terminal_.Err(climsg::CryptFailed(error));
     }
     void Progress(std::size_t done, std::size_t total) override {
         total_ = total;
@@ -195,10 +195,10 @@ public:
         if (status_.Due()) Draw();
     }
     void FolderUnreadable(const AnsiString& folder) override {
-        terminal_.Err("kovira: cannot read folder " + paths_.ForUser(folder) + "; nothing below it is listed");
+        terminal_.Err(climsg::FolderUnreadable(paths_.ForUser(folder)));
     }
     void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
-        terminal_.Err("kovira: left out, its attributes cannot be read: " + paths_.ForUser(path) + ": " + why);
+        terminal_.Err(climsg::EntryUnreadable(paths_.ForUser(path), why));
     }
     void NameUnrepresentable(const AnsiString& folder, const std::string& nativeName) override {
         // The name as its bytes, escaped: it has no code page 932 form to print.
@@ -212,7 +212,7 @@ public:
                 shown += hex;
             }
         }
-        terminal_.Err("kovira: left out, code page 932 cannot hold the name: " + paths_.ForUser(folder) + shown);
+        terminal_.Err(climsg::NameLeftOut(paths_.ForUser(folder), shown, nativeName));
     }
     void Progress(std::size_t done, std::size_t) override {
         rows_ = done;
@@ -281,7 +281,29 @@ void ApplyPolicyLetters(const AnsiString& command, const AnsiString& option, con
     for (const auto policyOf : named) attributes.*policyOf = policy;
 }
 
+// What getopt refused, named as the user wrote it: "-z" of "-zzz", the
+// long option itself, not the argument before it.
+AnsiString BadOption(const AnsiString& command, int c, ArgVector& argv) {
+    // An unknown long option leaves optopt 0; a missing value has moved
+    // optind past its option. Inside "-zzz" optind has not moved yet.
+    const AnsiString last = optind > 0 ? AnsiString(argv.Data()[optind - 1]) : AnsiString();
+    AnsiString option;
+    if (optopt == 0 || (c == ':' && last.compare(0, 2, "--") == 0)) option = last.substr(0, last.find('='));
+    else option = AnsiString("-") + static_cast<char>(optopt);
+    return c == ':' ? climsg::MissingValue(command, option) : climsg::UnknownOption(command, option);
+}
+
+// A list or undo file that a run could not make or write: named as typed,
+// with the system's reason.
+AnsiString WriteFailure(const AnsiString& command, const Exception& e, const AnsiString& typed, FileSystem& files) {
+    const AnsiString reason = climsg::Reason(files.LastFailureCode(), climsg::NoWriteReason());
+    if (dynamic_cast<const EFCreateError*>(&e)) return climsg::CannotCreate(command, typed, reason);
+    if (dynamic_cast<const EWriteError*>(&e)) return climsg::CannotWrite(command, typed, reason);
+    return climsg::Prefix(command) + e.Message;
+}
+
 enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear, OptExclude };
+
 
 enum class ListRun { Restore, Verify };
 
@@ -299,7 +321,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 #endif
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "o:x", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":o:x", longOptions, nullptr)) != -1;) {
         switch (c) {
         case 'o': output = optarg; break;
         case OptAbsolute: kind = ListKind::Absolute; break;
@@ -309,18 +331,20 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
             choice.Exclude.push_back(optarg);
             break;
         case 'x': choice.OneFileSystem = true; break;
-        default: throw Unusable{"kovira record: unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
+        default: throw Unusable{BadOption("record", c, argv)};
         }
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
-    if (rest.size() != 1) throw Unusable{"kovira record: give one FOLDER (see kovira --help)"};
+    if (rest.size() != 1) throw Unusable{climsg::RecordOneFolder()};
     if (rest[0].empty()) throw Unusable{climsg::EmptyValue("record", "FOLDER")};
-    if (output.empty()) throw Unusable{"kovira record: give the list file with -o LIST"};
+    if (output.empty()) throw Unusable{climsg::RecordNeedsOutput()};
 
     const AnsiString folder = paths.FromUser(rest[0]);
+    files.ClearFailure();
     const std::uint32_t attributes = files.GetAttributes(folder);
-    if (attributes == fileattr::Invalid || !(attributes & fileattr::Directory))
-        throw Unusable{"kovira record: " + rest[0] + " is not a folder"};
+    if (attributes == fileattr::Invalid)
+        throw Unusable{climsg::NotAFolder(rest[0], climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
+    if (!(attributes & fileattr::Directory)) throw Unusable{climsg::NotAFolder(rest[0], climsg::IsAFile())};
     const AnsiString listFile = paths.FromUser(output);
     // Known before the walk, not after it: a list that cannot be saved there.
     const std::uint32_t existing = files.GetAttributes(listFile);
@@ -338,32 +362,30 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
         outcome = CreateFileList(files, view, kind, folder, listFile, TextBlocks::DefaultBlockBytes, choice);
     } catch (const Exception& e) {
         view.Finish();
-        throw Unusable{"kovira record: " + e.Message};
+        throw Unusable{WriteFailure("record", e, output, files)};
     }
     view.Finish();
     if (outcome.Stopped) {
-        if (!terminal.StopCause().empty()) terminal.Err(climsg::RecordStopped(terminal.StopCause(), listFile));
+        if (!terminal.StopCause().empty())
+            terminal.Err(climsg::RecordStopped(terminal.StopCause(), paths.ForUser(listFile)));
         return terminal.StopStatus();
     }
-    terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.Rows)) + " entries listed in " + paths.ForUser(listFile));
+    terminal.Err(climsg::EntriesListed(outcome.Rows, paths.ForUser(listFile)));
     // Left out by choice: said, and no failure.
     if (outcome.ExcludedEntries != 0) terminal.Err(climsg::Excluded(outcome.ExcludedEntries));
     if (outcome.OtherFileSystems != 0) terminal.Err(climsg::OtherFileSystems(outcome.OtherFileSystems));
     int code = ExitDone;
     if (!outcome.UnreadableFolders.empty()) {
-        terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableFolders.size())) +
-                     " folders could not be read:");
+        terminal.Err(climsg::FoldersUnreadable(outcome.UnreadableFolders.size()));
         for (const AnsiString& f : outcome.UnreadableFolders) terminal.Err("  " + paths.ForUser(f));
         code = ExitSomeFailed;
     }
     if (outcome.UnreadableEntries != 0) {
-        terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnreadableEntries)) +
-                     " entries left out: their attributes could not be read");
+        terminal.Err(climsg::EntriesUnreadable(outcome.UnreadableEntries));
         code = ExitSomeFailed;
     }
     if (outcome.UnrepresentableNames != 0) {
-        terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UnrepresentableNames)) +
-                     " entries left out: code page 932 cannot hold their names");
+        terminal.Err(climsg::NamesLeftOut(outcome.UnrepresentableNames));
         code = ExitSomeFailed;
     }
     return code;
@@ -371,7 +393,6 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 
 int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     AnsiString command = kind == ListRun::Restore ? "restore" : "verify";
-    AnsiString name = climsg::Prefix(command);
     static const option longOptions[] = {
         {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
         {"list-type", required_argument, nullptr, 'm'},   {"no-header", no_argument, nullptr, 'H'},
@@ -384,7 +405,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     OptionSet options;
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), "b:c:m:Hf:a:qu:", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":b:c:m:Hf:a:qu:", longOptions, nullptr)) != -1;) {
         const AnsiString value = optarg ? optarg : "";
         switch (c) {
         // An empty value (a variable left unset) would mean the list's own
@@ -401,7 +422,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             if (value == "auto") options.ListType = ListKind::Automatic;
             else if (value == "absolute") options.ListType = ListKind::Absolute;
             else if (value == "relative") options.ListType = ListKind::Relative;
-            else throw Unusable{"kovira restore: --list-type is auto, absolute or relative, not '" + value + "'"};
+            else throw Unusable{climsg::BadListType(command, value)};
             break;
         case 'H': options.HasHeader = false; break;
         case 'f': options.FileColumn = ColumnValue(command, "-f/--path-column", value); break;
@@ -417,11 +438,11 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             if (value.empty()) throw Unusable{climsg::EmptyValue(command, "-u/--undo")};
             options.UndoFile = value;
             break;
-        default: throw Unusable{name + "unknown or incomplete option '" + AnsiString(argv.Data()[optind - 1]) + "'"};
+        default: throw Unusable{BadOption(command, c, argv)};
         }
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
-    if (rest.empty()) throw Unusable{name + "give the LIST file (see kovira --help)"};
+    if (rest.empty()) throw Unusable{climsg::GiveList(command)};
     if (rest[0].empty()) throw Unusable{climsg::EmptyValue(command, "LIST")};
     // After the list, the switches of the Windows program, as a batch line has them.
     for (std::size_t i = 1; i < rest.size(); ++i) {
@@ -449,12 +470,21 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         kind = ListRun::Verify;
         command = "verify";
     }
-    if (kind == ListRun::Verify && !options.UndoFile.empty()) throw Unusable{name + "an undo list belongs to restore"};
+    if (kind == ListRun::Verify && !options.UndoFile.empty()) throw Unusable{climsg::UndoBelongsToRestore(command)};
     const AnsiString undoFile = options.UndoFile.empty() ? AnsiString() : paths.FromUser(options.UndoFile);
 
     // Nothing is changed or reported for a run that cannot mean anything.
-    const RunCheck check = CheckRun(files, options, options.ListFile);
-    if (check.Problem != RunProblem::None) throw Unusable{climsg::RunRefused(command, rest[0], check, options)};
+    files.ClearFailure();
+    RunCheck check = CheckRun(files, options, options.ListFile);
+    if (check.Problem != RunProblem::None) {
+        // Told as the user reads paths, with the system's reason.
+        if (check.Problem == RunProblem::CannotRead)
+            check.Detail = climsg::Reason(files.LastFailureCode(), climsg::NoReadReason());
+        else if (check.Problem == RunProblem::BaseMissing)
+            check.Detail = paths.ForUser(check.Detail);
+        check.LookedIn = paths.ForUser(check.LookedIn);
+        throw Unusable{climsg::RunRefused(command, rest[0], check, paths.ForUser(options.SrcPath))};
+    }
 
     RestoreView view(terminal, files, paths, options.AutoQuit);
     RestoreOutcome outcome;
@@ -464,53 +494,55 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
                                            : RunVerify(files, options, options.ListFile, view);
     } catch (const EListError&) {
         view.Finish();
-        throw Unusable{name + options.ListFile + " is empty"};
+        throw Unusable{climsg::ListIsEmpty(command, rest[0])};
     } catch (const Exception& e) {
         view.Finish();
-        throw Unusable{name + e.Message};
+        throw Unusable{WriteFailure(command, e, options.UndoFile, files)};
     }
     view.Finish();
-    if (!outcome.ListRead) throw Unusable{name + outcome.ErrorMessage};
+    if (!outcome.ListRead)
+        throw Unusable{climsg::CannotOpen(command, rest[0], climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
     if (outcome.Stopped) {
         // Said even with --quiet: the list was not run through. A closed
         // pipe is told nothing; it has nobody to tell.
         if (!terminal.StopCause().empty())
             terminal.Err(climsg::RunStopped(command, terminal.StopCause(), outcome.Rows, view.Total(), outcome.OkCount,
-                                            outcome.NgCount, outcome.NotFoundCount, undoFile, outcome.UndoRows));
+                                            outcome.NgCount, outcome.NotFoundCount, paths.ForUser(undoFile),
+                                            outcome.UndoRows));
         return terminal.StopStatus();
     }
     if (!options.AutoQuit) {
         if (kind == ListRun::Restore) {
-            terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows restored, " + IntToStr(outcome.NgCount) +
-                         " failed");
+            terminal.Err(climsg::RestoreSummary(outcome.OkCount, outcome.NgCount));
             if (!undoFile.empty())
-                terminal.Err("kovira: " + IntToStr(static_cast<long long>(outcome.UndoRows)) +
-                             " changed objects listed in " + paths.ForUser(undoFile));
+                terminal.Err(climsg::UndoSummary(outcome.UndoRows, paths.ForUser(undoFile)));
         } else {
-            terminal.Err("kovira: " + IntToStr(outcome.OkCount) + " rows match, " +
-                         IntToStr(outcome.NgCount - outcome.NotFoundCount) + " differ, " +
-                         IntToStr(outcome.NotFoundCount) + " not found");
+            terminal.Err(climsg::VerifySummary(outcome.OkCount, outcome.NgCount - outcome.NotFoundCount,
+                                               outcome.NotFoundCount));
         }
     }
     return outcome.NgCount == 0 ? ExitDone : ExitSomeFailed;
 }
 
 int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
-    if (args.size() != 2) throw Unusable{"kovira diff: give two lists, OLD and NEW (see kovira --help)"};
+    if (args.size() != 2) throw Unusable{climsg::DiffNeedsTwo()};
     std::vector<ListDiffLine> lines;
     try {
         lines = DiffLists(files, paths.FromUser(args[0]), paths.FromUser(args[1]));
+    } catch (const EFOpenError&) {
+        const AnsiString& which = files.GetAttributes(paths.FromUser(args[0])) == fileattr::Invalid ? args[0] : args[1];
+        throw Unusable{climsg::CannotOpen("diff", which, climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
     } catch (const Exception& e) {
-        throw Unusable{"kovira diff: " + e.Message};
+        throw Unusable{climsg::Prefix("diff") + e.Message};
     }
     for (const ListDiffLine& line : lines) terminal.Out(FormatDiffLine(line));
-    terminal.Err("kovira: " + IntToStr(static_cast<long long>(lines.size())) + " rows differ");
+    terminal.Err(climsg::RowsDiffer(lines.size()));
     return lines.empty() ? ExitDone : ExitSomeFailed;
 }
 
 int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     try {
-        if (args.empty()) throw Unusable{"kovira: give a command: record, restore, verify or diff (see kovira --help)"};
+        if (args.empty()) throw Unusable{climsg::NoCommand()};
         const AnsiString& command = args[0];
         const std::vector<AnsiString> rest(args.begin() + 1, args.end());
         if (command == "--help" || command == "-h" || command == "help") {
@@ -530,7 +562,7 @@ int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle
         if (command == "restore") return RunList(ListRun::Restore, rest, files, paths, terminal);
         if (command == "verify") return RunList(ListRun::Verify, rest, files, paths, terminal);
         if (command == "diff") return Diff(rest, files, paths, terminal);
-        throw Unusable{"kovira: unknown command '" + command + "' (see kovira --help)"};
+        throw Unusable{climsg::UnknownCommand(command)};
     } catch (const Unusable& u) {
         terminal.Err(u.message);
     } catch (const Exception& e) {

@@ -1,75 +1,212 @@
 #include "Messages.h"
 
+#include "Catalogue.h"
+
 namespace climsg {
 
-AnsiString Prefix(const AnsiString& command) { return "kovira " + command + ": "; }
+namespace {
+AnsiString Count(std::size_t n) { return IntToStr(static_cast<long long>(n)); }
+}  // namespace
+
+AnsiString Prefix(const AnsiString& command) { return command.empty() ? "kovira: " : "kovira " + command + ": "; }
 
 AnsiString BadLetters(const AnsiString& command, const AnsiString& option, const AnsiString& value) {
-    return Prefix(command) + option + " takes the attribute letters R H S A C E (either case), not '" + value + "'";
+    return Prefix(command) + Say("%1 takes the attribute letters R H S A C E (either case), not '%2'", {option, value});
 }
 
 AnsiString NotASwitch(const AnsiString& command, const AnsiString& arg) {
-    return Prefix(command) + "unknown argument '" + arg +
-           "': after LIST only the switches /h /q /v /m:A /m:R and /b: /c: /i: /s: /r: /f: /a: /u: with their "
-           "value are taken; to give the base folder, use -b FOLDER";
+    return Prefix(command) + Say("unknown argument '%1': after LIST only the switches /h /q /v /m:A /m:R and /b: /c: "
+                                 "/i: /s: /r: /f: /a: /u: with their value are taken; to give the base folder, use "
+                                 "-b FOLDER",
+                                 {arg});
 }
 
 AnsiString BadColumn(const AnsiString& command, const AnsiString& option, const AnsiString& value) {
-    return Prefix(command) + option + " takes a column number (1 is the first column), not '" + value + "'";
+    return Prefix(command) + Say("%1 takes a column number (1 is the first column), not '%2'", {option, value});
 }
 
 AnsiString BadConversion(const AnsiString& command, const AnsiString& option, const AnsiString& value) {
-    return Prefix(command) + option + " takes OLD>NEW or NEW<OLD (NEW not empty), not '" + value + "'";
+    return Prefix(command) + Say("%1 takes OLD>NEW or NEW<OLD (NEW not empty), not '%2'", {option, value});
 }
 
 AnsiString EmptyValue(const AnsiString& command, const AnsiString& what) {
-    return Prefix(command) + what + " is given as an empty text (a variable left unset?)";
+    return Prefix(command) + Say("%1 is given as an empty text (a variable left unset?)", {what});
+}
+
+AnsiString BadListType(const AnsiString& command, const AnsiString& value) {
+    return Prefix(command) + Say("-m/--list-type takes auto, absolute or relative, not '%1'", {value});
+}
+
+AnsiString UnknownOption(const AnsiString& command, const AnsiString& option) {
+    return Prefix(command) + Say("unknown option '%1' (see kovira %2 --help)", {option, command});
+}
+
+AnsiString MissingValue(const AnsiString& command, const AnsiString& option) {
+    return Prefix(command) + Say("option '%1' needs a value (see kovira %2 --help)", {option, command});
+}
+
+AnsiString NoCommand() {
+    return Prefix("") + Say("give a command: record, restore, verify or diff (see kovira --help)");
+}
+
+AnsiString UnknownCommand(const AnsiString& command) {
+    return Prefix("") + Say("unknown command '%1' (see kovira --help)", {command});
+}
+
+AnsiString Reason(int code, const AnsiString& fallback) { return code != 0 ? SystemReason(code) : fallback; }
+
+AnsiString CannotOpen(const AnsiString& command, const AnsiString& file, const AnsiString& reason) {
+    return Prefix(command) + Say("cannot open %1: %2", {file, reason});
+}
+
+AnsiString CannotCreate(const AnsiString& command, const AnsiString& file, const AnsiString& reason) {
+    return Prefix(command) + Say("cannot create %1: %2", {file, reason});
+}
+
+AnsiString CannotWriteStream(const AnsiString& stream, const AnsiString& reason) {
+    return Say("cannot write to %1: %2", {stream, reason});
+}
+
+AnsiString CannotWrite(const AnsiString& command, const AnsiString& file, const AnsiString& reason) {
+    return Prefix(command) + Say("cannot write %1: %2", {file, reason});
+}
+
+AnsiString ListIsEmpty(const AnsiString& command, const AnsiString& file) {
+    return Prefix(command) + Say("%1 is empty: a list has at least its header line", {file});
+}
+
+AnsiString NoReadReason() { return Say("it cannot be read"); }
+AnsiString NoWriteReason() { return Say("it cannot be written"); }
+
+AnsiString RecordOneFolder() { return Prefix("record") + Say("give one FOLDER (see kovira record --help)"); }
+AnsiString RecordNeedsOutput() { return Prefix("record") + Say("give the list file with -o LIST"); }
+
+AnsiString NotAFolder(const AnsiString& folder, const AnsiString& reason) {
+    return Prefix("record") + Say("cannot list %1: %2", {folder, reason});
+}
+
+AnsiString IsAFile() { return Say("it is a file, not a folder"); }
+
+AnsiString EntriesListed(std::size_t rows, const AnsiString& list) {
+    return Prefix("") + Say("%1 entries listed in %2", {Count(rows), list});
+}
+
+AnsiString FoldersUnreadable(std::size_t count) {
+    return Prefix("") + Say("%1 folders could not be read:", {Count(count)});
+}
+
+AnsiString EntriesUnreadable(std::size_t count) {
+    return Prefix("") + Say("%1 entries left out: their attributes could not be read", {Count(count)});
+}
+
+AnsiString NamesLeftOut(std::size_t count) {
+    return Prefix("") + Say("%1 entries left out: a list cannot hold their names", {Count(count)});
+}
+
+AnsiString FolderUnreadable(const AnsiString& folder) {
+    return Prefix("") + Say("cannot read folder %1; nothing below it is listed", {folder});
+}
+
+AnsiString EntryUnreadable(const AnsiString& path, const AnsiString& why) {
+    return Prefix("") + Say("left out, its attributes cannot be read: %1: %2", {path, why});
+}
+
+AnsiString NameLeftOut(const AnsiString& folder, const AnsiString& shown, const std::string& nativeName) {
+    // Names that code page 932 holds but a list row cannot carry say so;
+    // only the others lack a code page 932 form (é, U+301C).
+    const auto has = [&nativeName](auto test) {
+        for (const unsigned char c : nativeName)
+            if (test(c)) return true;
+        return false;
+    };
+    AnsiString text;
+    if (has([](unsigned char c) { return c == '"'; }))
+        text = Say("left out, a list cannot hold a name with a double quote: %1%2", {folder, shown});
+    else if (has([](unsigned char c) { return c == '\\'; }))
+        text = Say("left out, a list cannot hold a name with a backslash: %1%2", {folder, shown});
+    else if (has([](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        text = Say("left out, a list cannot hold a name with a control character: %1%2", {folder, shown});
+    else
+        text = Say("left out, the name has no code page 932 form: %1%2", {folder, shown});
+    return Prefix("") + text;
+}
+
+AnsiString ArgumentWithoutCp932Form() {
+    return Prefix("") + Say("%1 has no code page 932 form, so it names nothing Kovira can reach");
+}
+
+AnsiString GiveList(const AnsiString& command) {
+    return Prefix(command) + Say("give the LIST file (see kovira %1 --help)", {command});
+}
+
+AnsiString UndoBelongsToRestore(const AnsiString& command) {
+    return Prefix(command) + Say("an undo list belongs to restore");
+}
+
+AnsiString RowRefused(const AnsiString& reason) { return Prefix("") + reason; }
+
+AnsiString CryptFailed(std::uint32_t code) { return Prefix("") + Say("Error No.: %1", {IntToStr(code)}); }
+
+AnsiString RestoreSummary(int ok, int failed) {
+    return Prefix("") + Say("%1 rows restored, %2 failed", {IntToStr(ok), IntToStr(failed)});
+}
+
+AnsiString UndoSummary(std::size_t rows, const AnsiString& undo) {
+    return Prefix("") + Say("%1 changed objects listed in %2", {Count(rows), undo});
+}
+
+AnsiString VerifySummary(int match, int differ, int notFound) {
+    return Prefix("") + Say("%1 rows match, %2 differ, %3 not found", {IntToStr(match), IntToStr(differ),
+                                                                       IntToStr(notFound)});
 }
 
 AnsiString RunRefused(const AnsiString& command, const AnsiString& list, const RunCheck& check,
-                      const OptionSet& options) {
+                      const AnsiString& oldPrefix) {
     const AnsiString p = Prefix(command);
     switch (check.Problem) {
     case RunProblem::None: break;
-    case RunProblem::CannotRead: return p + check.Detail;
-    case RunProblem::Empty: return p + list + " is empty";
+    case RunProblem::CannotRead: return p + Say("cannot open %1: %2", {list, check.Detail});
+    case RunProblem::Empty: return ListIsEmpty(command, list);
     case RunProblem::NotAList:
-        return p + list +
-               " does not read as a file list: its first line is no list's header (a list is code page 932 "
-               "text); for a list without a header give -H";
+        return p + Say("%1 does not read as a file list: its first line is no list's header (a list is code page 932 "
+                       "text); for a list without a header give -H",
+                       {list});
     case RunProblem::NoListType:
-        return p + list + ": with -f its header names no path column; give --list-type=relative or absolute";
+        return p + Say("%1: with -f its header names no path column; give --list-type=relative or absolute", {list});
     case RunProblem::BaseMissing:
-        return p + "the base folder " + check.Detail + " does not exist; give with -b the folder the list was made from";
+        return p + Say("the base folder %1 does not exist; give with -b the folder the list was made from",
+                       {check.Detail});
     case RunProblem::ConversionUnmatched:
-        return p + "no row of " + list + " has '" + options.SrcPath +
-               "' in its path, so the conversion would change nothing; give OLD as the list's paths begin";
+        return p + Say("no row of %1 has '%2' in its path, so the conversion would change nothing; give OLD as the "
+                       "list's paths begin",
+                       {list, oldPrefix});
     case RunProblem::NothingExists:
         if (check.Relative)
-            return p + "no row of " + list + " names anything under " + check.LookedIn +
-                   "; give the folder the list was made from with -b";
-        return p + "no row of " + list + " names an object that exists (the first is " + check.LookedIn +
-               "); give a conversion with -c OLD>NEW";
+            return p + Say("no row of %1 names anything under %2; give the folder the list was made from with -b",
+                           {list, check.LookedIn});
+        return p + Say("no row of %1 names an object that exists (the first is %2); give a conversion with -c OLD>NEW",
+                       {list, check.LookedIn});
     }
     return AnsiString();
 }
 
 AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int rows, std::size_t total, int ok,
                       int ng, int notFound, const AnsiString& undoFile, std::size_t undoRows) {
-    AnsiString text = Prefix(command) + "stopped by " + cause + " after " + IntToStr(rows) + " of " +
-                      IntToStr(static_cast<long long>(total)) + " rows: ";
+    AnsiString text = Prefix(command);
+    const AnsiString done = IntToStr(rows), all = Count(total);
     if (command == "verify")
-        text += IntToStr(ok) + " match, " + IntToStr(ng - notFound) + " differ, " + IntToStr(notFound) + " not found";
+        text += Say("stopped by %1 after %2 of %3 rows: %4 match, %5 differ, %6 not found",
+                    {cause, done, all, IntToStr(ok), IntToStr(ng - notFound), IntToStr(notFound)});
     else
-        text += IntToStr(ok) + " restored, " + IntToStr(ng) + " failed";
+        text += Say("stopped by %1 after %2 of %3 rows: %4 restored, %5 failed",
+                    {cause, done, all, IntToStr(ok), IntToStr(ng)});
     if (!undoFile.empty())
-        text += "; the " + IntToStr(static_cast<long long>(undoRows)) + " objects changed are listed in " + undoFile +
-                ", which restores them";
+        text += Say("; the %1 objects changed are listed in %2, which restores them", {Count(undoRows), undoFile});
     return text;
 }
 
 AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile) {
-    return Prefix("record") + "stopped by " + cause + "; no list was saved, " + listFile + " is as it was";
+    return Prefix("record") + Say("stopped by %1; no list was saved, %2 is as it was", {cause, listFile});
 }
 
 AnsiString OutputUnusable(const AnsiString& list, const AnsiString& why) {
@@ -77,13 +214,15 @@ AnsiString OutputUnusable(const AnsiString& list, const AnsiString& why) {
 }
 
 AnsiString Excluded(std::size_t entries) {
-    return "kovira: " + IntToStr(static_cast<long long>(entries)) +
-           " entries left out by --exclude (a folder with all it holds)";
+    return Prefix("") + Say("%1 entries left out by --exclude (a folder with all it holds)", {Count(entries)});
 }
 
 AnsiString OtherFileSystems(std::size_t folders) {
-    return "kovira: " + IntToStr(static_cast<long long>(folders)) +
-           " folders of other file systems listed but not entered (-x)";
+    return Prefix("") + Say("%1 folders of other file systems listed but not entered (-x)", {Count(folders)});
 }
+
+AnsiString DiffNeedsTwo() { return Prefix("diff") + Say("give two lists, OLD and NEW (see kovira diff --help)"); }
+
+AnsiString RowsDiffer(std::size_t count) { return Prefix("") + Say("%1 rows differ", {Count(count)}); }
 
 }  // namespace climsg

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Catalogue.h"
+#include "Messages.h"
 #include "Terminal.h"
 #include "platform/text/Cp932.h"
 
@@ -143,7 +145,7 @@ private:
         if (error == EPIPE && catching_) {
             OnStopSignal(SIGPIPE);
         } else if (error != EPIPE && failure_.empty()) {
-            failure_ = AnsiString("cannot write to ") + name + ": " + std::strerror(error);
+            failure_ = climsg::CannotWriteStream(name, SystemReason(error));
         }
     }
     void ClearStatus() {
@@ -170,7 +172,11 @@ Terminal& ProcessTerminal() {
 bool ProcessArguments(int argc, char** argv, std::vector<AnsiString>& args, std::string& unconvertible) {
     for (int i = 1; i < argc; ++i) {
         AnsiString converted;
-        if (!Convert("CP932", "UTF-8", argv[i], converted)) {
+        std::string back;
+        // Exactly, both ways: U+301C (the wave dash Linux input methods
+        // type) goes to 0x81 0x60, which is U+FF5E, another name.
+        if (!Convert("CP932", "UTF-8", argv[i], converted) || !Convert("UTF-8", "CP932", converted, back) ||
+            back != argv[i]) {
             unconvertible = argv[i];
             return false;
         }

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "Catalogue.h"
+#include "Messages.h"
 #include "Terminal.h"
 #include "platform/text/CommandLine.h"
 #include "platform/text/Cp932.h"
@@ -111,19 +113,6 @@ bool IsClosedPipe(DWORD error) {
     return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
-AnsiString SystemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::u16string message = n != 0 && text ? std::u16string(text, text + n) : std::u16string();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u'.'))
-        message.pop_back();
-    const AnsiString code = "error " + std::to_string(error);
-    return message.empty() ? code : Utf16ToCp932(message) + " (" + code + ")";
-}
-
 class Win32Terminal : public Terminal {
 public:
     void Out(const AnsiString& line) override {
@@ -188,7 +177,7 @@ private:
             if (IsClosedPipe(error)) {
                 if (catching_) InterlockedCompareExchange(&stopEvent, PipeClosed, 0);
             } else if (failure_.empty()) {
-                failure_ = AnsiString("cannot write to ") + name + ": " + SystemMessage(error);
+                failure_ = climsg::CannotWriteStream(name, SystemReason(static_cast<int>(error)));
             }
         }
     }

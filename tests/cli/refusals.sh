@@ -124,7 +124,7 @@ else
 fi
 # record: what it is given must be a folder, and the list a file.
 refuse record-empty-folder  2 - "FOLDER is given as an empty text"              record '' -o new.csv
-refuse record-a-file        2 - "plain.txt is not a folder"                     record plain.txt -o new.csv
+refuse record-a-file        2 - "cannot list plain.txt: it is a file, not a folder" record plain.txt -o new.csv
 refuse record-into-folder   2 - "cannot save the list as out-folder: it is a folder" record share -o out-folder
 refuse record-missing-dir   2 - "cannot save the list as nowhere/new.csv: its folder does not exist" record share -o nowhere/new.csv
 

@@ -45,8 +45,10 @@ check record            0 -  'kovira: 4 entries listed in'                record
 # The same list with one more row, for an object that is not there.
 { cat list.csv; printf '"gone.txt","gone.txt",,A\r\n'; } >some-missing.csv
 check record-no-output  2 -  'give the list file with -o'                 record tree
-check record-no-folder  2 -  'is not a folder'                            record missing -o l2.csv
-check record-bad-option 2 -  "unknown or incomplete option '--bogus'"     record tree -o l3.csv --bogus
+check record-no-folder  2 -  'cannot list missing: (No such file or directory|File not found)' record missing -o l2.csv
+check record-file-folder 2 - 'cannot list tree/a.txt: it is a file, not a folder' record tree/a.txt -o l2.csv
+check record-bad-option 2 -  "kovira record: unknown option '--bogus'"    record tree -o l3.csv --bogus
+check record-no-value   2 -  "kovira record: option '-o' needs a value"   record tree -o
 check restore           0 '^OK : ___[A_]__  .*sub.b\.txt' 'kovira: 4 rows restored, 0 failed' restore list.csv -b tree
 check restore-switches  0 '^OK : _H_[A_]__  .*a\.txt' 'kovira: 4 rows restored' restore list.csv /b:tree /s:H
 check restore-switch-q  0 -  -                                            restore list.csv /b:tree /q
@@ -55,7 +57,9 @@ check restore-some-ng   1 '^NG :   .*gone\.txt' 'kovira: 4 rows restored, 1 fail
 check restore-no-list   2 -  'missing\.csv'                               restore missing.csv
 check restore-empty     2 -  'is empty'                                   restore empty.csv
 check restore-header-only 0 - 'kovira: 0 rows restored, 0 failed'         restore empty-rows.csv
-check restore-bad-option 2 - "unknown or incomplete option '--bogus'"     restore list.csv --bogus
+check restore-bad-option 2 - "kovira restore: unknown option '--bogus'"   restore list.csv --bogus
+check verify-bad-cluster 2 - "kovira verify: unknown option '-z'"          verify list.csv -zzz
+check restore-no-value  2 -  "option '--base' needs a value"              restore list.csv --base
 check restore-bad-column 2 - "'x'"                                        restore list.csv --path-column=x
 check restore-zero-column 2 - "column number .*'0'"                              restore list.csv -f 0
 check restore-bad-type  2 -  'auto, absolute or relative'                 restore list.csv --list-type=sideways
@@ -118,7 +122,7 @@ if [ -z "$runner" ]; then
   # Linux: a name code page 932 cannot hold is left out, said on stderr, and
   # the record ends with 1; the rest of the tree is listed.
   mkdir -p odd && echo x >odd/plain.txt && echo y >odd/café.txt
-  check record-unholdable-name 1 - 'left out, code page 932 cannot hold the name: .*caf\\xC3\\xA9\.txt' record odd -o odd.csv
+  check record-unholdable-name 1 - 'left out, the name has no code page 932 form: .*caf\\xC3\\xA9\.txt' record odd -o odd.csv
   grep -aq 'plain.txt' odd.csv || { echo "FAIL record-unholdable-name: plain.txt not listed"; failures=$((failures + 1)); }
 
   # Linux paths in Linux's form: rows, progress and errors say /, a /b: or
@@ -129,7 +133,7 @@ if [ -z "$runner" ]; then
     echo "FAIL linux-undo-separators: the undo list mixes separators"; sed 's/^/    /' u-lin.csv; failures=$((failures + 1))
   fi
   kv record tree -o abs-lin.csv --absolute >/dev/null 2>&1
-  check linux-convert-slash 1 "^NG :   $work/copy/sub/b\.txt\$" 'not found' \
+  check linux-convert-slash 2 - "names an object that exists \\(the first is $work/copy/" \
     verify abs-lin.csv "--convert=$work/tree>$work/copy"
   kv restore u-lin.csv >/dev/null 2>&1
 fi

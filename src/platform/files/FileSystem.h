@@ -170,6 +170,11 @@ public:
     // line's error output). Empty when nothing was refused or the backend
     // keeps no reasons. Calls that succeed leave it as it is.
     virtual AnsiString LastFailure() const { return {}; }
+    // The system's error code of that refusal (errno on Linux, a Win32
+    // error code on Windows), for a front end that says the reason in its
+    // own words; 0 when the refusal had no such code (a path with no form
+    // there) or the backend keeps none.
+    virtual int LastFailureCode() const { return 0; }
     virtual void ClearFailure() {}
 };
 

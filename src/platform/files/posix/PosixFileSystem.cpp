@@ -482,10 +482,12 @@ PosixFileSystem::Seen* PosixFileSystem::Recall(const char* what, const AnsiStrin
 
 void PosixFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
     failure_ = Utf8ToCp932(what) + ": " + path + ": " + why;
+    failureCode_ = 0;
 }
 
 void PosixFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {
     Refuse(what, path, ErrorText(error));
+    failureCode_ = error;
 }
 
 bool PosixFileSystem::Native(const char* what, const AnsiString& path, std::string& native) {

@@ -103,7 +103,11 @@ public:
     // The device number of the object, + 1.
     std::uint64_t VolumeOf(const AnsiString& path) override;
     AnsiString LastFailure() const override { return failure_; }
-    void ClearFailure() override { failure_.clear(); }
+    int LastFailureCode() const override { return failureCode_; }
+    void ClearFailure() override {
+        failure_.clear();
+        failureCode_ = 0;
+    }
 
     // Read the extended attributes of search entries through the entry's
     // full path, as on kernels without getxattrat() (before 6.13), which is
@@ -127,6 +131,7 @@ private:
     struct Memory;
     std::unique_ptr<Memory> memory_;
     AnsiString failure_;
+    int failureCode_ = 0;
     bool entriesByPath_ = false;
     // UTC offset in seconds, and the minute it was taken in.
     long offset_ = 0;

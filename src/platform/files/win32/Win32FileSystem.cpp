@@ -223,12 +223,18 @@ private:
 
 std::unique_ptr<ReadingFile> Win32FileSystem::OpenForReading(const AnsiString& path) {
     std::wstring wide;
-    if (!WidePath(path, wide)) throw MakeOpenError(path);
+    if (!WidePath(path, wide)) {
+        Refused(0);
+        throw MakeOpenError(path);
+    }
     // Share read only: nobody may write the list while it is read. A folder
     // cannot be opened this way (no backup semantics), so it fails alike.
     UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) throw MakeOpenError(path);
+    if (!file) {
+        Refused(GetLastError());
+        throw MakeOpenError(path);
+    }
     return std::make_unique<Win32ReadingFile>(std::move(file));
 }
 
@@ -297,19 +303,27 @@ private:
 
 std::unique_ptr<PendingFile> Win32FileSystem::BeginFile(const AnsiString& path) {
     std::wstring target;
-    if (!WidePath(path, target)) throw MakeCreateError(path);
+    if (!WidePath(path, target)) {
+        Refused(0);
+        throw MakeCreateError(path);
+    }
     // A read-only list is kept as it is: whoever set R on it meant it to
     // stay, and Windows' replace refuses it too (Wine's would not). A hidden
     // or system list is replaced like any other.
     const DWORD existing = GetFileAttributesW(target.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        Refused(ERROR_ACCESS_DENIED);
         throw MakeCreateError(path);
+    }
     if (existing != INVALID_FILE_ATTRIBUTES) {
         target = WithOwnName(target);
         // Held open by another program (an undo list from before, open in
         // an editor): refused now, before a run writes anything, not at the
         // end, when the replace would fail.
-        if (!Replaceable(target)) throw MakeCreateError(path);
+        if (!Replaceable(target)) {
+            Refused(ERROR_SHARING_VIOLATION);
+            throw MakeCreateError(path);
+        }
     }
     // The temporary file sits beside the target, so that the replace stays
     // on one volume and cannot degrade into a copy.
@@ -321,13 +335,22 @@ std::unique_ptr<PendingFile> Win32FileSystem::BeginFile(const AnsiString& path) 
         file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (!file) throw MakeCreateError(path);
+    if (!file) {
+        Refused(GetLastError());
+        throw MakeCreateError(path);
+    }
     return std::make_unique<Win32PendingFile>(path, std::move(target), std::move(temp), std::move(file));
 }
 
 std::uint32_t Win32FileSystem::GetAttributes(const AnsiString& path) {
     std::wstring wide;
-    return WidePath(path, wide) ? GetFileAttributesW(wide.c_str()) : fileattr::Invalid;
+    if (!WidePath(path, wide)) {
+        Refused(0);
+        return fileattr::Invalid;
+    }
+    const DWORD word = GetFileAttributesW(wide.c_str());
+    if (word == INVALID_FILE_ATTRIBUTES) Refused(GetLastError());
+    return word;
 }
 
 bool Win32FileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {

@@ -20,6 +20,14 @@ public:
     CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+    // Kept for objects that cannot be read and files that cannot be opened or begun.
+    int LastFailureCode() const override { return failureCode_; }
+    void ClearFailure() override { failureCode_ = 0; }
+
+private:
+    // The refusal's code, taken right after the call that failed.
+    void Refused(unsigned long code) { failureCode_ = static_cast<int>(code); }
+    int failureCode_ = 0;
 };
 
 // The one instance the program installs at start: SetFiles(&Win32Files()).

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# One language a run, chosen by the locale: the same errors under LANG=C and
+# LANG=ja_JP.UTF-8, each wholly in its language and with the system's reason.
+# Runs the Linux `kovira` natively (with its build folder, whose install is
+# checked too), or kovira-cli.exe under Wine (the prefix comes from the
+# caller's WINEPREFIX; its output is in the console's code page 932).
+#   locale.sh PROGRAM [wine | BUILD-DIR]
+set -uo pipefail
+program=$(realpath "$1")
+arg=${2:-}
+runner=
+build=
+if [ "$arg" = wine ]; then runner=wine; else build=$arg; fi
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-locale.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' || cli_skip "the ja_JP.UTF-8 locale is not installed"
+
+mkdir folder
+echo x >file.txt
+
+# stderr of a run under the locale $1, in UTF-8.
+said() {
+  local lang=$1 prog=$2
+  shift 2
+  if [ -n "$runner" ]; then
+    LANG=$lang LC_ALL= LC_MESSAGES= WINEDEBUG=-all "$runner" "$prog" "$@" 2>&1 >/dev/null | tr -d '\r' |
+      { if [ "$lang" = C ]; then cat; else iconv -f CP932 -t UTF-8; fi; }
+  else
+    LANG=$lang LC_ALL= LC_MESSAGES= LANGUAGE= "$prog" "$@" 2>&1 >/dev/null
+  fi
+}
+
+# The system's own text for a missing file and a folder, as GNU cat says it.
+reason() { LANG=$1 LC_ALL= LANGUAGE= cat "$2" 2>&1 >/dev/null | sed 's/.*: //'; }
+
+# name | the object named | the words before it | args...
+cases=$(cat <<'CASES'
+missing-list|missing.csv|cannot open|verify missing.csv
+folder-as-list|folder|cannot open|restore folder
+record-a-file|file.txt|cannot list|record file.txt -o l.csv
+record-missing|nowhere|cannot list|record nowhere -o l.csv
+CASES
+)
+
+check_language() {  # name lang prog prefix-word
+  local name=$1 lang=$2 prog=$3 object=$4 words=$5 command line rest
+  shift 5
+  command=$1
+  line=$(said "$lang" "$prog" "$@")
+  if [ "$lang" = C ]; then
+    cli_grep "$name: English" <(printf '%s\n' "$line") "^kovira $command: $words $object: [[:print:]]+$"
+    if [ -z "$runner" ] && [ "$name" != record-a-file ]; then
+      cli_expect "$name: strerror's reason" "kovira $command: $words $object: $(reason C "$object")" "$line"
+    fi
+  else
+    # Without the program's and command's names and the object, no Latin letter is left.
+    rest=${line#"kovira $command: "}
+    rest=${rest//"$object"/}
+    if [ -n "$rest" ] && ! grep -q '[A-Za-z]' <<<"$rest" && [ "$rest" != "$line" ]; then
+      echo "ok   $name: Japanese ($rest)"
+    else
+      cli_fail "$name: not wholly Japanese: $line"
+    fi
+    if [ -z "$runner" ] && [ "$name" != record-a-file ]; then
+      grep -qF -- "$(reason ja_JP.UTF-8 "$object")" <<<"$line" ||
+        cli_fail "$name: the reason is not strerror's ($(reason ja_JP.UTF-8 "$object")): $line"
+    fi
+  fi
+}
+
+while IFS='|' read -r name object words args; do
+  # shellcheck disable=SC2086
+  check_language "$name" C "$program" "$object" "$words" $args
+  # shellcheck disable=SC2086
+  check_language "$name" ja_JP.UTF-8 "$program" "$object" "$words" $args
+done <<<"$cases"
+
+if [ -z "$runner" ]; then
+  # A language without a catalogue is English throughout, the reason too.
+  cli_expect "no catalogue for fr: English" "kovira verify: cannot open missing.csv: No such file or directory" \
+    "$(LANG=fr_FR.UTF-8 LANGUAGE=fr "$program" verify missing.csv 2>&1)"
+  # LC_ALL over LANG, as everywhere.
+  cli_grep "LC_ALL wins" <(LANG=C LC_ALL=ja_JP.UTF-8 "$program" verify missing.csv 2>&1) '^kovira verify: missing\.csv を開けません: '
+  if [ -n "$build" ]; then
+    # From an install: bin/kovira finds share/locale of its prefix.
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    cli_grep "installed: Japanese" <(said ja_JP.UTF-8 "$work/prefix/bin/kovira" verify missing.csv) \
+      '^kovira verify: missing\.csv を開けません: '
+  fi
+fi
+cli_end
