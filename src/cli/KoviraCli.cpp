@@ -24,66 +24,6 @@
 
 namespace {
 
-const char* const Usage =
-    "Usage: kovira record FOLDER -o LIST [--absolute] [--exclude=PATTERN] [-x]\n"
-    "       kovira restore LIST [OPTIONS] [--undo UNDO] [/SWITCH...]\n"
-    "       kovira verify LIST [OPTIONS] [/SWITCH...]\n"
-    "       kovira diff OLD NEW\n"
-    "\n"
-    "record   lists every file and folder under FOLDER with its attributes\n"
-    "         (R H S A C E) in LIST, a code page 932 CSV file with CR LF lines.\n"
-    "  -o, --output=LIST       the list file to write (replaced when it exists)\n"
-    "      --absolute          full paths in the list (default: paths below FOLDER)\n"
-    "      --relative          paths below FOLDER (the default)\n"
-    "      --exclude=PATTERN   leave out what matches (repeatable): a glob (* ? [..])\n"
-    "                          on the name, or on the path below FOLDER when it\n"
-    "                          holds a /; a folder left out is not entered\n"
-    "  -x, --one-file-system   do not enter folders of other mounted file systems\n"
-    "\n"
-    "restore  sets the attributes of every object the list names.\n"
-    "  -b, --base=FOLDER       folder that relative paths start from\n"
-    "                          (default: the folder of LIST)\n"
-    "  -c, --convert=OLD>NEW   replace the path prefix OLD by NEW (also NEW<OLD)\n"
-    "  -m, --list-type=TYPE    auto (from the header), absolute or relative\n"
-    "  -H, --no-header         the list has no header line\n"
-    "  -f, --path-column=N     the path is in column N (1 is the first)\n"
-    "  -a, --attr-column=N     the attribute letters are in column N\n"
-    "      --as-listed=LETTERS these attributes as the list says (the default)\n"
-    "      --keep=LETTERS      leave these attributes as they are\n"
-    "      --set=LETTERS       turn these attributes on\n"
-    "      --clear=LETTERS     turn these attributes off\n"
-    "  -q, --quiet             print only the rows that failed, no summary\n"
-    "  -u, --undo=UNDO         write UNDO, an absolute list of every object the\n"
-    "                          restore changes with what it had before; restoring\n"
-    "                          UNDO takes the restore back\n"
-    "  LETTERS are R H S A C E, in either case, and nothing else. An option\n"
-    "  given twice: the last one counts.\n"
-    "  The switches of kovira.exe are accepted after LIST in exactly their\n"
-    "  forms: /h /q /v /m:A /m:R, and /b: /c: /i: /s: /r: /f: /a: /u: with a\n"
-    "  value. Any other argument there is refused (give a folder with -b).\n"
-    "\n"
-    "verify   works out what restore would set, with the same options, and\n"
-    "         compares it with what each object has now; changes nothing.\n"
-    "         \"OK : \" marks: as listed; \"NG : \" wanted -> found: differs;\n"
-    "         \"NG :   \" path: not found. Exit status 0 only when all match.\n"
-    "\n"
-    "diff     compares two lists of the same kind, row by row by path:\n"
-    "         \"+ \" only in NEW, \"- \" only in OLD, \"~ \" old -> new attributes.\n"
-    "         Exit status 0 when they agree, 1 when not, 2 when they cannot be\n"
-    "         compared.\n"
-    "\n"
-    "  -h, --help              this text\n"
-    "  -V, --version           the version\n"
-    "\n"
-    "Row lines go to stdout (\"OK : \" or \"NG : \", the marks R H S A C E, for a\n"
-    "row that differs \" -> \" and the marks the object has, two blanks, the\n"
-    "path); the summary and errors to stderr. Exit status: 0 every\n"
-    "row done, 1 some rows failed or entries left out, 2 the list, the folder or\n"
-    "the arguments could not be used, or the output could not be written.\n"
-    "A signal (Ctrl+C, SIGTERM, SIGHUP) or a closed pipe stops a run after its\n"
-    "current row, with the undo list in place; the exit status is then 128 +\n"
-    "the signal.\n";
-
 // Why a command cannot go on; the message goes to stderr with exit code 2.
 struct Unusable {
     AnsiString message;
@@ -545,8 +485,20 @@ int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle
         if (args.empty()) throw Unusable{climsg::NoCommand()};
         const AnsiString& command = args[0];
         const std::vector<AnsiString> rest(args.begin() + 1, args.end());
-        if (command == "--help" || command == "-h" || command == "help") {
-            const AnsiString usage = Usage;
+        const auto isHelp = [](const AnsiString& a) { return a == "--help" || a == "-h" || a == "/?"; };
+        // "kovira help restore", "kovira restore --help", "kovira-cli.exe restore /?".
+        AnsiString helpOf;
+        bool help = isHelp(command) || command == "help";
+        if (help && !rest.empty()) helpOf = rest[0];
+        for (const char* c : {"record", "restore", "verify", "diff"})
+            if (command == c && std::any_of(rest.begin(), rest.end(), [&](const AnsiString& a) {
+                    return a == "--help" || a == "/?" || (command != "restore" && command != "verify" && a == "-h");
+                })) {
+                help = true;
+                helpOf = command;
+            }
+        if (help) {
+            const AnsiString usage = climsg::Help(helpOf);
             for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {
                 end = usage.find('\n', start);
                 if (end == AnsiString::npos) end = usage.size();

@@ -2,11 +2,19 @@
 
 #include "Catalogue.h"
 
+#ifndef KOVIRA_CLI_NAME
+#error "KOVIRA_CLI_NAME comes from the build"
+#endif
+
 namespace climsg {
 
 namespace {
 AnsiString Count(std::size_t n) { return IntToStr(static_cast<long long>(n)); }
 }  // namespace
+
+AnsiString Program(const AnsiString& command) {
+    return command.empty() ? AnsiString(KOVIRA_CLI_NAME) : KOVIRA_CLI_NAME + (" " + command);
+}
 
 AnsiString Prefix(const AnsiString& command) { return command.empty() ? "kovira: " : "kovira " + command + ": "; }
 
@@ -38,19 +46,19 @@ AnsiString BadListType(const AnsiString& command, const AnsiString& value) {
 }
 
 AnsiString UnknownOption(const AnsiString& command, const AnsiString& option) {
-    return Prefix(command) + Say("unknown option '%1' (see kovira %2 --help)", {option, command});
+    return Prefix(command) + Say("unknown option '%1' (see %2 --help)", {option, Program(command)});
 }
 
 AnsiString MissingValue(const AnsiString& command, const AnsiString& option) {
-    return Prefix(command) + Say("option '%1' needs a value (see kovira %2 --help)", {option, command});
+    return Prefix(command) + Say("option '%1' needs a value (see %2 --help)", {option, Program(command)});
 }
 
 AnsiString NoCommand() {
-    return Prefix("") + Say("give a command: record, restore, verify or diff (see kovira --help)");
+    return Prefix("") + Say("give a command: record, restore, verify or diff (see %1 --help)", {Program("")});
 }
 
 AnsiString UnknownCommand(const AnsiString& command) {
-    return Prefix("") + Say("unknown command '%1' (see kovira --help)", {command});
+    return Prefix("") + Say("unknown command '%1' (see %2 --help)", {command, Program("")});
 }
 
 AnsiString Reason(int code, const AnsiString& fallback) { return code != 0 ? SystemReason(code) : fallback; }
@@ -78,7 +86,7 @@ AnsiString ListIsEmpty(const AnsiString& command, const AnsiString& file) {
 AnsiString NoReadReason() { return Say("it cannot be read"); }
 AnsiString NoWriteReason() { return Say("it cannot be written"); }
 
-AnsiString RecordOneFolder() { return Prefix("record") + Say("give one FOLDER (see kovira record --help)"); }
+AnsiString RecordOneFolder() { return Prefix("record") + Say("give one FOLDER (see %1 --help)", {Program("record")}); }
 AnsiString RecordNeedsOutput() { return Prefix("record") + Say("give the list file with -o LIST"); }
 
 AnsiString NotAFolder(const AnsiString& folder, const AnsiString& reason) {
@@ -136,7 +144,7 @@ AnsiString ArgumentWithoutCp932Form() {
 }
 
 AnsiString GiveList(const AnsiString& command) {
-    return Prefix(command) + Say("give the LIST file (see kovira %1 --help)", {command});
+    return Prefix(command) + Say("give the LIST file (see %1 --help)", {Program(command)});
 }
 
 AnsiString UndoBelongsToRestore(const AnsiString& command) {
@@ -221,8 +229,85 @@ AnsiString OtherFileSystems(std::size_t folders) {
     return Prefix("") + Say("%1 folders of other file systems listed but not entered (-x)", {Count(folders)});
 }
 
-AnsiString DiffNeedsTwo() { return Prefix("diff") + Say("give two lists, OLD and NEW (see kovira diff --help)"); }
+
+AnsiString DiffNeedsTwo() { return Prefix("diff") + Say("give two lists, OLD and NEW (see %1 --help)", {Program("diff")}); }
 
 AnsiString RowsDiffer(std::size_t count) { return Prefix("") + Say("%1 rows differ", {Count(count)}); }
+
+}  // namespace climsg
+
+namespace climsg {
+
+AnsiString Help(const AnsiString& command) {
+    const AnsiString program = Program("");
+    const bool all = command.empty();
+    AnsiString text = Say("Usage:") + "\n";
+    if (all || command == "record")
+        text += "  " + program + " record FOLDER -o LIST [--absolute] [--exclude=PATTERN] [-x]\n";
+    if (all || command == "restore") text += "  " + program + " restore LIST [OPTIONS] [--undo UNDO] [/SWITCH...]\n";
+    if (all || command == "verify") text += "  " + program + " verify LIST [OPTIONS] [/SWITCH...]\n";
+    if (all || command == "diff") text += "  " + program + " diff OLD NEW\n";
+    if (all) text += "  " + program + " COMMAND --help\n";
+    text += "\n";
+    if (all || command == "record")
+        text += Say("record   lists every file and folder under FOLDER with its attributes\n"
+                    "         (R H S A C E) in LIST, a code page 932 CSV file with CR LF lines.\n"
+                    "  -o, --output=LIST       the list file to write (replaced when it exists)\n"
+                    "      --absolute          full paths in the list (default: paths below FOLDER)\n"
+                    "      --relative          paths below FOLDER (the default)\n"
+                    "      --exclude=PATTERN   leave out what matches (repeatable): a glob (* ? [..])\n"
+                    "                          on the name, or on the path below FOLDER when it\n"
+                    "                          holds a /; a folder left out is not entered\n"
+                    "  -x, --one-file-system   do not enter folders of other mounted file systems\n") +
+                "\n";
+    if (all || command == "restore" || command == "verify")
+        text += Say("restore  sets the attributes of every object the list names.\n"
+                    "  -b, --base=FOLDER       folder that relative paths start from\n"
+                    "                          (default: the folder of LIST)\n"
+                    "  -c, --convert=OLD>NEW   replace the path prefix OLD by NEW (also NEW<OLD)\n"
+                    "  -m, --list-type=TYPE    auto (from the header), absolute or relative\n"
+                    "  -H, --no-header         the list has no header line\n"
+                    "  -f, --path-column=N     the path is in column N (1 is the first)\n"
+                    "  -a, --attr-column=N     the attribute letters are in column N\n"
+                    "      --as-listed=LETTERS these attributes as the list says (the default)\n"
+                    "      --keep=LETTERS      leave these attributes as they are\n"
+                    "      --set=LETTERS       turn these attributes on\n"
+                    "      --clear=LETTERS     turn these attributes off\n"
+                    "  -q, --quiet             print only the rows that failed, no summary\n"
+                    "  -u, --undo=UNDO         write UNDO, an absolute list of every object the\n"
+                    "                          restore changes with what it had before; restoring\n"
+                    "                          UNDO takes the restore back\n"
+                    "  LETTERS are R H S A C E, in either case, and nothing else. An option\n"
+                    "  given twice: the last one counts.\n"
+                    "  The switches of kovira.exe are accepted after LIST in exactly their\n"
+                    "  forms: /h /q /v /m:A /m:R, and /b: /c: /i: /s: /r: /f: /a: /u: with a\n"
+                    "  value. Any other argument there is refused (give a folder with -b).\n") +
+                "\n";
+    if (all || command == "verify")
+        text += Say("verify   works out what restore would set, with the same options, and\n"
+                    "         compares it with what each object has now; changes nothing.\n"
+                    "         \"OK : \" marks: as listed; \"NG : \" wanted -> found: differs;\n"
+                    "         \"NG :   \" path: not found. Exit status 0 only when all match.\n") +
+                "\n";
+    if (all || command == "diff")
+        text += Say("diff     compares two lists of the same kind, row by row by path:\n"
+                    "         \"+ \" only in NEW, \"- \" only in OLD, \"~ \" old -> new attributes.\n"
+                    "         Exit status 0 when they agree, 1 when not, 2 when they cannot be\n"
+                    "         compared.\n") +
+                "\n";
+    text += Say("  -h, --help, /?          this text\n"
+                "  -V, --version           the version\n"
+                "\n"
+                "Row lines go to stdout (\"OK : \" or \"NG : \", the marks R H S A C E, for a\n"
+                "row that differs \" -> \" and the marks the object has, two blanks, the\n"
+                "path); the summary and errors to stderr. Exit status: 0 every\n"
+                "row done, 1 some rows failed or entries left out, 2 the list, the folder or\n"
+                "the arguments could not be used, or the output could not be written.\n"
+                "A signal (Ctrl+C, SIGTERM, SIGHUP) or a closed pipe stops a run after its\n"
+                "current row, with the undo list in place; the exit status is then 128 +\n"
+                "the signal. Messages are in Japanese where the user's locale is Japanese,\n"
+                "in English otherwise.\n");
+    return text;
+}
 
 }  // namespace climsg

@@ -12,8 +12,13 @@
 
 namespace climsg {
 
+// The program as the user calls it (kovira, kovira-cli.exe) and `command`
+// after it, for a hint such as "see kovira restore --help".
+AnsiString Program(const AnsiString& command);
 // `command` is "record", "restore", "verify" or "diff"; empty: the program alone.
 AnsiString Prefix(const AnsiString& command);
+// The help: of `command`, or all of it when `command` is empty.
+AnsiString Help(const AnsiString& command);
 
 // A long policy option's value holds something other than the six letters.
 AnsiString BadLetters(const AnsiString& command, const AnsiString& option, const AnsiString& value);

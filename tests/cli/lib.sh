@@ -6,7 +6,8 @@
 #                              (ctest's SKIP_RETURN_CODE)
 #   cli_expect NAME WANT GOT   compares two texts
 #   cli_run NAME CODE CMD...   runs CMD with stdout in $work/out.txt and
-#                              stderr in $work/err.txt; the exit code must be CODE
+#                              stderr in $work/err.txt, its messages in
+#                              English; the exit code must be CODE
 #   cli_grep NAME FILE REGEX   FILE must have a line matching REGEX (grep -E)
 #   cli_write_list FILE        writes the UTF-8 lines on stdin as a list:
 #                              code page 932, CR LF
@@ -14,7 +15,8 @@
 #                              UTF-8, sorted by path
 #   cli_word LETTERS           the attribute word of R H S A C E letters, 0x%x
 #   kv ARGS...                 runs $program with ARGS, under $runner (wine)
-#                              when that is set; $work must exist
+#                              when that is set, its messages in English;
+#                              $work must exist
 
 failures=0
 
@@ -41,7 +43,14 @@ cli_expect() {
 cli_run() {
   local name=$1 code=$2 rc=0
   shift 2
-  "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+  # English messages whatever the caller's locale; LANG (Wine's code page) stays.
+  # (A subshell, since CMD may be a function; bash's word on a locale it
+  # lacks goes nowhere.)
+  (
+    unset LC_ALL LANGUAGE
+    export LC_MESSAGES=en_US.UTF-8 2>/dev/null
+    "$@" >"$work/out.txt" 2>"$work/err.txt"
+  ) || rc=$?
   if [ "$rc" -eq "$code" ]; then
     echo "ok   $name (exit $rc)"
   else
@@ -49,6 +58,19 @@ cli_run() {
     echo "  stdout:"; sed 's/^/    /' "$work/out.txt"
     echo "  stderr:"; sed 's/^/    /' "$work/err.txt"
   fi
+}
+
+# The messages the scripts look for are the English ones, whatever the
+# caller's locale (the win32 tier runs under LANG=ja_JP.UTF-8 too); LANG, and
+# with it Wine's code page, stays. Wine takes its UI language from
+# LC_MESSAGES when that names a language. (A subshell, since CMD may be a
+# function; bash's word on a locale it lacks goes nowhere.)
+cli_english() {
+  (
+    unset LC_ALL LANGUAGE
+    export LC_MESSAGES=en_US.UTF-8 2>/dev/null
+    "$@"
+  )
 }
 
 cli_grep() {
@@ -88,11 +110,11 @@ cli_word() {
 # the program starts ("wine client error"): the program never ran, and runs
 # once more.
 kv() {
-  [ -n "${runner:-}" ] || { "$program" "$@"; return; }
+  [ -n "${runner:-}" ] || { cli_english "$program" "$@"; return; }
   local rc try
   for try in 1 2; do
     rc=0
-    WINEDEBUG=-all "$runner" "$program" "$@" 2>"$work/.kv-err" || rc=$?
+    cli_english env WINEDEBUG=-all "$runner" "$program" "$@" 2>"$work/.kv-err" || rc=$?
     grep -q '^wine client error' "$work/.kv-err" || break
   done
   cat "$work/.kv-err" >&2

@@ -12,7 +12,14 @@ source "$here/lib.sh"
 trap 'umount "$work/choice/mnt" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-kv() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
+# The messages looked for are the English ones, whatever the caller's locale
+# (the win32 tier runs under LANG=ja_JP.UTF-8 too); LANG, and with it Wine's
+# code page, stays. Wine takes its UI language from LC_MESSAGES when that
+# names a language.
+kv() {
+  if [ -n "$runner" ]; then env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 WINEDEBUG=-all "$runner" "$program" "$@"
+  else env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 "$program" "$@"; fi
+}
 
 mkdir -p tree/sub
 echo a >tree/a.txt
@@ -37,7 +44,14 @@ check() {
     failures=$((failures + 1)); echo "  stdout:"; sed 's/^/    /' out.txt; echo "  stderr:"; sed 's/^/    /' err.txt; fi
 }
 
-check help              0 '^Usage: kovira record'  -                       --help
+# The program names itself as it is called: kovira, kovira-cli.exe.
+me=kovira; [ -z "$runner" ] || me='kovira-cli\.exe'
+check help              0 "^  $me record FOLDER"  -                       --help
+check help-slash-q      0 "^  $me diff OLD NEW"   -                       '/?'
+check help-of-restore   0 "^  $me restore LIST"   -                       restore --help
+check help-of-verify    0 "^verify   works out"   -                       verify list.csv /?
+check help-command      0 "^  $me diff OLD NEW"   -                       help diff
+check hint-names-me     2 -  "see $me restore --help"                     restore
 check version           0 '^kovira [0-9]+\.[0-9]+\.[0-9]+' -              --version
 check no-command        2 -  'give a command'                            
 check unknown-command   2 -  "unknown command 'frobnicate'"               frobnicate
