@@ -29,6 +29,14 @@ struct Unusable {
     AnsiString message;
 };
 
+// The end of `s` in at most `maxBytes` bytes, never from the second byte of
+// a double-byte character.
+AnsiString TailToBytes(const AnsiString& s, std::size_t maxBytes) {
+    std::size_t start = 0;
+    while (s.size() - start > maxBytes) start += CharLen(s, start);
+    return s.substr(start);
+}
+
 // The status line: at most ten redraws a second, and only on a terminal.
 class StatusLine {
 public:
@@ -48,7 +56,19 @@ public:
         if (total != 0) text += " / " + IntToStr(static_cast<long long>(total));
         text += unit;
         if (seconds > 0.05) text += "  " + IntToStr(static_cast<long long>(done / seconds)) + "/s";
-        if (!where.empty()) text += "  " + where;
+        // One line that never wraps: the place is cut from its start, then
+        // the counts from their end. A byte of code page 932 is a column.
+        const std::size_t columns = terminal_.Columns();
+        const std::size_t room = columns > 1 ? columns - 1 : 0;
+        if (!where.empty()) {
+            if (room == 0 || text.size() + 2 + where.size() <= room) {
+                text += "  " + where;
+            } else if (text.size() + 2 + 3 + 8 <= room) {
+                text += "  ...";
+                text += TailToBytes(where, room - text.size());
+            }
+        }
+        if (room != 0 && text.size() > room) text = CutToBytes(text, room);
         terminal_.Status(text);
         drawn_ = true;
         last_ = now;

@@ -3,6 +3,7 @@
 // everywhere in Kovira; they are converted to the terminal's encoding here:
 // UTF-8 on Linux, the console's code page on Windows.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     virtual bool ErrIsTerminal() = 0;
     // Replaces the status line on stderr with `text` (empty: removes it).
     virtual void Status(const AnsiString& text) = 0;
+    // The columns of the terminal stderr shows in, read again after it was
+    // resized (SIGWINCH on Linux); 0 when that is not known.
+    virtual std::size_t Columns() { return 0; }
 
     // From here on, a request from outside to stop (Linux: SIGINT, SIGTERM,
     // SIGHUP; Windows: Ctrl+C, Ctrl+Break, the console closed) or a closed

@@ -1,6 +1,7 @@
 // Linux: arguments and output in UTF-8, converted with iconv.
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,9 @@ void OnStopSignal(int signal) {
     if (stopSignal == 0) stopSignal = signal;
 }
 
+// Set by SIGWINCH: the terminal's size is to be read again.
+volatile std::sig_atomic_t resized = 0;
+
 class PosixTerminal : public Terminal {
 public:
     PosixTerminal() {
@@ -50,9 +54,11 @@ public:
         if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
         struct stat st {};
         outIsPipe_ = fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+        outIsTerminal_ = isatty(STDOUT_FILENO) == 1;
     }
     void Out(const AnsiString& line) override {
-        ClearStatus();
+        // Only a row for the same terminal takes the status line's place.
+        if (outIsTerminal_) ClearStatus();
         if (outDead_) return;
         // A row line of ASCII (most paths) is its own UTF-8: written as it is.
         if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -83,8 +89,29 @@ public:
         Check(stderr, errDead_, "stderr");
     }
     bool ErrIsTerminal() override { return isatty(STDERR_FILENO) == 1; }
+    std::size_t Columns() override {
+        if (!watching_) {
+            // Told of every resize from the first question on.
+            struct sigaction action {};
+            action.sa_handler = [](int) { resized = 1; };
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGWINCH, &action, nullptr);
+            watching_ = true;
+            resized = 1;
+        }
+        if (resized) {
+            resized = 0;
+            struct winsize size {};
+            columns_ = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+        }
+        return columns_;
+    }
     void Status(const AnsiString& text) override {
-        FlushOut();
+        // stdout goes first only for Out and Err: the status line is drawn on
+        // a terminal alone, and stdout is then that terminal (line-buffered,
+        // nothing held back) or elsewhere. Flushing here would wait on a
+        // slow reader of stdout with the line undrawn.
         if (errDead_) return;
         const std::string line = Cp932ToUtf8(text);
         std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
@@ -154,6 +181,9 @@ private:
         shown_ = false;
     }
     bool shown_ = false;
+    bool outIsTerminal_ = false;
+    bool watching_ = false;
+    std::size_t columns_ = 0;
     bool outIsPipe_ = false;
     bool outDead_ = false;
     bool errDead_ = false;

@@ -128,6 +128,13 @@ public:
         Check();
     }
     bool ErrIsTerminal() override { return err_.Console(); }
+    // Read at every draw (at most ten a second): a console says its size
+    // when asked, and a resized window is seen at the next draw.
+    std::size_t Columns() override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+        return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+    }
     void Status(const AnsiString& text) override {
         out_.Flush();
         // Blanks over what is left of a longer line before.

@@ -77,8 +77,8 @@ while read -r path letters value _; do
   [[ $letters != *R* ]] || chmod a-w "one/$path"
 done <<<"$one"
 
-cli_run wine-record 0 win "$cli_exe" record one -o win.csv
-cli_run wine-record-absolute 0 win "$cli_exe" record one -o win-abs.csv --absolute
+cli_run wine-record 0 cli_english win "$cli_exe" record one -o win.csv
+cli_run wine-record-absolute 0 cli_english win "$cli_exe" record one -o win-abs.csv --absolute
 # Wine shows A on every file, never on a folder.
 cli_expect "the list kovira-cli.exe made" "$(rows_of "$one")" "$(cli_rows win.csv)"
 
@@ -86,16 +86,16 @@ while read -r path _ _ scramble; do
   setfattr -x user.DOSATTRIB "one/$path" 2>/dev/null
   [ "$scramble" = - ] || dos "one/$path" "$scramble"
 done <<<"$one"
-cli_run wine-scrambled 1 win "$cli_exe" verify win.csv -b one
+cli_run wine-scrambled 1 cli_english win "$cli_exe" verify win.csv -b one
 
-cli_run linux-restore 0 "$linux" restore win.csv -b one
+cli_run linux-restore 0 cli_english "$linux" restore win.csv -b one
 cli_grep linux-restore-summary err.txt "^kovira: $count rows restored, 0 failed"
-cli_run wine-verify-cli 0 win "$cli_exe" verify win.csv -b one
+cli_run wine-verify-cli 0 cli_english win "$cli_exe" verify win.csv -b one
 cli_grep wine-verify-cli-count err.txt "^kovira: $count rows match, 0 differ, 0 not found"
 cli_run wine-verify-exe 0 win "$gui_exe" win.csv "/b:$(winpath "$work/one")" /v /q
-cli_run linux-verify 0 "$linux" verify win.csv -b one
+cli_run linux-verify 0 cli_english "$linux" verify win.csv -b one
 # The absolute list names Z:\x\one; the Linux kovira names /x/one \x\one.
-cli_run linux-verify-absolute 0 "$linux" verify win-abs.csv --convert="$(winpath "$work")>${work//\//\\}"
+cli_run linux-verify-absolute 0 cli_english "$linux" verify win-abs.csv --convert="$(winpath "$work")>${work//\//\\}"
 cli_grep linux-verify-absolute-count err.txt "^kovira: $count rows match, 0 differ, 0 not found"
 # Every value now starts with the hex text of the listed word, which is what
 # Wine reads (a new value is level 3, whose text comes first); R stayed in
@@ -124,7 +124,7 @@ while read -r path letters value; do
   [ "$path" = sub ] || printf '%s' "$path" >"two/$path"
   dos "two/$path" "$value"
 done <<<"$two"
-cli_run linux-record 0 "$linux" record two -o lin.csv
+cli_run linux-record 0 cli_english "$linux" record two -o lin.csv
 cli_expect "the list the Linux kovira made" "$(rows_of "$two")" "$(cli_rows lin.csv)"
 
 while read -r path _; do setfattr -x user.DOSATTRIB "two/$path"; done <<<"$two"
@@ -139,9 +139,9 @@ cli_expect "what kovira.exe left on disk" \
 cli_run wine-verify-after-exe 0 win "$gui_exe" lin.csv "/b:$(winpath "$work/two")" /v /q
 # The Linux side reads R and A from the value, where Wine keeps neither:
 # with those two left out, H and S are as listed.
-cli_run linux-verify-h-s 0 "$linux" verify lin.csv -b two --keep=RA
+cli_run linux-verify-h-s 0 cli_english "$linux" verify lin.csv -b two --keep=RA
 cli_grep linux-verify-h-s-count err.txt "^kovira: $count rows match, 0 differ"
-cli_run linux-verify-all 1 "$linux" verify lin.csv -b two
+cli_run linux-verify-all 1 cli_english "$linux" verify lin.csv -b two
 without_r_or_a=$(($(rows_of "$two" | grep -cv '|.*[RA]')))
 cli_grep linux-sees-no-r-or-a err.txt "^kovira: $without_r_or_a rows match, $((count - without_r_or_a)) differ"
 

@@ -6,8 +6,8 @@
 #                              (ctest's SKIP_RETURN_CODE)
 #   cli_expect NAME WANT GOT   compares two texts
 #   cli_run NAME CODE CMD...   runs CMD with stdout in $work/out.txt and
-#                              stderr in $work/err.txt, its messages in
-#                              English; the exit code must be CODE
+#                              stderr in $work/err.txt; the exit code must be CODE
+#   cli_english CMD...         runs CMD with its messages in English
 #   cli_grep NAME FILE REGEX   FILE must have a line matching REGEX (grep -E)
 #   cli_write_list FILE        writes the UTF-8 lines on stdin as a list:
 #                              code page 932, CR LF
@@ -43,14 +43,7 @@ cli_expect() {
 cli_run() {
   local name=$1 code=$2 rc=0
   shift 2
-  # English messages whatever the caller's locale; LANG (Wine's code page) stays.
-  # (A subshell, since CMD may be a function; bash's word on a locale it
-  # lacks goes nowhere.)
-  (
-    unset LC_ALL LANGUAGE
-    export LC_MESSAGES=en_US.UTF-8 2>/dev/null
-    "$@" >"$work/out.txt" 2>"$work/err.txt"
-  ) || rc=$?
+  "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
   if [ "$rc" -eq "$code" ]; then
     echo "ok   $name (exit $rc)"
   else

@@ -41,7 +41,7 @@ word d 0x00000006
 word d/c.txt 0x00000021
 
 # An empty folder is listed like any other, and is no folder that could not be read.
-cli_run record 0 "$kovira" record "$vol" -o "$work/list.csv"
+cli_run record 0 cli_english "$kovira" record "$vol" -o "$work/list.csv"
 cli_grep record-summary "$work/err.txt" '^kovira: 10 entries listed in '
 # The volume's root is hidden and system, as on Windows.
 cli_expect "rows of the list" "$(LC_ALL=C sort <<'ROWS'
@@ -65,15 +65,15 @@ word ソフト.txt 0x00000002
 word d 0x00000000
 word d/c.txt 0x00000006
 word packed 0x00000010
-cli_run scrambled-verify 1 "$kovira" verify "$work/list.csv" -b "$vol"
+cli_run scrambled-verify 1 cli_english "$kovira" verify "$work/list.csv" -b "$vol"
 cli_grep scrambled-count "$work/err.txt" '^kovira: 3 rows match, 7 differ, 0 not found'
 
-cli_run restore 0 "$kovira" restore "$work/list.csv" -b "$vol"
+cli_run restore 0 cli_english "$kovira" restore "$work/list.csv" -b "$vol"
 cli_expect "restore: an OK line per row" 10 "$(grep -c '^OK : ' "$work/out.txt")"
 cli_grep restore-summary "$work/err.txt" '^kovira: 10 rows restored, 0 failed'
 cli_grep restore-marks "$work/out.txt" '^OK : RH_A__  .*/mnt/a\.txt$'
 cli_grep restore-name-with-5c "$work/out.txt" '^OK : __SA__  .*/mnt/ソフト\.txt$'
-cli_run verify 0 "$kovira" verify "$work/list.csv" -b "$vol"
+cli_run verify 0 cli_english "$kovira" verify "$work/list.csv" -b "$vol"
 
 # Rows the driver refuses; a.txt and 表.txt are asked for what they have.
 cli_write_list "$work/refused.csv" <<'LIST'
@@ -83,7 +83,7 @@ cli_write_list "$work/refused.csv" <<'LIST'
 "q.txt","packed\q.txt",2024/01/02 03:04:05,A
 "表.txt","表.txt",2024/01/02 03:04:05,HA
 LIST
-cli_run refused 1 "$kovira" restore "$work/refused.csv" -b "$vol"
+cli_run refused 1 cli_english "$kovira" restore "$work/refused.csv" -b "$vol"
 cli_grep refused-summary "$work/err.txt" '^kovira: 1 rows restored, 3 failed'
 cli_grep refused-c-on "$work/out.txt" '^NG : .*/mnt/a\.txt$'
 cli_grep refused-c-off "$work/out.txt" '^NG : .*/mnt/packed/q\.txt$'

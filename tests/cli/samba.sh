@@ -68,7 +68,7 @@ cli_write_list "$work/list.csv" <<'LIST'
 "dir","dir",2024/01/02 03:04:05,H
 "in.txt","dir\in.txt",2024/01/02 03:04:05,RS
 LIST
-cli_run restore 0 "$kovira" restore "$work/list.csv" -b "$share"
+cli_run restore 0 cli_english "$kovira" restore "$work/list.csv" -b "$share"
 cli_grep restore-summary "$work/err.txt" '^kovira: 6 rows restored, 0 failed'
 names=(none.txt v5.txt 表.txt plain.txt dir dir/in.txt)
 cli_expect "smbclient shows the listed attributes" \
@@ -85,7 +85,7 @@ cli_expect "none.txt gets a level-3 value with the text 0x23" "0x23 0300" \
 # until setmode writes one; plain.txt is left alone.
 cli_expect "fresh.txt has no value before setmode" "" "$(dos_head fresh.txt)"
 client 'setmode none.txt -rh; setmode v5.txt +rs; setmode 表.txt +h; setmode dir -h; setmode dir +s; setmode dir/in.txt -rs; setmode dir/in.txt +a; setmode fresh.txt +rh'
-cli_run record 0 "$kovira" record "$share" -o "$work/back.csv"
+cli_run record 0 cli_english "$kovira" record "$share" -o "$work/back.csv"
 cli_expect "kovira lists what setmode set" "$(LC_ALL=C sort <<'ROWS'
 .|
 dir|S
@@ -109,7 +109,7 @@ cli_write_list "$work/odd.csv" <<'LIST'
 "odd.txt","odd.txt",2024/01/02 03:04:05,H
 "none.txt","none.txt",2024/01/02 03:04:05,A
 LIST
-cli_run undecodable 1 "$kovira" restore "$work/odd.csv" -b "$share"
+cli_run undecodable 1 cli_english "$kovira" restore "$work/odd.csv" -b "$share"
 cli_grep undecodable-row "$work/out.txt" '^NG : .*/odd\.txt$'
 cli_grep undecodable-why "$work/err.txt" 'odd\.txt.*user\.DOSATTRIB'
 cli_expect "the undecodable value is left as it was" 0x000007000700000011000000060000000000000000000000 \
@@ -136,7 +136,7 @@ while read -r name mode set _; do
   chmod "$mode" "$locked/$name"
 done <<<"$locked_cases"
 before=$(shown $(awk '{ print "locked/" $1 }' <<<"$locked_cases"))
-cli_run unprivileged-record 1 setpriv --reuid=65534 --regid=65534 --clear-groups \
+cli_run unprivileged-record 1 cli_english setpriv --reuid=65534 --regid=65534 --clear-groups \
   "$kovira" record "$locked" -o "$work/nobody/locked.csv"
 cli_expect "what nobody may read is listed, the rest left out" "$(LC_ALL=C sort <<'ROWS'
 .|
@@ -150,7 +150,7 @@ while read -r name _ _ recorded; do
 done <<<"$locked_cases"
 cli_grep unprivileged-sealed-folder "$work/err.txt" '^kovira: cannot read folder .*/locked/sealed/'
 cli_grep unprivileged-summary "$work/err.txt" '^kovira: 3 entries left out: their attributes could not be read'
-cli_run root-restore 0 "$kovira" restore "$work/nobody/locked.csv" -b "$locked"
+cli_run root-restore 0 cli_english "$kovira" restore "$work/nobody/locked.csv" -b "$locked"
 cli_expect "Samba shows what it showed before" "$before" \
   "$(shown $(awk '{ print "locked/" $1 }' <<<"$locked_cases"))"
 cli_expect "secret.txt keeps H S A" "locked/secret.txt 0x26 AHS" "$(shown locked/secret.txt)"

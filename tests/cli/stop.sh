@@ -18,8 +18,11 @@ session=kovira-stop-$$
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-# The program as one command, for a background job whose pid is its own.
-if [ -n "$runner" ]; then kovira=(env WINEDEBUG=-all "$runner" "$program"); else kovira=("$program"); fi
+# The program as one command, for a background job whose pid is its own
+# (env runs the program itself), its messages in English whatever the
+# caller's locale (lib.sh's cli_english).
+english=(env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8)
+if [ -n "$runner" ]; then kovira=("${english[@]}" WINEDEBUG=-all "$runner" "$program"); else kovira=("${english[@]}" "$program"); fi
 
 # More rows than a pipe and the program's buffer hold (about 128 KB of row
 # lines), so that a reader that stops reading holds the run in the middle.
