@@ -46,7 +46,8 @@ public:
 class LinuxPaths : public PathStyle {
 public:
     AnsiString FromUser(const AnsiString& typed) override {
-        AnsiString path = typed;
+        // "." is the current folder itself, not a name "." below it.
+        AnsiString path = typed == "." ? AnsiString() : typed;
         if (path.empty() || path[0] != '/') {
             char cwd[PATH_MAX];
             if (getcwd(cwd, sizeof cwd)) {

@@ -14,6 +14,7 @@
 #include "restore/ListDiff.h"
 #include "restore/RestoreRun.h"
 #include "Messages.h"
+#include "StdStreams.h"
 #include "settings/AttributeTable.h"
 #include "settings/OptionSet.h"
 #include "settings/Switches.h"
@@ -305,15 +306,18 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     if (attributes == fileattr::Invalid)
         throw Unusable{climsg::NotAFolder(rest[0], climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
     if (!(attributes & fileattr::Directory)) throw Unusable{climsg::NotAFolder(rest[0], climsg::IsAFile())};
-    const AnsiString listFile = paths.FromUser(output);
+    const bool toStdout = output == "-";
+    const AnsiString listFile = toStdout ? AnsiString(StdStreamPath) : paths.FromUser(output);
     // Known before the walk, not after it: a list that cannot be saved there.
-    const std::uint32_t existing = files.GetAttributes(listFile);
-    if (existing != fileattr::Invalid && (existing & fileattr::Directory))
-        throw Unusable{climsg::OutputUnusable(output, "it is a folder")};
-    const AnsiString parent = ListFileFolder(listFile);
-    const std::uint32_t parentAttributes = parent.empty() ? fileattr::Directory : files.GetAttributes(parent);
-    if (parentAttributes == fileattr::Invalid || !(parentAttributes & fileattr::Directory))
-        throw Unusable{climsg::OutputUnusable(output, "its folder does not exist")};
+    if (!toStdout) {
+        const std::uint32_t existing = files.GetAttributes(listFile);
+        if (existing != fileattr::Invalid && (existing & fileattr::Directory))
+            throw Unusable{climsg::OutputUnusable(output, climsg::IsAFolder())};
+        const AnsiString parent = ListFileFolder(listFile);
+        const std::uint32_t parentAttributes = parent.empty() ? fileattr::Directory : files.GetAttributes(parent);
+        if (parentAttributes == fileattr::Invalid || !(parentAttributes & fileattr::Directory))
+            throw Unusable{climsg::OutputUnusable(output, climsg::FolderMissing())};
+    }
 
     RecordView view(terminal, paths);
     FileListOutcome outcome;
@@ -424,7 +428,14 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     if (!options.BasePath.empty()) options.BasePath = paths.FromUser(options.BasePath);
     options.SrcPath = paths.SeparatorsFromUser(options.SrcPath);
     options.ConvPath = paths.SeparatorsFromUser(options.ConvPath);
-    options.ListFile = paths.FromUser(rest[0]);
+    if (rest[0] == "-") {
+        // A list through a pipe has no folder of its own: relative rows
+        // start from the current folder, unless -b says otherwise.
+        options.ListFile = StdStreamPath;
+        if (options.BasePath.empty()) options.BasePath = paths.FromUser(".");
+    } else {
+        options.ListFile = paths.FromUser(rest[0]);
+    }
     // /v turns a restore line into a verify, as in kovira.exe.
     if (options.Verify) {
         kind = ListRun::Verify;
@@ -530,9 +541,16 @@ int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle
             terminal.Out(AnsiString("kovira ") + KOVIRA_VERSION);
             return ExitDone;
         }
-        if (command == "record") return Record(rest, files, paths, terminal);
-        if (command == "restore") return RunList(ListRun::Restore, rest, files, paths, terminal);
-        if (command == "verify") return RunList(ListRun::Verify, rest, files, paths, terminal);
+        // "-" (also as --output=-) is stdin or stdout: only then are the
+        // file services wrapped, so that every other run calls them directly.
+        StdStreamFiles streams(files, terminal);
+        const bool dash = std::any_of(rest.begin(), rest.end(), [](const AnsiString& a) {
+            return a == "-" || (a.size() > 2 && a.compare(0, 2, "--") == 0 && a.compare(a.size() - 2, 2, "=-") == 0);
+        });
+        FileSystem& use = dash ? static_cast<FileSystem&>(streams) : files;
+        if (command == "record") return Record(rest, use, paths, terminal);
+        if (command == "restore") return RunList(ListRun::Restore, rest, use, paths, terminal);
+        if (command == "verify") return RunList(ListRun::Verify, rest, use, paths, terminal);
         if (command == "diff") return Diff(rest, files, paths, terminal);
         throw Unusable{climsg::UnknownCommand(command)};
     } catch (const Unusable& u) {

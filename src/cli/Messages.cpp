@@ -218,8 +218,11 @@ AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile) {
 }
 
 AnsiString OutputUnusable(const AnsiString& list, const AnsiString& why) {
-    return Prefix("record") + "cannot save the list as " + list + ": " + why + "; give a file in a folder that exists";
+    return Prefix("record") + Say("cannot save the list as %1: %2; give a file in a folder that exists", {list, why});
 }
+
+AnsiString IsAFolder() { return Say("it is a folder"); }
+AnsiString FolderMissing() { return Say("its folder does not exist"); }
 
 AnsiString Excluded(std::size_t entries) {
     return Prefix("") + Say("%1 entries left out by --exclude (a folder with all it holds)", {Count(entries)});
@@ -252,7 +255,8 @@ AnsiString Help(const AnsiString& command) {
     if (all || command == "record")
         text += Say("record   lists every file and folder under FOLDER with its attributes\n"
                     "         (R H S A C E) in LIST, a code page 932 CSV file with CR LF lines.\n"
-                    "  -o, --output=LIST       the list file to write (replaced when it exists)\n"
+                    "  -o, --output=LIST       the list file to write (replaced when it exists);\n"
+                    "                          - writes the list to stdout\n"
                     "      --absolute          full paths in the list (default: paths below FOLDER)\n"
                     "      --relative          paths below FOLDER (the default)\n"
                     "      --exclude=PATTERN   leave out what matches (repeatable): a glob (* ? [..])\n"
@@ -261,7 +265,8 @@ AnsiString Help(const AnsiString& command) {
                     "  -x, --one-file-system   do not enter folders of other mounted file systems\n") +
                 "\n";
     if (all || command == "restore" || command == "verify")
-        text += Say("restore  sets the attributes of every object the list names.\n"
+        text += Say("restore  sets the attributes of every object the list names. LIST - reads\n"
+                    "         the list from stdin; its relative rows start from the current folder.\n"
                     "  -b, --base=FOLDER       folder that relative paths start from\n"
                     "                          (default: the folder of LIST)\n"
                     "  -c, --convert=OLD>NEW   replace the path prefix OLD by NEW (also NEW<OLD)\n"

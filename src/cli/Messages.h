@@ -89,6 +89,9 @@ AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile);
 
 // record's -o LIST cannot be saved: `why`.
 AnsiString OutputUnusable(const AnsiString& list, const AnsiString& why);
+// Its reasons.
+AnsiString IsAFolder();
+AnsiString FolderMissing();
 // What record left out by choice.
 AnsiString Excluded(std::size_t entries);
 AnsiString OtherFileSystems(std::size_t folders);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/AnsiText.h"
@@ -16,6 +17,12 @@ public:
     virtual void Out(const AnsiString& line) = 0;
     // One line on stderr.
     virtual void Err(const AnsiString& line) = 0;
+    // Bytes on stdout as they are (a list: no conversion, no line end added).
+    virtual void OutBytes(std::string_view bytes) = 0;
+    // What stdout holds written out; false when stdout refused it.
+    virtual bool FlushOutBytes() = 0;
+    // stdin to its end into `bytes`: 0, or the system's error code.
+    virtual int ReadStdin(std::string& bytes) = 0;
     // Whether stderr is a terminal (only then is a status line drawn).
     virtual bool ErrIsTerminal() = 0;
     // Replaces the status line on stderr with `text` (empty: removes it).

@@ -88,6 +88,25 @@ public:
         std::fputc('\n', stderr);
         Check(stderr, errDead_, "stderr");
     }
+    void OutBytes(std::string_view bytes) override {
+        if (outIsTerminal_) ClearStatus();
+        if (outDead_) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        Check(stdout, outDead_, "stdout");
+    }
+    bool FlushOutBytes() override {
+        FlushOut();
+        return !outDead_;
+    }
+    int ReadStdin(std::string& bytes) override {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0) return 0;
+            else if (errno != EINTR) return errno;
+        }
+    }
     bool ErrIsTerminal() override { return isatty(STDERR_FILENO) == 1; }
     std::size_t Columns() override {
         if (!watching_) {

@@ -78,6 +78,18 @@ public:
         pending_.clear();
     }
 
+    // Bytes as they are: a list, code page 932 with its own line ends. A
+    // console is shown their text.
+    void WriteBytes(std::string_view bytes) {
+        if (failed_ != 0) return;
+        if (console_) {
+            Write(AnsiString(bytes), false);
+            return;
+        }
+        pending_.append(bytes);
+        if (pending_.size() >= (1u << 16)) Flush();
+    }
+
     // The system's error code of the first failed write; 0 while none failed.
     DWORD Failed() const { return failed_; }
 
@@ -126,6 +138,30 @@ public:
         out_.Flush();
         err_.Write(line + "\r\n", false);
         Check();
+    }
+    void OutBytes(std::string_view bytes) override {
+        ClearStatus();
+        out_.WriteBytes(bytes);
+        Check();
+    }
+    bool FlushOutBytes() override {
+        out_.Flush();
+        Check();
+        return out_.Failed() == 0;
+    }
+    int ReadStdin(std::string& bytes) override {
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        char buffer[1 << 16];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr)) {
+                const DWORD error = GetLastError();
+                // The writer of a pipe has closed it: the end of the input.
+                return error == ERROR_BROKEN_PIPE ? 0 : static_cast<int>(error);
+            }
+            if (got == 0) return 0;
+            bytes.append(buffer, got);
+        }
     }
     bool ErrIsTerminal() override { return err_.Console(); }
     // Read at every draw (at most ten a second): a console says its size

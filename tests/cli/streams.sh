@@ -102,6 +102,24 @@ else
   echo "FAIL one-file-order: the rows and then the summary were wanted"; sed 's/^/    /' both.txt
   failures=$((failures + 1))
 fi
+# "-": stdout for record -o, stdin for restore and verify, so a list goes
+# through a pipe; the bytes are the list's own (code page 932, CR LF).
+kv record tree -o - >piped.csv 2>/dev/null
+kv record tree -o filed.csv >/dev/null 2>&1
+if cmp -s piped.csv filed.csv; then echo "ok   record-to-stdout"; else
+  echo "FAIL record-to-stdout: the bytes differ from the list file's"; failures=$((failures + 1)); fi
+kv record tree --output=- 2>/dev/null | kv verify - -b tree >out.txt 2>err.txt
+rc=$?
+if [ "$rc" -eq 0 ] && grep -aq 'rows match, 0 differ' err.txt && grep -aqE '^OK : .*b\.txt' out.txt; then
+  echo "ok   pipe-record-verify"
+else
+  echo "FAIL pipe-record-verify: exit $rc"; sed 's/^/    /' out.txt err.txt; failures=$((failures + 1))
+fi
+(cd tree && kv verify - <../filed.csv >../out.txt 2>../err.txt)
+if grep -aq '4 rows match' err.txt; then echo "ok   stdin-relative-from-here"; else
+  echo "FAIL stdin-relative-from-here: a relative list on stdin starts from the current folder"
+  sed 's/^/    /' err.txt; failures=$((failures + 1)); fi
+check stdin-empty       2 -  '^kovira verify: - is empty'                 verify - </dev/null
 kv record tree -o list2.csv >/dev/null 2>&1
 kv record tree -o abs.csv --absolute >/dev/null 2>&1
 check diff-same         0 -  '0 rows differ'                              diff list.csv list2.csv
