@@ -137,9 +137,12 @@ RestoreOutcome RunLikeTheWindow(bench::LogWindow& window, TMemo& log, const Tree
     options.BasePath = Narrow(tree.root);  // the list lies beside the tree, not in it
     RestoreOutcome outcome;
     {
+        // On the work's own fiber, as the window runs it (UiBackend::RunWork).
         RestoreLogView view(log);
-        outcome = verify ? RunVerify(Files(), options, options.ListFile, view)
-                         : RunRestore(Files(), options, options.ListFile, view, undoFile);
+        Application->RunWork([&] {
+            outcome = verify ? RunVerify(Files(), options, options.ListFile, view)
+                             : RunRestore(Files(), options, options.ListFile, view, undoFile);
+        });
     }
     if (!outcome.ListRead) bench::Fail("the list could not be read");
     if (verify) ShowVerifySummary(outcome.OkCount, outcome.NgCount);
@@ -215,7 +218,9 @@ int main(int argc, char** argv) {
                          FileListOutcome outcome;
                          {
                              WalkLogView view(log);
-                             outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), again);
+                             Application->RunWork([&] {
+                                 outcome = CreateFileList(Files(), view, ListKind::Relative, Narrow(tree.root), again);
+                             });
                          }
                          const auto walked = bench::Clock::now();
                          if (!log.SetMemoBlocks(std::make_shared<const TextBlocks>(std::move(outcome.List))))

@@ -8,7 +8,8 @@
 #include "resources/RcTexts.h"
 #include "resources/resource.h"
 
-RestoreLogView::RestoreLogView(TMemo& log, TForm* window) : log_(log), window_(window) {
+RestoreLogView::RestoreLogView(TMemo& log, TForm* window, const bool* stop)
+    : log_(log), window_(window), stop_(stop) {
     if (window_) caption_ = window_->Caption;
 }
 
@@ -19,6 +20,8 @@ RestoreLogView::~RestoreLogView() {
 void RestoreLogView::RunStarted() { log_.Clear(); }
 
 void RestoreLogView::Progress(std::size_t done, std::size_t total) {
+    done_ = done;
+    total_ = total;
     if (!window_ || total == 0) return;
     // The clock is read every 64 rows only: under Wine reading it is a call
     // into the system, and rows come every few microseconds in a verify.
@@ -54,7 +57,7 @@ AnsiString WalkText(std::size_t rows) {
 }
 }  // namespace
 
-WalkLogView::WalkLogView(TMemo& log) : log_(log) { Show(0); }
+WalkLogView::WalkLogView(TMemo& log, const bool* stop) : log_(log), stop_(stop) { Show(0); }
 
 void WalkLogView::Progress(std::size_t done, std::size_t) { Show(done); }
 
@@ -100,6 +103,26 @@ void ShowVerifySummary(int matchCount, int otherCount) {
         icon = mb::IconWarning;
     }
     Application->MessageBox(text, RcString(IDS_VERIFY_CAPTION), mb::Ok | icon);
+}
+
+void ShowRestoreStopped(int okCount, int ngCount, std::size_t rowsLeft) {
+    const AnsiString text = RcString(IDS_RESTORE_STOPPED) + "\n\n" + Counted(IDS_RESTORE_OK_COUNT, okCount) + "\n" +
+                            Counted(IDS_RESTORE_NG_COUNT, ngCount) + "\n" +
+                            Counted(IDS_RESTORE_LEFT_COUNT, static_cast<long long>(rowsLeft));
+    Application->MessageBox(text, RcString(IDS_RESTORE_STOPPED_CAPTION), mb::Ok | mb::IconWarning);
+}
+
+void ShowVerifyStopped(int matchCount, int otherCount, std::size_t rowsLeft) {
+    const AnsiString text = RcString(IDS_VERIFY_STOPPED) + "\n\n" + Counted(IDS_VERIFY_MATCH_COUNT, matchCount) + "\n" +
+                            Counted(IDS_VERIFY_OTHER_COUNT, otherCount) + "\n" +
+                            Counted(IDS_VERIFY_LEFT_COUNT, static_cast<long long>(rowsLeft));
+    Application->MessageBox(text, RcString(IDS_VERIFY_STOPPED_CAPTION), mb::Ok | mb::IconWarning);
+}
+
+void ShowWalkStopped(std::size_t rows) {
+    Application->MessageBox(RcString(IDS_WALK_STOPPED) + "\n\n" +
+                                Counted(IDS_WALK_STOPPED_COUNT, static_cast<long long>(rows)),
+                            RcString(IDS_WALK_STOPPED_CAPTION), mb::Ok | mb::IconWarning);
 }
 
 void InitFileListSaveDialog(TSaveDialog& dialog) {

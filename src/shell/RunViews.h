@@ -18,18 +18,24 @@ class TForm;
 class RestoreLogView : public RunEvents {
 public:
     // `window`, when given, shows the progress in its caption and gets its
-    // caption back when the view goes.
-    explicit RestoreLogView(TMemo& log, TForm* window = nullptr);
+    // caption back when the view goes. `stop`, when given, is the window's
+    // "stop after this row" (the user said yes to stopping).
+    explicit RestoreLogView(TMemo& log, TForm* window = nullptr, const bool* stop = nullptr);
     ~RestoreLogView() override;
     void RunStarted() override;
     void RowLogged(const AnsiString& line) override;
     void CryptFailed(std::uint32_t error) override;
     void Progress(std::size_t done, std::size_t total) override;
     void Breathe() override;
+    bool StopRequested() override { return stop_ && *stop_; }
+    // Rows of the list that the run did not reach (a stopped run).
+    std::size_t RowsLeft() const { return total_ - done_; }
 
 private:
     TMemo& log_;
     TForm* const window_;
+    const bool* const stop_;
+    std::size_t done_ = 0, total_ = 0;
     AnsiString caption_;
     std::uint64_t shownAt_ = 0;  // milliseconds, of the last caption drawn
     unsigned sinceClock_ = 0;    // rows since the clock was last read
@@ -39,15 +45,17 @@ private:
 // once there are many; window messages are dispatched after every entry.
 class WalkLogView : public RunEvents {
 public:
-    // Shows the wait text at once.
-    explicit WalkLogView(TMemo& log);
+    // Shows the wait text at once. `stop` as for RestoreLogView.
+    explicit WalkLogView(TMemo& log, const bool* stop = nullptr);
     void Progress(std::size_t done, std::size_t total) override;
     void Breathe() override;
+    bool StopRequested() override { return stop_ && *stop_; }
 
 private:
     void Show(std::size_t rows);
 
     TMemo& log_;
+    const bool* const stop_;
 };
 
 // The box of a list that cannot be read.
@@ -56,6 +64,11 @@ void ShowRunError(const AnsiString& place, const AnsiString& message);
 void ShowRestoreSummary(int okCount, int ngCount);
 // The box at the end of a verify run: rows that match and those that do not.
 void ShowVerifySummary(int matchCount, int otherCount);
+// The boxes of a run the user stopped: the counts so far and the rows left.
+void ShowRestoreStopped(int okCount, int ngCount, std::size_t rowsLeft);
+void ShowVerifyStopped(int matchCount, int otherCount, std::size_t rowsLeft);
+// The box of a stopped walk: no list was saved.
+void ShowWalkStopped(std::size_t rows);
 
 // Settings of the main window's save dialog for lists (filter, default
 // extension, options, filter index 1); called once when the window is made.

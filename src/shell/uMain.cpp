@@ -18,21 +18,42 @@
 #include "restore/RestoreRun.h"
 #include "settings/Switches.h"
 
-namespace {
-// Marks the window busy for a scope, and gives back the state before it,
-// also when the work throws.
-class BusyScope {
+// Marks the window busy for a scope (commands refused and greyed), and
+// gives back the state before it, also when the work throws.
+class TMainForm::BusyScope {
 public:
-    explicit BusyScope(bool& busy) : busy_(busy), was_(std::exchange(busy, true)) {}
-    ~BusyScope() { busy_ = was_; }
+    explicit BusyScope(TMainForm& form) : form_(form), was_(std::exchange(form.busy_, true)) { form_.SyncCommands(); }
+    ~BusyScope() {
+        form_.busy_ = was_;
+        form_.SyncCommands();
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    bool& busy_;
+    TMainForm& form_;
     const bool was_;
 };
-}  // namespace
+
+// The engine at work for a scope: Esc and closing ask whether to stop it.
+class TMainForm::RunScope {
+public:
+    RunScope(TMainForm& form, RunKind kind) : form_(form) {
+        form.running_ = true;
+        form.runKind_ = kind;
+        form.stopAsked_ = false;
+        form.closeAfterRun_ = false;
+    }
+    ~RunScope() {
+        form_.running_ = false;
+        form_.stopAsked_ = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    TMainForm& form_;
+};
 
 TMainForm::TMainForm()
     : TForm(IDR_MAINMENU),
@@ -43,13 +64,17 @@ TMainForm::TMainForm()
       P1(IDM_P1, {}, [this] { Guarded(&TMainForm::P1Click); }),
       V1(IDM_V1, {}, [this] { Guarded(&TMainForm::V1Click); }),
       R1(IDM_R1, {}, [this] { Guarded(&TMainForm::R1Click); }),
-      N1(IDM_N1, {}, [this] { Guarded(&TMainForm::N1Click); }),
+      // Exit, help and About can run during a run: Exit asks whether to
+      // stop it, the About box lets it go on.
+      N1(IDM_N1, {}, [this] { N1Click(); }),
       Help2(IDM_HELP2, {}, [this] { Help2Click(); }),
-      About1(IDM_ABOUT1, {}, [this] { Guarded(&TMainForm::About1Click); }) {
+      About1(IDM_ABOUT1, {}, [this] { About1Click(); }) {
     Caption = "Kovira";
     Register(Memo_Result);
     MenuItems = {&File1, &M1, &O1, &P1, &V1, &R1, &N1, &Help2, &About1};
     TakeResourceTexts(*this);
+    // The rerun's caption after a restore; after a verify it says so.
+    rerunRestoreText_ = R1.Text();
     OpenDialog_Default.Filter = RcString(IDS_ALL_FILES_FILTER);
     // A list is only read: "open as read-only" would mean nothing.
     OpenDialog_Default.HideReadOnly = true;
@@ -95,6 +120,7 @@ void TMainForm::RunFromCommandLine() {
             ExitCode = RunVerify(Options->ListFile);
         } else {
             RunRestore(Options->ListFile);
+            if (lastRunStopped_) ExitCode = StoppedExitCode;
         }
     }
     if (Options->AutoQuit) Application->Terminate();
@@ -104,52 +130,76 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
     const AnsiString path = listFile;  // the run may rewrite Options while it reads its list
     const AnsiString undoFile = Options->UndoFile;
     lastRunVerified_ = false;
+    lastRunStopped_ = false;
+    R1.SetText(rerunRestoreText_);
     RestoreOutcome outcome;
+    std::size_t rowsLeft = 0;
     {
-        // Commands, drops and closing wait while the rows go: the run lets
-        // the window repaint between rows.
-        BusyScope busy(busy_);
-        RestoreLogView view(Memo_Result, this);
-        outcome = ::RunRestore(Files(), *Options, path, view, undoFile);
+        // Commands and drops wait while the rows go: the run lets the
+        // window repaint between rows.
+        BusyScope busy(*this);
+        RunScope run(*this, RunKind::Restore);
+        RestoreLogView view(Memo_Result, this, &stopAsked_);
+        Application->RunWork([&] { outcome = ::RunRestore(Files(), *Options, path, view, undoFile); });
+        rowsLeft = view.RowsLeft();
     }
     if (!outcome.ListRead) {
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
         return;
     }
+    // A stopped run has gone through part of its list: running it again
+    // goes on where it stopped (what is already right stays as it is).
     CanRerun = true;
+    SyncCommands();
+    // A stop asked for on the last row left nothing undone: the run is whole.
+    lastRunStopped_ = outcome.Stopped && rowsLeft != 0;
     if (Options->AutoQuit) {
         Close();
         return;
     }
-    ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
+    if (lastRunStopped_) ShowRestoreStopped(outcome.OkCount, outcome.NgCount, rowsLeft);
+    else ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
+    CloseIfAsked();
 }
 
 int TMainForm::RunVerify(const AnsiString& listFile) {
     const AnsiString path = listFile;
     lastRunVerified_ = true;
+    lastRunStopped_ = false;
+    R1.SetText(RcString(IDS_RERUN_VERIFY));
     RestoreOutcome outcome;
+    std::size_t rowsLeft = 0;
     {
-        BusyScope busy(busy_);
-        RestoreLogView view(Memo_Result, this);
-        outcome = ::RunVerify(Files(), *Options, path, view);
+        BusyScope busy(*this);
+        RunScope run(*this, RunKind::Verify);
+        RestoreLogView view(Memo_Result, this, &stopAsked_);
+        Application->RunWork([&] { outcome = ::RunVerify(Files(), *Options, path, view); });
+        rowsLeft = view.RowsLeft();
     }
     if (!outcome.ListRead) {
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
         return 2;
     }
-    const int code = outcome.NgCount == 0 ? 0 : 1;
+    lastRunStopped_ = outcome.Stopped && rowsLeft != 0;
+    const int code = lastRunStopped_ ? StoppedExitCode : outcome.NgCount == 0 ? 0 : 1;
     CanRerun = true;
+    SyncCommands();
     if (Options->AutoQuit) {
         Close();
         return code;
     }
-    ShowVerifySummary(outcome.OkCount, outcome.NgCount);
+    if (lastRunStopped_) ShowVerifyStopped(outcome.OkCount, outcome.NgCount, rowsLeft);
+    else ShowVerifySummary(outcome.OkCount, outcome.NgCount);
+    CloseIfAsked();
     return code;
 }
 
 void TMainForm::MakeFileList(const AnsiString& folder) {
-    BusyScope busy(busy_);
-    SaveAndShowFileList(folder);
+    {
+        BusyScope busy(*this);
+        SaveAndShowFileList(folder);
+    }
+    CloseIfAsked();
 }
 
 void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
@@ -163,10 +213,27 @@ void TMainForm::SaveAndShowFileList(const AnsiString& folder) {
     const ListKind kind = SaveDialog_FileList.FilterIndex == 1 ? ListKind::Relative : ListKind::Absolute;
     const auto rootLength = static_cast<std::int32_t>(filelist::MakeRootPath(folder).size());
 
-    WalkLogView view(Memo_Result);
+    WalkLogView view(Memo_Result, &stopAsked_);
+    const ListKind keptKind = Options->ListType;
+    const std::int32_t keptRootLength = RootPathLength;
     Options->ListType = kind;
     RootPathLength = rootLength;
-    FileListOutcome outcome = CreateFileList(Files(), view, kind, folder, fileName);
+    FileListOutcome outcome;
+    {
+        RunScope run(*this, RunKind::Walk);
+        Application->RunWork([&] { outcome = CreateFileList(Files(), view, kind, folder, fileName); });
+    }
+    if (outcome.Stopped) {
+        // The rows walked stay in the log, marked as no saved list; the
+        // window's fields are as before the walk.
+        if (!Memo_Result.SetMemoBlocks(std::make_shared<const TextBlocks>(std::move(outcome.List))))
+            Memo_Result.Clear();
+        Memo_Result.AddLine(RcString(IDS_WALK_STOPPED_LOG));
+        Options->ListType = keptKind;
+        RootPathLength = keptRootLength;
+        ShowWalkStopped(outcome.Rows);
+        return;
+    }
 
     // Handed over, not copied: the log shows the list's own blocks, the
     // only copy of the list in memory, however large the list.
@@ -196,7 +263,62 @@ void TMainForm::MenuOpening(int menuIndex) {
     if (menuIndex == 0) File1Click();
 }
 
-void TMainForm::File1Click() { R1.SetEnabled(CanRerun); }
+void TMainForm::File1Click() { R1.SetEnabled(CanRerun && !busy_); }
+
+void TMainForm::SyncCommands() {
+    for (TMenuItem* item : {&M1, &O1, &P1, &V1}) item->SetEnabled(!busy_);
+    R1.SetEnabled(CanRerun && !busy_);
+}
+
+bool TMainForm::CloseQuery() {
+    if (running_) {
+        AskStop(true);
+        return false;
+    }
+    // Busy without a run: a dialog of a command is open.
+    return !busy_;
+}
+
+void TMainForm::HandleCommand(int id) {
+    if (id == IDM_STOP) StopClick();
+    else TForm::HandleCommand(id);
+}
+
+void TMainForm::StopClick() {
+    if (running_) AskStop(false);
+}
+
+void TMainForm::AskStop(bool closing) {
+    // Once yes was said the run ends after its row: a second Esc or close
+    // asks nothing more, and a close then follows the run.
+    if (stopAsked_) {
+        closeAfterRun_ = closeAfterRun_ || closing;
+        return;
+    }
+    // One question at a time; a close meanwhile counts if the answer is yes.
+    if (asking_) {
+        closeWhileAsking_ = closeWhileAsking_ || closing;
+        return;
+    }
+    asking_ = true;
+    closeWhileAsking_ = closing;
+    const AnsiString& question = RcString(runKind_ == RunKind::Walk     ? IDS_STOP_WALK
+                                          : runKind_ == RunKind::Verify ? IDS_STOP_VERIFY
+                                                                        : IDS_STOP_RESTORE);
+    // The run waits while the box is open; No, the default, lets it go on.
+    const int answer =
+        Application->MessageBox(question, RcString(IDS_STOP_CAPTION), mb::YesNo | mb::IconQuestion | mb::DefButton2);
+    asking_ = false;
+    if (answer == mb::IdYes) {
+        stopAsked_ = true;
+        closeAfterRun_ = closeWhileAsking_;
+    }
+    closeWhileAsking_ = false;
+}
+
+void TMainForm::CloseIfAsked() {
+    if (std::exchange(closeAfterRun_, false)) Close();
+}
 
 void TMainForm::M1Click() { MakeFileList(SelectFolder(Options->ListFolder, this)); }
 

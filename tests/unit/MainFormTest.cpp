@@ -397,14 +397,15 @@ TEST_F(MainFormTest, CommandsDuringAListWalkAreRefused) {
         if (nested++ > 0) return;
         form->HandleCommand(IDM_O1);      // would open a dialog
         form->DropFiles({kListPath});     // would ask to restore
-        form->HandleCommand(IDM_N1);      // would close the window
+        form->HandleCommand(IDM_N1);      // asks whether to stop; no
     };
     ui.FileDialogAnswers.push_back(FileDialogAnswer{"C:\\out.csv", 1});
     ui.FileDialogAnswers.push_back(FileDialogAnswer{kListPath, 1});
+    ui.MessageBoxAnswers = {mb::IdNo};
     form->MakeFileList("C:\\work");
     EXPECT_GT(nested, 0);
     EXPECT_EQ(ui.FileDialogs.size(), 1u);
-    EXPECT_TRUE(ui.MessageBoxes.empty());
+    EXPECT_EQ(Captions(), std::vector<AnsiString>{Sjis("中止の確認")});
     EXPECT_FALSE(Application->Terminated);
     EXPECT_EQ(fs.Content("C:\\out.csv").substr(0, 4), Sjis("ファイル名").substr(0, 4));
     // Once the walk is over, commands work again.
@@ -550,7 +551,7 @@ TEST_F(MainFormVerifyTest, VerifyChosenInTheWindowLeavesTheExitCodeAlone) {
 
 namespace {
 
-TEST_F(MainFormTest, WindowAnswersDuringARestoreAndRefusesCommandsAndClosing) {
+TEST_F(MainFormTest, WindowAnswersDuringARestoreAndRefusesCommands) {
     WriteList();
     Start({});
     form->Caption = "Kovira";
@@ -562,25 +563,25 @@ TEST_F(MainFormTest, WindowAnswersDuringARestoreAndRefusesCommandsAndClosing) {
         // What a user may try meanwhile: another command, a drop, closing.
         form->HandleCommand(IDM_O1);
         form->DropFiles({"C:\\lists"});
-        form->Close();
+        form->Close();  // asks whether to stop: no
         closedDuringRun = closedDuringRun || Application->Terminated;
         nestedBoxes = static_cast<int>(ui.MessageBoxes.size());
     };
+    ui.MessageBoxAnswers = {mb::IdNo, mb::IdNo};
     form->Options->ListFile = kListPath;
     form->RunRestore(form->Options->ListFile);
 
     // Once a row: the window repainted while the two rows went.
     ASSERT_EQ(captions.size(), 2u);
     EXPECT_EQ(captions.back(), "Kovira - 2 / 2");
-    EXPECT_EQ(nestedBoxes, 0);  // no open dialog, no drop question
+    EXPECT_EQ(nestedBoxes, 2);  // no open dialog, no drop question: the stop question, twice
     EXPECT_TRUE(ui.FileDialogs.empty());
     EXPECT_FALSE(closedDuringRun);
     EXPECT_EQ(form->Caption, "Kovira");
     // The rows and the summary as ever.
     EXPECT_EQ(form->Memo_Result.Lines(),
               (std::vector<AnsiString>{"OK : R__A__  C:\\lists\\a.txt", "OK : _H_A__  C:\\lists\\b.txt"}));
-    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
+    EXPECT_EQ(Captions(), (std::vector<AnsiString>{Sjis("中止の確認"), Sjis("中止の確認"), Sjis("復元完了")}));
 }
 
 }  // namespace

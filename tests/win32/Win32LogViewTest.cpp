@@ -365,6 +365,29 @@ TEST_F(LogViewTest, TheCaretKeysScrollTheViewAlongAndTheWheelAndBarsScrollIt) {
     EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop);
 }
 
+// A run's log follows its new lines while the last line is in view; a user
+// who scrolled up (Ctrl+Home during a run) stays there, and Ctrl+End takes
+// the log back to following.
+TEST_F(LogViewTest, AddedLinesFollowOnlyWhileTheLastLineIsInView) {
+    const int page = PageLines();
+    ASSERT_GT(page, 2);
+    view_->Clear();
+    for (int i = 0; i < 3 * page; ++i) view_->AddLine("row " + std::to_string(i));
+    view_->Sync();
+    EXPECT_EQ(static_cast<int>(view_->TopLine()), 2 * page) << "followed from the empty log";
+
+    Press(hwnd_, VK_HOME, {VK_CONTROL});
+    for (int i = 0; i < page; ++i) view_->AddLine("more");
+    view_->Sync();
+    EXPECT_EQ(view_->TopLine(), 0u) << "scrolled away: stays";
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), 0);
+
+    Press(hwnd_, VK_END, {VK_CONTROL});
+    view_->AddLine("last");
+    view_->Sync();
+    EXPECT_EQ(static_cast<int>(view_->TopLine()), 4 * page + 1 - page) << "back at the end: follows again";
+}
+
 TEST_F(LogViewTest, AMillionLinesScrollPastSixteenBits) {
     AnsiString text;
     for (int i = 0; i < 1000000; ++i) text += "OK : R_____  C:\\f" + std::to_string(i) + "\r\n";
@@ -381,11 +404,15 @@ TEST_F(LogViewTest, AMillionLinesScrollPastSixteenBits) {
     SendMessageW(hwnd_, WM_VSCROLL, SB_LINEUP, 0);
     EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop - 1);
 
-    // Lines added later: the view follows the end.
+    // Lines added later: the view scrolled up stays; at the end it follows.
     view_->AddLine("last");
     view_->Sync();
     EXPECT_EQ(view_->Lines().Line(1000000), "last");
-    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop);
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop - 1);
+    SendMessageW(hwnd_, WM_VSCROLL, SB_BOTTOM, 0);
+    view_->AddLine("after");
+    view_->Sync();
+    EXPECT_EQ(ScrollPos(hwnd_, SB_VERT), lastTop + 1);
 }
 
 // The client area painted into a bitmap of our own.

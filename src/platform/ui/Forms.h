@@ -12,13 +12,17 @@
 namespace mb {
 constexpr unsigned Ok = 0x0;
 constexpr unsigned OkCancel = 0x1;
+constexpr unsigned YesNo = 0x4;
 constexpr unsigned IconError = 0x10;
 constexpr unsigned IconQuestion = 0x20;
 constexpr unsigned IconWarning = 0x30;
 constexpr unsigned IconInformation = 0x40;
 constexpr unsigned DefButton1 = 0x0;
+constexpr unsigned DefButton2 = 0x100;
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
+constexpr int IdYes = 6;
+constexpr int IdNo = 7;
 }  // namespace mb
 
 constexpr int mrNone = 0;
@@ -126,6 +130,12 @@ public:
     virtual void Minimize() = 0;
     // Dispatches every pending window message, then returns.
     virtual void ProcessMessages() = 0;
+    // Runs long work (a restore, a verify, a walk) that calls
+    // ProcessMessages often, and returns when it has returned, rethrowing
+    // what it threw. A backend whose own modal loops (an open menu, a
+    // window being moved or sized) would hold the work runs it beside them;
+    // while a message box of the forms is open, the work waits.
+    virtual void RunWork(const std::function<void()>& work) { work(); }
     // ShellExecute with the default verb, no owner, no parameters, SW_SHOW.
     virtual void ShellOpen(const AnsiString& file) = 0;
     // The arguments as the platform splits them ([0] is the program path),
@@ -159,6 +169,7 @@ public:
     void Terminate();
     void Minimize() { Ui().Minimize(); }
     void ProcessMessages() { Ui().ProcessMessages(); }
+    void RunWork(const std::function<void()>& work) { Ui().RunWork(work); }
     int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
     // The standard error box: the message (with a full stop appended when
     // its last character sorts after "."), the title, error icon, OK.

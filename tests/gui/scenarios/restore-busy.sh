@@ -4,7 +4,8 @@
 #   and moves on, and the log is repainted (two screenshots of it differ);
 # - the open command (posted, and as Ctrl+O on the keyboard) and a dropped
 #   list start nothing: no dialog, no box, the log is not cleared;
-# - closing (WM_CLOSE, Alt+F4, the Exit command) leaves the window there.
+# - closing (WM_CLOSE, Alt+F4, the Exit command) asks whether to stop the
+#   run; No leaves the window there and the run going.
 # The run then ends with its summary box and one "OK : " line per row, and
 # closing works again.
 # The code page plays no part here, and one language keeps the tier short.
@@ -107,11 +108,20 @@ key_queued ctrl+o
 expect_run_goes_on "Ctrl+O"
 kv_drv drop "$tree/list.csv"
 expect_run_goes_on "dropped list"
-# Closing in every way at once: any one that closed would leave no window.
+# Closing in every way, one at a time: each asks whether to stop the run,
+# and No lets it go on.
+no_to_stopping() {  # what
+  kv_expect "$1 asks" "中止の確認" "$(kv_drv wait-box 10000 | head -n 1)"
+  kv_drv press 7
+  kv_drv wait-no-box
+}
 kv_drv close
-key_queued alt+F4
+no_to_stopping "WM_CLOSE"
+kv_key alt+F4
+no_to_stopping "Alt+F4"
 kv_drv menu "$(kv_id IDM_N1)"
-expect_run_goes_on "WM_CLOSE, Alt+F4 and Exit"
+no_to_stopping "Exit"
+expect_run_goes_on "WM_CLOSE, Alt+F4 and Exit, each answered No"
 kv_expect "window state while the run goes" "shown" "$(kv_drv main-state)"
 
 kv_expect "summary box" "復元完了

@@ -312,8 +312,11 @@ void LogView::Clear() {
 }
 
 bool LogView::AddLine(std::string_view line) {
+    // The log follows new lines only while its last line is in view: a
+    // user who scrolled away stays where they scrolled.
+    const bool atEnd = follow_ == Follow::End || (follow_ == Follow::Top ? MaxTop() == 0 : top_ >= MaxTop());
     if (!lines_.AddLine(line)) return false;
-    Changed(Follow::End);
+    Changed(atEnd ? Follow::End : follow_);
     return true;
 }
 

@@ -56,8 +56,9 @@ public:
     const LogSelection& Selection() const { return selection_; }
 
     // Same rules as LogLines; the view then shows the end of the log after
-    // AddLine and the top after SetText, SetBlocks and Clear, which also
-    // put the caret at the top, nothing selected.
+    // AddLine when its last line was in view (else it stays where it is),
+    // and the top after SetText, SetBlocks and Clear, which also put the
+    // caret at the top, nothing selected.
     void Clear();
     bool AddLine(std::string_view line);
     bool SetText(AnsiString text);

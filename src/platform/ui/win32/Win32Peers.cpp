@@ -1,5 +1,7 @@
 #include "Win32Peers.h"
 
+#include <cwchar>
+
 #include "Win32Dpi.h"
 #include "Win32LogView.h"
 #include "Win32Window.h"
@@ -268,9 +270,15 @@ void MemoPeer::Flush() {
 }
 
 void MenuItemPeer::SetText(const AnsiString& text) {
+    if (text == caption_) return;
     caption_ = text;
     HMENU menu = GetMenu(window_);
-    std::wstring wide = Wide(text);
+    // The shortcut the menu shows after a tab stays: the form names the
+    // command, the menu resource its key.
+    wchar_t shown[256] = {};
+    GetMenuStringW(menu, static_cast<UINT>(id_), shown, 256, MF_BYCOMMAND);
+    const wchar_t* tab = std::wcschr(shown, L'\t');
+    std::wstring wide = Wide(text) + (tab ? std::wstring(tab) : std::wstring());
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STRING;

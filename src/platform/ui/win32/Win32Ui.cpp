@@ -1,6 +1,7 @@
 #include "Win32Ui.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "Win32Dialog.h"
 #include "Win32MainWindow.h"
@@ -8,6 +9,9 @@
 #include "platform/win32/WideText.h"
 
 namespace {
+
+// The one backend whose work a timer message resumes.
+Win32Ui* workingUi = nullptr;
 
 bool IsDialog(HWND hwnd) {
     wchar_t name[16] = {};
@@ -53,7 +57,10 @@ int Win32Ui::ShowMessageBox(const AnsiString& text, const AnsiString& caption, u
     // Without an owner window the box still keeps every window of the
     // program from taking input.
     const UINT style = flags | (owner ? MB_APPLMODAL : MB_TASKMODAL);
-    return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style);
+    ++boxesOpen_;
+    const int answer = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style);
+    --boxesOpen_;
+    return answer;
 }
 
 void Win32Ui::CreateFormWindow(TForm& form) {
@@ -123,8 +130,87 @@ void Win32Ui::Minimize() {
     if (HWND main = MainHandle()) ShowWindow(main, SW_MINIMIZE);
 }
 
+struct Win32Ui::Work {
+    const std::function<void()>* run;
+    void* mainFiber;
+    void* fiber = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+
+    static void CALLBACK Start(void* param) {
+        auto* work = static_cast<Work*>(param);
+        try {
+            (*work->run)();
+        } catch (...) {
+            work->error = std::current_exception();
+        }
+        // Out of the handler before the switch: the thread's record of the
+        // exceptions being handled is shared by both fibers.
+        work->done = true;
+        SwitchToFiber(work->mainFiber);  // a fiber must never return
+    }
+};
+
+void Win32Ui::RunWork(const std::function<void()>& work) {
+    if (work_) {  // never nested: the forms refuse a second run
+        work();
+        return;
+    }
+    if (!mainFiber_) mainFiber_ = ConvertThreadToFiber(nullptr);
+    Work state{&work, mainFiber_, nullptr, false, nullptr};
+    // The walk goes down the folders recursively: a stack as large as a
+    // thread's own.
+    if (mainFiber_) state.fiber = CreateFiberEx(64 * 1024, 8 * 1024 * 1024, FIBER_FLAG_FLOAT_SWITCH, &Work::Start, &state);
+    if (!state.fiber) {
+        work();
+        return;
+    }
+    work_ = &state;
+    workingUi = this;
+    workTimer_ = SetTimer(nullptr, 0, WorkTickMs, &Win32Ui::WorkTick);
+    while (!state.done) {
+        SwitchToWork();
+        if (!state.done) Pump();
+    }
+    if (workTimer_) KillTimer(nullptr, workTimer_);
+    workTimer_ = 0;
+    workingUi = nullptr;
+    work_ = nullptr;
+    DeleteFiber(state.fiber);
+    nextPeekAt_ = 0;
+    if (state.error) std::rethrow_exception(state.error);
+}
+
+void Win32Ui::SwitchToWork() {
+    onWork_ = true;
+    SwitchToFiber(work_->fiber);  // back when the work calls ProcessMessages or ends
+    onWork_ = false;
+}
+
+void CALLBACK Win32Ui::WorkTick(HWND, UINT, UINT_PTR, DWORD) {
+    Win32Ui* ui = workingUi;
+    // Not from the work's own fiber (a box it shows), not while the forms
+    // ask the user something, not once the work has ended.
+    if (!ui || !ui->work_ || ui->work_->done || ui->onWork_ || ui->boxesOpen_ > 0) return;
+    // A turn of a few tens of milliseconds: the modal loop still answers
+    // the user at once, and the work goes on at most of its speed.
+    ui->nextPeekAt_ = GetTickCount64() + WorkSliceMs;
+    ui->SwitchToWork();
+}
+
 void Win32Ui::ProcessMessages() {
     MemoPeer::FlushAll();
+    if (onWork_) {
+        // On the work's fiber: the loop of RunWork (or a modal loop's
+        // timer) dispatches, when it is time to.
+        if (nextPeekAt_ != 0 && GetTickCount64() < nextPeekAt_) return;
+        SwitchToFiber(mainFiber_);
+        return;
+    }
+    Pump();
+}
+
+void Win32Ui::Pump() {
     // A walk or a run calls this after every entry. Under Wine each look at
     // the queue is a round trip to the server (~50 us, more than reading the
     // entry), and a repaint of the log can take milliseconds, so the queue is
@@ -144,6 +230,9 @@ void Win32Ui::ProcessMessages() {
             quit = true;
             break;
         }
+        // The work's timer serves the modal loops only: here the work gets
+        // its turn as soon as this returns.
+        if (msg.message == WM_TIMER && !msg.hwnd && workTimer_ && msg.wParam == workTimer_) continue;
         Dispatch(msg);
     }
     QueryPerformanceCounter(&end);

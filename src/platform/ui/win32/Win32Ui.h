@@ -42,6 +42,12 @@ public:
     void PostQuit() override;
     void Minimize() override;
     void ProcessMessages() override;
+    // The work runs on a fiber of its own, on this thread: its calls of
+    // ProcessMessages hand the thread back to the loop that dispatches the
+    // messages, and a timer gives the work its turns inside the system's
+    // modal loops (menus, moving and sizing, dialogs). Nothing runs at the
+    // same time as anything else, so the forms need no lock.
+    void RunWork(const std::function<void()>& work) override;
     void ShellOpen(const AnsiString& file) override;
     bool TakeCommandLine(const ArgumentPaths& paths, std::vector<AnsiString>& arguments) override;
     AnsiString OwnVersionString(const AnsiString& name) override;
@@ -53,7 +59,13 @@ public:
     HWND MainHandle() const;
 
 private:
+    struct Work;
     bool Dispatch(MSG& msg);
+    // Dispatches what is queued, at most as often as the limits below allow.
+    void Pump();
+    // Gives the work its turn from a modal loop's timer message.
+    static void CALLBACK WorkTick(HWND, UINT, UINT_PTR, DWORD);
+    void SwitchToWork();
     // The window showing `form` now, or null.
     HWND WindowOf(const TForm* form) const;
 
@@ -74,4 +86,13 @@ private:
     static constexpr ULONGLONG MaxPeekWaitMs = 250;
     static constexpr ULONGLONG PumpWaitFactor = 49;
     ULONGLONG nextPeekAt_ = 0;
+    // Of RunWork: the thread's own fiber, the work's, and where it stands.
+    void* mainFiber_ = nullptr;
+    Work* work_ = nullptr;
+    bool onWork_ = false;  // the work's fiber is the one running
+    int boxesOpen_ = 0;    // message boxes shown now (the work waits)
+    UINT_PTR workTimer_ = 0;
+    // How often a modal loop gives the work its turn, and for how long.
+    static constexpr UINT WorkTickMs = 10;
+    static constexpr ULONGLONG WorkSliceMs = 40;
 };

@@ -1,0 +1,145 @@
+# A long restore in the window (25,000 rows) goes on while the File menu is
+# open and while the window is being moved, greys the commands that cannot
+# run, and stops when the user says so:
+# - during the run the commands that start work are greyed, Exit, help and
+#   About are not;
+# - with the File menu open, and in the move mode of the window's system
+#   menu, the rows done in the caption move on;
+# - Esc asks whether to stop ("中止の確認"); No lets the run go on;
+# - the close box asks the same; Yes stops it after the current row: the
+#   summary "復元中止" gives the rows done and those left, the log holds one
+#   line per row done, the rows after it are untouched, and once the summary
+#   is closed the window closes (the close was confirmed), exit code 3;
+# - the undo list of the run (/u:) takes back exactly the rows done.
+# The code page plays no part here, and one language keeps the tier short.
+# kv-langs: C
+rows=25000
+
+tree=$KV_CWD/tree
+mkdir -p "$tree"
+(
+  cd "$tree"
+  for d in $(seq 0 $(((rows - 1) / 1000))); do mkdir "$(printf d%02d "$d")"; done
+  awk -v n="$rows" 'BEGIN { for (i = 0; i < n; i++) printf "d%02d/f%05d.txt\n", int(i / 1000), i }' | xargs touch
+)
+{
+  echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
+  awk -v n="$rows" 'BEGIN {
+    for (i = 0; i < n; i++) printf "\"f%05d.txt\",\"d%02d\\f%05d.txt\",2024/01/02 03:04:05,HA\n", i, int(i / 1000), i
+  }'
+} | kv_write_list "$tree/list.csv"
+
+# The rows done in a caption "Kovira - done / total" of this run.
+rows_in() {  # caption what
+  case $1 in
+    "Kovira - "*" / $rows") local rest=${1#Kovira - } && echo "${rest%% / *}" ;;
+    Kovira) kv_fail "$2: the run ended while the test still needed it (on a faster machine: more rows)" ;;
+    *) kv_fail "$2: unexpected caption: $1" ;;
+  esac
+}
+
+# The caption asked of the window until it changes; the rows done must grow.
+expect_run_goes_on() {  # what
+  local out rc=0 a b
+  out=$(wine "$KV_DRIVER" wait-caption-change 20000 | tr -d '\r') || rc=$?
+  [ "$rc" -eq 0 ] || kv_fail "$1: the run stands still"
+  a=$(rows_in "${out%%$'\n'*}" "$1") || return 1
+  b=$(rows_in "${out#*$'\n'}" "$1") || return 1
+  [ "$b" -gt "$a" ] || kv_fail "$1: the rows done went from $a back to $b"
+  echo "ok: $1: the run went on from row $a to $b"
+}
+
+kv_start "$(kv_dos "$tree/list.csv")" "/u:$(kv_dos "$KV_CWD/undo.csv")"
+deadline=$((SECONDS + 60))
+until caption=$(wine "$KV_DRIVER" caption 2>/dev/null | tr -d '\r') && [[ $caption == "Kovira - "* ]]; do
+  [ "$SECONDS" -lt "$deadline" ] || kv_fail "no progress in the caption (last seen: '$caption')"
+  sleep 0.2
+done
+
+kv_expect "menu during the run" "ファイル(&F)
+  40001 ファイルリスト作成...(&M)\tCtrl+M [disabled]
+  -
+  40002 ファイルリストを開いて属性復元...(&O)\tCtrl+O [disabled]
+  40003 ファイルリストをパラメータ指定して開く...(&P)\tCtrl+P [disabled]
+  40008 ファイルリストと照合...(&V)\tCtrl+V [disabled]
+  -
+  40004 属性復元の再実行(&R)\tCtrl+R [disabled]
+  -
+  40005 終了(&X)\tAlt+F4
+ヘルプ(&H)
+  40006 HTMLヘルプ(&H)\tF1
+  -
+  40007 バージョン情報(&A)\tCtrl+A" "$(kv_drv menu-items)"
+
+# The File menu open (a modal loop of the system's): the run goes on. Alt
+# ends the menu mode at once.
+kv_key alt+f
+sleep 0.5
+expect_run_goes_on "File menu open"
+kv_key alt
+expect_run_goes_on "File menu closed"
+
+# The move mode of the system menu (Alt+Space, M): the run goes on while
+# the window follows the arrow keys; Return ends the move.
+kv_key alt+space m Right Right
+sleep 0.5
+expect_run_goes_on "window being moved"
+kv_key Return
+expect_run_goes_on "move ended"
+
+# Esc asks; No lets the run go on.
+kv_key Escape
+kv_expect "stop question" "中止の確認
+属性の復元を中止しますか？
+
+処理中の行を終えたところで止めます。" "$(kv_drv wait-box 10000)"
+kv_drv press 7
+kv_drv wait-no-box
+expect_run_goes_on "No to stopping"
+
+# The close box asks too; Yes stops the run.
+kv_drv close
+kv_drv wait-box 10000 >/dev/null
+kv_drv press 6
+summary=$(kv_drv wait-box 30000)
+done_rows=$(printf '%s\n' "$summary" | sed -n 's/^正常処理ファイル数: //p')
+[ -n "$done_rows" ] && [ "$done_rows" -gt 0 ] && [ "$done_rows" -lt "$rows" ] ||
+  kv_fail "no rows done in the summary: $summary"
+kv_expect "summary of the stopped run" "復元中止
+属性の復元を途中で中止しました。
+
+正常処理ファイル数: $done_rows
+エラーファイル数: 0
+未処理の行数: $((rows - done_rows))" "$summary"
+
+# The log keeps one line per row done.
+dir=$(kv_dos "$tree") awk -v n="$done_rows" 'BEGIN {
+  for (i = 0; i < n; i++) printf "OK : _H_A__  %s\\d%02d\\f%05d.txt\n", ENVIRON["dir"], int(i / 1000), i
+}' >"$KV_CWD/log.expected"
+kv_drv memo >"$KV_CWD/log.actual"
+cmp -s "$KV_CWD/log.expected" "$KV_CWD/log.actual" ||
+  kv_fail "the log differs ($(wc -l <"$KV_CWD/log.actual") lines for $done_rows rows done)"
+echo "ok: the log has one line per row done"
+
+# The close was confirmed: once the summary is read, the window closes,
+# and the start-up run's exit code says it was stopped.
+kv_drv press 1
+kv_expect_exit 3
+
+# Hidden are the files of the rows done, and only those.
+hidden_files() {
+  getfattr -R -d -m user.DOSATTRIB --absolute-names "$tree" 2>/dev/null |
+    awk -v root="$tree/" '/^# file: / { f = substr($0, 9) } /^user.DOSATTRIB="0x2"/ { sub(root, "", f); print f }' | sort
+}
+awk -v n="$done_rows" 'BEGIN { for (i = 0; i < n; i++) printf "d%02d/f%05d.txt\n", int(i / 1000), i }' |
+  sort >"$KV_CWD/hidden.expected"
+hidden_files >"$KV_CWD/hidden.actual"
+cmp -s "$KV_CWD/hidden.expected" "$KV_CWD/hidden.actual" ||
+  kv_fail "hidden files: $(wc -l <"$KV_CWD/hidden.actual") where the $done_rows rows done were due"
+echo "ok: the rows done are hidden, the rows after them untouched"
+
+# The undo list takes them back.
+kv_expect "undo list rows" "$((done_rows + 1))" "$(wc -l <"$KV_CWD/undo.csv")"
+kv_start "$(kv_dos "$KV_CWD/undo.csv")" /q
+kv_expect_exit 0 120
+kv_expect "hidden files after the undo list" "" "$(hidden_files)"
