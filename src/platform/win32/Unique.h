@@ -39,6 +39,11 @@ struct HeapBlockTraits {
     static Handle invalid() { return nullptr; }
     static void close(Handle h) { HeapFree(GetProcessHeap(), 0, h); }
 };
+struct HookTraits {
+    using Handle = HHOOK;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { UnhookWindowsHookEx(h); }
+};
 
 using UniqueFile = Unique<FileTraits>;
 using UniqueSearch = Unique<FindTraits>;
@@ -46,3 +51,4 @@ using UniqueModule = Unique<ModuleTraits>;
 using UniqueFont = Unique<FontTraits>;
 using UniqueItemIdList = Unique<ItemIdListTraits>;
 using UniqueHeapBlock = Unique<HeapBlockTraits>;
+using UniqueHook = Unique<HookTraits>;

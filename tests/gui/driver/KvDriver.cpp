@@ -514,6 +514,20 @@ const std::vector<Entry>& Commands() {
              SendMessageTimeoutW(tab, TCM_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
              if (int(r) != ToInt(a[1])) Fail("the tab control did not switch");
          }},
+        {"tab-index", "tab-index ID [ms]: prints the selected page of tab control ID", 1,
+         [](auto& a) {
+             DWORD_PTR r = 0;
+             SendMessageTimeoutW(ControlOrFail(ToInt(a[0]), TimeoutArg(a, 1)), TCM_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                                 &r);
+             Print(std::to_wstring(static_cast<int>(r)));
+         }},
+        {"focus-id", "focus-id: prints the control id of the window that has the keyboard focus (0: none)", 0,
+         [](auto&) {
+             GUITHREADINFO info = {sizeof info};
+             HWND main = MainOrFail();
+             GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
+             Print(std::to_wstring(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
+         }},
         {"file-dialog", "file-dialog NAME [ms]: types NAME into an open/save dialog and presses OK", 1,
          [](auto& a) {
              HWND dialog = nullptr;

@@ -4,20 +4,69 @@
 #include <shellapi.h>
 
 #include <stdexcept>
+#include <vector>
 
+#include "platform/win32/Unique.h"
 #include "platform/win32/WideText.h"
 
+namespace {
+// The dialogs now running, innermost last: the filter serves the innermost.
+std::vector<DialogWindow*>& RunningDialogs() {
+    static std::vector<DialogWindow*> dialogs;
+    return dialogs;
+}
+}  // namespace
+
 int DialogWindow::Run(HINSTANCE instance, HWND owner) {
+    const UniqueHook filter(SetWindowsHookExW(WH_MSGFILTER, &DialogWindow::MessageFilter, nullptr,
+                                                      GetCurrentThreadId()));
+    RunningDialogs().push_back(this);
     const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(form_.TemplateId), owner, &DialogWindow::Thunk,
                                            CreationParam());
+    RunningDialogs().pop_back();
     if (result == -1) throw std::runtime_error("the dialog template cannot be loaded");
     return static_cast<int>(result);
+}
+
+LRESULT CALLBACK DialogWindow::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX && !RunningDialogs().empty() &&
+        RunningDialogs().back()->SwitchTabKey(*reinterpret_cast<const MSG*>(lParam)))
+        return TRUE;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool DialogWindow::SwitchTabKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !hwnd_ || GetKeyState(VK_CONTROL) >= 0) return false;
+    if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+    int step = 0;
+    if (msg.wParam == VK_TAB) step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+    else if (msg.wParam == VK_NEXT) step = 1;
+    else if (msg.wParam == VK_PRIOR) step = -1;
+    HWND tabs = FindWindowExW(hwnd_, nullptr, WC_TABCONTROLW, nullptr);
+    if (step == 0 || !tabs) return false;
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    if (count <= 1) return true;
+    const int current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+    const int next = ((current < 0 ? 0 : current) + step + count) % count;
+    // The focus goes to the tab strip first: the control that had it is
+    // about to be hidden with its page.
+    SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(tabs), TRUE);
+    // TCM_SETCURFOCUS tells the dialog (TCN_SELCHANGE), which shows the page.
+    SendMessageW(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(next), 0);
+    return true;
 }
 
 INT_PTR DialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         InitDialog();
+        // A dialog with tabs opens with the focus on its tab strip, as a
+        // property sheet does: the Tab order then follows the layout, from
+        // the strip through the page to the buttons below.
+        if (HWND tabs = FindWindowExW(hwnd_, nullptr, WC_TABCONTROLW, nullptr)) {
+            SetFocus(tabs);
+            return FALSE;
+        }
         return TRUE;
     case WM_COMMAND:
         WMCommand(LOWORD(wParam), HIWORD(wParam));

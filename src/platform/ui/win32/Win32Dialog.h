@@ -22,6 +22,11 @@ public:
     void AcceptFiles(bool accept) override;
 
 private:
+    // The dialog's own loop hands every message here first (WH_MSGFILTER):
+    // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Page Up/Down switch the tabs of a
+    // dialog with a tab control, as in a property sheet.
+    static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
+    bool SwitchTabKey(const MSG& msg);
     INT_PTR Proc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void InitDialog();
     void WMCommand(int id, int code);

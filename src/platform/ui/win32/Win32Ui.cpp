@@ -100,7 +100,10 @@ bool Win32Ui::Dispatch(MSG& msg) {
     HWND main = MainHandle();
     if (accelerators_ && main && TranslateAcceleratorW(main, accelerators_, &msg)) return true;
     HWND active = GetActiveWindow();
-    if (active && active != main && IsDialog(active) && IsDialogMessageW(active, &msg)) return true;
+    // As the dialog's own loop does: its message filter first.
+    if (active && active != main && IsDialog(active) &&
+        (CallMsgFilterW(&msg, MSGF_DIALOGBOX) || IsDialogMessageW(active, &msg)))
+        return true;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     return true;
