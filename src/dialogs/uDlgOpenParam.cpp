@@ -8,6 +8,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
+#include "restore/ListReader.h"
 #include "settings/AttributeTable.h"
 #include "resources/RcTexts.h"
 #include "resources/resource.h"
@@ -69,25 +70,6 @@ void LoadColumn(std::int32_t column, TUpDown& upDown, TEdit& edit, TCheckBox& bo
         edit.SetText(IntToStr(shown));
     }
     box.SetChecked(column != -1);
-}
-
-// A list file shown in an edit control needs CR LF between lines; a list
-// made elsewhere may end its lines with LF or CR alone.
-AnsiString WithCrLf(const AnsiString& text) {
-    AnsiString out;
-    out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -173,6 +155,8 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
     Button_SetDefault.OnClick = [this] { Button_SetDefaultClick(); };
     Button_FileList.OnClick = [this] { Button_FileListClick(); };
     Button_GetInfo.OnClick = [this] { Button_GetInfoClick(); };
+    // The list is shown from its first line while the rest is read.
+    Memo_FileInfo.FollowsNewLines = false;
     Button_BasePath.OnClick = [this] { Button_BasePathClick(); };
     Button_ConvDest.OnClick = [this] { Button_ConvDestClick(); };
     RadioGroup_ListType.OnClick = [this] { RadioGroup_ListTypeClick(); };
@@ -298,10 +282,36 @@ void TDlg_OpenWithParam::Button_ConvDestClick() {
 }
 
 void TDlg_OpenWithParam::Button_GetInfoClick() {
-    // The whole file, however long: the edit control holds what it can
-    // and the user scrolls. A file that cannot be opened throws before the
-    // view is touched, so it keeps its text.
-    Memo_FileInfo.SetMemoText(WithCrLf(Files().ReadWholeFile(Edit_FileList.Text())));
+    // Asked again while a preview is read: that one stops and this one
+    // starts over, with the path the edit holds then.
+    if (previewing_) {
+        previewAgain_ = true;
+        return;
+    }
+    do {
+        previewAgain_ = false;
+        ShowListFile(Edit_FileList.Text());
+    } while (previewAgain_ && ModalResult == mrNone);
+}
+
+void TDlg_OpenWithParam::ShowListFile(const AnsiString& path) {
+    // Opened before the view is touched: a file that cannot be opened
+    // throws, and the view keeps its text. Every line is shown, however
+    // many; CR LF, LF and CR alone all end a line.
+    ListStream lines(Files(), path);
+    Memo_FileInfo.Clear();
+    previewing_ = true;
+    struct Done {
+        bool& previewing;
+        ~Done() { previewing = false; }
+    } done{previewing_};
+    Application->RunWork([&] {
+        std::string_view line;
+        while (ModalResult == mrNone && !previewAgain_ && lines.Next(line)) {
+            Memo_FileInfo.AddLine(AnsiString(line));
+            Application->ProcessMessages();
+        }
+    });
 }
 
 void TDlg_OpenWithParam::RadioGroup_ListTypeClick() {

@@ -85,4 +85,12 @@ public:
     TLabel StaticText1;
 
     TOpenDialog OpenDialog_ListFile;
+
+private:
+    // Shows the list file's lines as they are read, in pieces beside the
+    // dialog's loop (Application->RunWork): the dialog answers all along.
+    // Ends early when the dialog closes or the preview is asked again.
+    void ShowListFile(const AnsiString& path);
+    bool previewing_ = false;
+    bool previewAgain_ = false;
 };

@@ -612,7 +612,9 @@ TEST_F(OpenParamTest, PreviewShowsTheWholeListFile) {
     auto dlg = Open();
     dlg->Edit_FileList.SetText("C:\\lists\\a.csv");
     dlg->HandleCommand(IDC_BUTTON_GETINFO);
-    EXPECT_EQ(dlg->Memo_FileInfo.Text(), list);
+    EXPECT_EQ(dlg->Memo_FileInfo.Lines(),
+              (std::vector<AnsiString>{Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性"),
+                                       Sjis("\"表.txt\",\"表.txt\",2002/02/03 04:56:24,RA")}));
     EXPECT_EQ(Describe(options), before);
 
     // Lines ended by LF or CR alone still show as lines.
@@ -620,6 +622,34 @@ TEST_F(OpenParamTest, PreviewShowsTheWholeListFile) {
     dlg->Edit_FileList.SetText("C:\\lists\\unix.csv");
     dlg->HandleCommand(IDC_BUTTON_GETINFO);
     EXPECT_EQ(dlg->Memo_FileInfo.Lines(), (std::vector<AnsiString>{"a,RA", "b,H", "c,S"}));
+}
+
+// The preview is read line by line while the dialog answers: asked again
+// meanwhile it starts over with the path the edit holds then; a dialog that
+// closes meanwhile stops it.
+TEST_F(OpenParamTest, PreviewAskedAgainOrClosedWhileItIsReadStopsReading) {
+    fs.AddFile("C:\\lists\\a.csv", 0, 0, "a1\r\na2\r\na3\r\na4\r\n");
+    fs.AddFile("C:\\lists\\b.csv", 0, 0, "b1\r\nb2\r\n");
+    auto dlg = Open();
+    dlg->Edit_FileList.SetText("C:\\lists\\a.csv");
+    int pumps = 0;
+    ui.OnProcessMessages = [&] {
+        if (++pumps != 2) return;
+        dlg->Edit_FileList.SetText("C:\\lists\\b.csv");
+        dlg->HandleCommand(IDC_BUTTON_GETINFO);
+    };
+    dlg->HandleCommand(IDC_BUTTON_GETINFO);
+    EXPECT_EQ(dlg->Memo_FileInfo.Lines(), (std::vector<AnsiString>{"b1", "b2"}));
+    EXPECT_EQ(pumps, 4) << "a.csv was read no further than its second line";
+
+    pumps = 0;
+    dlg->Edit_FileList.SetText("C:\\lists\\a.csv");
+    ui.OnProcessMessages = [&] {
+        if (++pumps == 2) dlg->CancelBtn.Click();
+    };
+    dlg->HandleCommand(IDC_BUTTON_GETINFO);
+    EXPECT_EQ(dlg->ModalResult, mrCancel);
+    EXPECT_EQ(dlg->Memo_FileInfo.Lines(), (std::vector<AnsiString>{"a1", "a2"}));
 }
 
 TEST_F(OpenParamTest, PreviewOfAFileThatCannotBeOpenedKeepsTheView) {
@@ -635,7 +665,7 @@ TEST_F(OpenParamTest, PreviewOfAFileThatCannotBeOpenedKeepsTheView) {
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message, Sjis("ファイル C:\\lists\\missing.csv は開けません"));
     }
-    EXPECT_EQ(dlg->Memo_FileInfo.Text(), "old text\r\n");
+    EXPECT_EQ(dlg->Memo_FileInfo.Lines(), std::vector<AnsiString>{"old text"});
     EXPECT_EQ(dlg->ModalResult, mrNone);
 }
 

@@ -367,7 +367,7 @@ TEST_F(LogViewTest, TheCaretKeysScrollTheViewAlongAndTheWheelAndBarsScrollIt) {
 
 // A run's log follows its new lines while the last line is in view; a user
 // who scrolled up (Ctrl+Home during a run) stays there, and Ctrl+End takes
-// the log back to following.
+// the log back to following. A text read in without following stays at top.
 TEST_F(LogViewTest, AddedLinesFollowOnlyWhileTheLastLineIsInView) {
     const int page = PageLines();
     ASSERT_GT(page, 2);
@@ -386,6 +386,12 @@ TEST_F(LogViewTest, AddedLinesFollowOnlyWhileTheLastLineIsInView) {
     view_->AddLine("last");
     view_->Sync();
     EXPECT_EQ(static_cast<int>(view_->TopLine()), 4 * page + 1 - page) << "back at the end: follows again";
+
+    view_->SetFollowsNewLines(false);
+    view_->Clear();
+    for (int i = 0; i < 3 * page; ++i) view_->AddLine("read " + std::to_string(i));
+    view_->Sync();
+    EXPECT_EQ(view_->TopLine(), 0u);
 }
 
 TEST_F(LogViewTest, AMillionLinesScrollPastSixteenBits) {

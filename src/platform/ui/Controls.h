@@ -44,6 +44,8 @@ public:
     virtual int GetPosition() { return 0; }
     virtual void SetPosition(int) {}
     virtual void AppendLine(const AnsiString&) {}
+    // Whether appended lines scroll the view to them (TMemo::FollowsNewLines).
+    virtual void SetFollowsNewLines(bool) {}
     // A whole text handed over: a peer that can keep it without a copy does.
     // False when the window refused the text.
     virtual bool SetTextMoved(AnsiString&& text) {
@@ -252,9 +254,13 @@ public:
     // The same text given in blocks (a made list): a window that can share
     // them shows them without a copy.
     bool SetMemoBlocks(std::shared_ptr<const TextBlocks> blocks);
+    // A log follows the lines added to it while its last line is in view;
+    // a text read in (a preview) stays at its top. Set before binding.
+    bool FollowsNewLines = true;
 
 protected:
     ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeMemoPeer(*this); }
+    void PushValue(ControlPeer& peer) const override { peer.SetFollowsNewLines(FollowsNewLines); }
 };
 
 // A page control: tabs, each showing its own controls.

@@ -521,6 +521,28 @@ const std::vector<Entry>& Commands() {
                                  &r);
              Print(std::to_wstring(static_cast<int>(r)));
          }},
+        {"wait-text-start", "wait-text-start ID TEXT [ms]: waits until the text of control ID begins with TEXT (only that much is asked); prints the milliseconds it took", 2,
+         [](auto& a) {
+             HWND c = ControlOrFail(ToInt(a[0]), TimeoutArg(a, 2));
+             const std::wstring& want = a[1];
+             const ULONGLONG start = GetTickCount64();
+             std::wstring buf(want.size() + 1, L'\0');
+             const bool got = WaitFor(TimeoutArg(a, 2), [&] {
+                 DWORD_PTR n = 0;
+                 return SendMessageTimeoutW(c, WM_GETTEXT, buf.size(), LPARAM(buf.data()), SMTO_ABORTIFHUNG, 5000, &n) &&
+                        n == want.size() && buf.compare(0, want.size(), want) == 0;
+             });
+             if (!got) Fail("timeout: the text does not begin with " + ToUtf8(want));
+             Print(std::to_wstring(GetTickCount64() - start));
+         }},
+        {"text-length", "text-length ID [ms]: prints the length of control ID's text (WM_GETTEXTLENGTH)", 1,
+         [](auto& a) {
+             DWORD_PTR n = 0;
+             if (!SendMessageTimeoutW(ControlOrFail(ToInt(a[0]), TimeoutArg(a, 1)), WM_GETTEXTLENGTH, 0, 0,
+                                      SMTO_ABORTIFHUNG, 5000, &n))
+                 Fail("the control does not answer WM_GETTEXTLENGTH");
+             Print(std::to_wstring(n));
+         }},
         {"focus-id", "focus-id: prints the control id of the window that has the keyboard focus (0: none)", 0,
          [](auto&) {
              GUITHREADINFO info = {sizeof info};

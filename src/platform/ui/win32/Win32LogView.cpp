@@ -314,7 +314,8 @@ void LogView::Clear() {
 bool LogView::AddLine(std::string_view line) {
     // The log follows new lines only while its last line is in view: a
     // user who scrolled away stays where they scrolled.
-    const bool atEnd = follow_ == Follow::End || (follow_ == Follow::Top ? MaxTop() == 0 : top_ >= MaxTop());
+    const bool atEnd = followsNewLines_ && (follow_ == Follow::End ||
+                                            (follow_ == Follow::Top ? MaxTop() == 0 : top_ >= MaxTop()));
     if (!lines_.AddLine(line)) return false;
     Changed(atEnd ? Follow::End : follow_);
     return true;

@@ -65,6 +65,8 @@ public:
     bool SetBlocks(std::shared_ptr<const TextBlocks> blocks);
     // Applies the changes to the window now.
     void Sync();
+    // False: added lines never scroll the view (a text being read in).
+    void SetFollowsNewLines(bool follows) { followsNewLines_ = follows; }
 
     // Selection and clipboard, as the keys do them.
     void SelectAll();
@@ -150,6 +152,7 @@ private:
     std::size_t left_ = 0;
     bool dirty_ = false;
     Follow follow_ = Follow::None;
+    bool followsNewLines_ = true;
     bool dragging_ = false;
     bool hasCaret_ = false;
     int wheelRest_ = 0;

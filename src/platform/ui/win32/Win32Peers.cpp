@@ -328,7 +328,9 @@ ControlPeer* ControlBinder::MakeUpDownPeer(TUpDown& upDown) {
 
 ControlPeer* ControlBinder::MakeMemoPeer(TMemo& memo) {
     HWND hwnd = GetDlgItem(parent_, memo.Id);
-    return hwnd ? Keep(memo, std::make_unique<MemoPeer>(hwnd)) : nullptr;
+    if (!hwnd) return nullptr;
+    if (LogView::Of(hwnd)) return Keep(memo, std::make_unique<LogViewPeer>(hwnd));
+    return Keep(memo, std::make_unique<MemoPeer>(hwnd));
 }
 
 ControlPeer* ControlBinder::MakeLogViewPeer(TMemo& memo) {
@@ -357,6 +359,10 @@ bool LogViewPeer::SetTextBlocks(std::shared_ptr<const TextBlocks> blocks) {
 
 void LogViewPeer::AppendLine(const AnsiString& line) {
     if (LogView* view = LogView::Of(hwnd_)) view->AddLine(line);
+}
+
+void LogViewPeer::SetFollowsNewLines(bool follows) {
+    if (LogView* view = LogView::Of(hwnd_)) view->SetFollowsNewLines(follows);
 }
 
 void LogViewPeer::Clear() {

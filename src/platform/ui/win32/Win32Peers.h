@@ -159,6 +159,7 @@ public:
         if (!text.empty()) SetText(text);
     }
     void AppendLine(const AnsiString& line) override;
+    void SetFollowsNewLines(bool follows) override;
     void Clear() override;
 };
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Win32Dialog.h"
+#include "Win32LogView.h"
 #include "Win32MainWindow.h"
 #include "Win32Peers.h"
 #include "platform/win32/WideText.h"
@@ -24,6 +25,8 @@ Win32Ui::Win32Ui(HINSTANCE instance, int showCommand, const Win32Resources& reso
     : instance_(instance), showCommand_(showCommand), resources_(resources) {
     if (resources_.Accelerators != 0)
         accelerators_ = LoadAcceleratorsW(instance_, MAKEINTRESOURCEW(resources_.Accelerators));
+    // Dialog templates name the log view's class.
+    LogView::Register(instance_);
     SetUi(this);
 }
 
@@ -98,7 +101,11 @@ int Win32Ui::ShowModal(TForm& form) {
 
 bool Win32Ui::Dispatch(MSG& msg) {
     HWND main = MainHandle();
-    if (accelerators_ && main && TranslateAcceleratorW(main, accelerators_, &msg)) return true;
+    // The main window's shortcuts are its own: keys of a dialog whose loop
+    // this is for a while (a preview being read) keep Esc, Enter and the rest.
+    if (accelerators_ && main && (msg.hwnd == main || IsChild(main, msg.hwnd)) &&
+        TranslateAcceleratorW(main, accelerators_, &msg))
+        return true;
     HWND active = GetActiveWindow();
     // As the dialog's own loop does: its message filter first.
     if (active && active != main && IsDialog(active) &&
