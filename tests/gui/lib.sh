@@ -133,3 +133,45 @@ kv_top_caption() {
   all=${all%%$'\n'*}
   printf '%s\n' "${all#*$'\t'}"
 }
+
+# A long run's tree: ROWS empty files in folders of 1,000 (d00/f00000.txt,
+# ...) under TREE, and their relative list TREE/list.csv, which wants H and A
+# on every file.
+kv_make_run_tree() {  # tree rows
+  local tree=$1 rows=$2
+  mkdir -p "$tree"
+  (
+    cd "$tree"
+    for d in $(seq 0 $(((rows - 1) / 1000))); do mkdir "$(printf d%02d "$d")"; done
+    awk -v n="$rows" 'BEGIN { for (i = 0; i < n; i++) printf "d%02d/f%05d.txt\n", int(i / 1000), i }' | xargs touch
+  )
+  {
+    echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
+    awk -v n="$rows" 'BEGIN {
+      for (i = 0; i < n; i++) printf "\"f%05d.txt\",\"d%02d\\f%05d.txt\",2024/01/02 03:04:05,HA\n", i, int(i / 1000), i
+    }'
+  } | kv_write_list "$tree/list.csv"
+}
+
+# The rows done in a caption "Kovira - done / ROWS" of a run; fails on any
+# other caption, "Kovira" once the run has ended.
+kv_rows_in() {  # caption rows what
+  case $1 in
+    "Kovira - "*" / $2") local rest=${1#Kovira - } && echo "${rest%% / *}" ;;
+    Kovira) kv_fail "$3: the run ended while the test still needed it (on a faster machine: more rows)" ;;
+    *) kv_fail "$3: unexpected caption: $1" ;;
+  esac
+}
+
+# The caption asked of the window until it changes (WM_GETTEXT: a program
+# that stopped reading its messages fails it); prints the rows done at the
+# first answer and at the changed one, which must be more: the run went on.
+kv_rows_moving() {  # rows what
+  local out rc=0 a b
+  out=$(wine "$KV_DRIVER" wait-caption-change 20000 | tr -d '\r') || rc=$?
+  [ "$rc" -eq 0 ] || kv_fail "$2: the run stays where it is"
+  a=$(kv_rows_in "${out%%$'\n'*}" "$1" "$2") || return 1
+  b=$(kv_rows_in "${out#*$'\n'}" "$1" "$2") || return 1
+  [ "$b" -gt "$a" ] || kv_fail "$2: the rows done went from $a back to $b"
+  echo "$a $b"
+}

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "MainFormTestSupport.h"
 #include "platform/files/fake/FakeFileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -39,14 +40,7 @@ protected:
     }
 
     void Start(std::vector<AnsiString> args = {}) {
-        ui.Arguments = {"kovira.exe"};
-        ui.Arguments.insert(ui.Arguments.end(), args.begin(), args.end());
-        Application->Title = "Kovira";
-        Application->Terminated = false;
-        Application->MainForm = nullptr;
-        form.reset();
-        form = std::make_unique<TMainForm>();
-        Application->CreateForm(*form);
+        StartMainForm(ui, form, args);
         // The rows are found beside the list it names.
         form->Options->ListFile = kList;
     }

@@ -8,6 +8,7 @@
 #include "platform/text/Cp932.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "resources/resource.h"
+#include "MainFormTestSupport.h"
 #include "shell/Program.h"
 #include "shell/uMain.h"
 
@@ -37,16 +38,7 @@ protected:
     }
 
     // Makes the main window as the process entry does, with these arguments.
-    void Start(std::vector<AnsiString> args) {
-        ui.Arguments = {"kovira.exe"};
-        ui.Arguments.insert(ui.Arguments.end(), args.begin(), args.end());
-        Application->Title = "Kovira";
-        Application->Terminated = false;
-        Application->MainForm = nullptr;
-        form.reset();
-        form = std::make_unique<TMainForm>();
-        Application->CreateForm(*form);
-    }
+    void Start(std::vector<AnsiString> args) { StartMainForm(ui, form, args); }
 
     std::vector<AnsiString> Captions() const {
         std::vector<AnsiString> out;

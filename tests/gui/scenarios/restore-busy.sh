@@ -14,42 +14,8 @@ rows=25000
 about=バージョン情報
 
 tree=$KV_CWD/tree
-mkdir -p "$tree"
-# The files in folders of 1,000, and the list naming them relative to it.
-(
-  cd "$tree"
-  for d in $(seq 0 $(((rows - 1) / 1000))); do mkdir "$(printf d%02d "$d")"; done
-  awk -v n="$rows" 'BEGIN { for (i = 0; i < n; i++) printf "d%02d/f%05d.txt\n", int(i / 1000), i }' | xargs touch
-)
-{
-  echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
-  awk -v n="$rows" 'BEGIN {
-    for (i = 0; i < n; i++) printf "\"f%05d.txt\",\"d%02d\\f%05d.txt\",2024/01/02 03:04:05,HA\n", i, int(i / 1000), i
-  }'
-} | kv_write_list "$tree/list.csv"
-
-# The rows done in a caption "Kovira - done / total" of this run; fails on
-# any other caption, "Kovira" once the run has ended.
-rows_in() {  # caption what
-  case $1 in
-    "Kovira - "*" / $rows") local rest=${1#Kovira - } && echo "${rest%% / *}" ;;
-    Kovira) kv_fail "$2: the run ended while the test still needed it (on a faster machine: more rows)" ;;
-    *) kv_fail "$2: unexpected caption: $1" ;;
-  esac
-}
-
-# The caption asked of the window until it changes (WM_GETTEXT: a program
-# that stopped reading its messages fails it); prints the rows done at the
-# first answer and at the changed one, which must be more: the run went on.
-rows_moving() {  # what
-  local out rc=0 a b
-  out=$(wine "$KV_DRIVER" wait-caption-change 20000 | tr -d '\r') || rc=$?
-  [ "$rc" -eq 0 ] || kv_fail "$1: the run stays where it is"
-  a=$(rows_in "${out%%$'\n'*}" "$1") || return 1
-  b=$(rows_in "${out#*$'\n'}" "$1") || return 1
-  [ "$b" -gt "$a" ] || kv_fail "$1: the rows done went from $a back to $b"
-  echo "$a $b"
-}
+kv_make_run_tree "$tree" "$rows"
+rows_moving() { kv_rows_moving "$rows" "$1"; }
 
 # Raw pixels of the inside of the log: the main window without its caption,
 # menu, frame and scroll bars, on the Wine desktop's place on the screen.

@@ -16,37 +16,12 @@
 rows=25000
 
 tree=$KV_CWD/tree
-mkdir -p "$tree"
-(
-  cd "$tree"
-  for d in $(seq 0 $(((rows - 1) / 1000))); do mkdir "$(printf d%02d "$d")"; done
-  awk -v n="$rows" 'BEGIN { for (i = 0; i < n; i++) printf "d%02d/f%05d.txt\n", int(i / 1000), i }' | xargs touch
-)
-{
-  echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
-  awk -v n="$rows" 'BEGIN {
-    for (i = 0; i < n; i++) printf "\"f%05d.txt\",\"d%02d\\f%05d.txt\",2024/01/02 03:04:05,HA\n", i, int(i / 1000), i
-  }'
-} | kv_write_list "$tree/list.csv"
+kv_make_run_tree "$tree" "$rows"
 
-# The rows done in a caption "Kovira - done / total" of this run.
-rows_in() {  # caption what
-  case $1 in
-    "Kovira - "*" / $rows") local rest=${1#Kovira - } && echo "${rest%% / *}" ;;
-    Kovira) kv_fail "$2: the run ended while the test still needed it (on a faster machine: more rows)" ;;
-    *) kv_fail "$2: unexpected caption: $1" ;;
-  esac
-}
-
-# The caption asked of the window until it changes; the rows done must grow.
 expect_run_goes_on() {  # what
-  local out rc=0 a b
-  out=$(wine "$KV_DRIVER" wait-caption-change 20000 | tr -d '\r') || rc=$?
-  [ "$rc" -eq 0 ] || kv_fail "$1: the run stands still"
-  a=$(rows_in "${out%%$'\n'*}" "$1") || return 1
-  b=$(rows_in "${out#*$'\n'}" "$1") || return 1
-  [ "$b" -gt "$a" ] || kv_fail "$1: the rows done went from $a back to $b"
-  echo "ok: $1: the run went on from row $a to $b"
+  local moved
+  moved=$(kv_rows_moving "$rows" "$1") || return 1
+  echo "ok: $1: the run went on from row ${moved% *} to ${moved#* }"
 }
 
 kv_start "$(kv_dos "$tree/list.csv")" "/u:$(kv_dos "$KV_CWD/undo.csv")"
