@@ -17,6 +17,7 @@
 #include "StdStreams.h"
 #include "settings/AttributeTable.h"
 #include "settings/OptionSet.h"
+#include "settings/SwitchTable.h"
 #include "settings/Switches.h"
 
 #ifndef KOVIRA_VERSION
@@ -208,22 +209,33 @@ private:
     std::vector<char*> pointers_;
 };
 
-// Only the exact forms of kovira.exe's switches: anything else after LIST,
-// such as a Linux path /home/alice/docs, would otherwise be read as one
-// (/h: no header) by the first "/" it holds.
-bool IsSwitchOfTheWindowsProgram(const AnsiString& arg) {
-    for (const char* flag : {"/h", "/q", "/v", "/m:A", "/m:R"})
-        if (SameText(arg, flag)) return true;
-    if (arg.size() < 3 || arg[0] != '/' || arg[2] != ':') return false;
-    const char letter = static_cast<char>(arg[1] | 0x20);
-    return AnsiString("bcisrfau").find(letter) != AnsiString::npos;
+// The switch of the table that `arg` is in exactly its form: "/h" whole, a
+// value switch "/b:" followed by its value. Anything else after LIST, such
+// as a Linux path /home/alice/docs, would otherwise be read as one (/h: no
+// header) by the first "/" it holds.
+const SwitchInfo* WindowsSwitchOf(const AnsiString& arg) {
+    for (const SwitchInfo& s : SwitchTable) {
+        if (!s.Name) continue;
+        const AnsiString form = "/" + AnsiString(s.Name);
+        if (s.Kind == SwitchKind::Flag ? SameText(arg, form)
+                                       : arg.size() >= form.size() && SameText(arg.substr(0, form.size()), form))
+            return &s;
+    }
+    return nullptr;
 }
 
-// A column number from 1 up, zero-based.
+// How a row's option is named in messages: "-b/--base", "--keep".
+AnsiString OptionName(const SwitchInfo& s) {
+    const AnsiString longName = "--" + AnsiString(s.LongOption);
+    return s.ShortOption ? AnsiString("-") + s.ShortOption + "/" + longName : longName;
+}
+
+// A column number from ColumnBase up, as the field counts it.
 std::int32_t ColumnValue(const AnsiString& command, const AnsiString& option, const AnsiString& text) {
-    std::int32_t number = 0;
-    if (!TryStrToInt(text, number) || number < 1) throw Unusable{climsg::BadColumn(command, option, text)};
-    return number - 1;
+    std::int32_t number = 0, column = 0;
+    if (!TryStrToInt(text, number) || !ColumnFromUser(number, column))
+        throw Unusable{climsg::BadColumn(command, option, text)};
+    return column;
 }
 
 // The long options take the six letters and nothing else: read leniently,
@@ -263,7 +275,7 @@ AnsiString WriteFailure(const AnsiString& command, const Exception& e, const Ans
     return climsg::Prefix(command) + e.Message;
 }
 
-enum LongOnly { OptAbsolute = 1000, OptRelative, OptAsListed, OptKeep, OptSet, OptClear, OptExclude };
+enum LongOnly { OptAbsolute = 1000, OptRelative, OptExclude, OptTable = 1100 /* + a row of SwitchTable */ };
 
 
 enum class ListRun { Restore, Verify };
@@ -357,52 +369,58 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 
 int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     AnsiString command = kind == ListRun::Restore ? "restore" : "verify";
-    static const option longOptions[] = {
-        {"base", required_argument, nullptr, 'b'},        {"convert", required_argument, nullptr, 'c'},
-        {"list-type", required_argument, nullptr, 'm'},   {"no-header", no_argument, nullptr, 'H'},
-        {"path-column", required_argument, nullptr, 'f'}, {"attr-column", required_argument, nullptr, 'a'},
-        {"as-listed", required_argument, nullptr, OptAsListed}, {"keep", required_argument, nullptr, OptKeep},
-        {"set", required_argument, nullptr, OptSet},      {"clear", required_argument, nullptr, OptClear},
-        {"quiet", no_argument, nullptr, 'q'},             {"undo", required_argument, nullptr, 'u'},
-        {nullptr, 0, nullptr, 0}};
+    // The long options are the switch table's, with --list-type beside them.
+    static const std::vector<option> longOptions = [] {
+        std::vector<option> all;
+        for (std::size_t i = 0; i < SwitchTable.size(); ++i) {
+            const SwitchInfo& s = SwitchTable[i];
+            if (!s.LongOption) continue;
+            const int id = s.ShortOption ? s.ShortOption : OptTable + static_cast<int>(i);
+            all.push_back({s.LongOption, s.Kind == SwitchKind::Flag ? no_argument : required_argument, nullptr, id});
+        }
+        all.push_back({"list-type", required_argument, nullptr, 'm'});
+        all.push_back({nullptr, 0, nullptr, 0});
+        return all;
+    }();
+    static const std::string shortOptions = [] {
+        std::string letters = ":m:";
+        for (const SwitchInfo& s : SwitchTable)
+            if (s.ShortOption) letters += s.Kind == SwitchKind::Flag ? std::string(1, s.ShortOption)
+                                                                      : std::string(1, s.ShortOption) + ":";
+        return letters;
+    }();
     ArgVector argv(args);
     OptionSet options;
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":b:c:m:Hf:a:qu:", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
         const AnsiString value = optarg ? optarg : "";
-        switch (c) {
-        // An empty value (a variable left unset) would mean the list's own
-        // folder, or no undo list: the run would go on without what was asked.
-        case 'b':
-            if (value.empty()) throw Unusable{climsg::EmptyValue(command, "-b/--base")};
-            options.BasePath = value;
-            break;
-        case 'c':
-            if (!ParseConversionSwitch("/c:" + value, "c:", options.SrcPath, options.ConvPath))
-                throw Unusable{climsg::BadConversion(command, "-c/--convert", value)};
-            break;
-        case 'm':
+        if (c == 'm') {
             if (value == "auto") options.ListType = ListKind::Automatic;
             else if (value == "absolute") options.ListType = ListKind::Absolute;
             else if (value == "relative") options.ListType = ListKind::Relative;
             else throw Unusable{climsg::BadListType(command, value)};
+            continue;
+        }
+        const auto row = std::find_if(SwitchTable.begin(), SwitchTable.end(), [c](const SwitchInfo& s) {
+            return s.LongOption && (s.ShortOption ? c == s.ShortOption : c == OptTable + (&s - SwitchTable.data()));
+        });
+        if (row == SwitchTable.end()) throw Unusable{BadOption(command, c, argv)};
+        const SwitchInfo& s = *row;
+        switch (s.Kind) {
+        case SwitchKind::Flag: s.Set(options); break;
+        // An empty value (a variable left unset) would mean the list's own
+        // folder, or no undo list: the run would go on without what was asked.
+        case SwitchKind::Text:
+            if (value.empty()) throw Unusable{climsg::EmptyValue(command, OptionName(s))};
+            options.*s.Text = value;
             break;
-        case 'H': options.HasHeader = false; break;
-        case 'f': options.FileColumn = ColumnValue(command, "-f/--path-column", value); break;
-        case 'a': options.AtbColumn = ColumnValue(command, "-a/--attr-column", value); break;
-        case OptAsListed:
-            ApplyPolicyLetters(command, "--as-listed", value, *options.Attributes, AttributePolicy::RestoreFromList);
+        case SwitchKind::Conversion:
+            if (!ParseConversionSwitch("/" + AnsiString(s.Name) + value, s.Name, options.SrcPath, options.ConvPath))
+                throw Unusable{climsg::BadConversion(command, OptionName(s), value)};
             break;
-        case OptKeep: ApplyPolicyLetters(command, "--keep", value, *options.Attributes, AttributePolicy::Unchanged); break;
-        case OptSet: ApplyPolicyLetters(command, "--set", value, *options.Attributes, AttributePolicy::AllOn); break;
-        case OptClear: ApplyPolicyLetters(command, "--clear", value, *options.Attributes, AttributePolicy::AllOff); break;
-        case 'q': options.AutoQuit = true; break;
-        case 'u':
-            if (value.empty()) throw Unusable{climsg::EmptyValue(command, "-u/--undo")};
-            options.UndoFile = value;
-            break;
-        default: throw Unusable{BadOption(command, c, argv)};
+        case SwitchKind::Policy: ApplyPolicyLetters(command, OptionName(s), value, *options.Attributes, s.Policy); break;
+        case SwitchKind::Column: options.*s.Column = ColumnValue(command, OptionName(s), value); break;
         }
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
@@ -411,16 +429,18 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     // After the list, the switches of the Windows program, as a batch line has them.
     for (std::size_t i = 1; i < rest.size(); ++i) {
         const AnsiString& arg = rest[i];
-        if (!IsSwitchOfTheWindowsProgram(arg)) throw Unusable{climsg::NotASwitch(command, arg)};
+        const SwitchInfo* s = WindowsSwitchOf(arg);
+        if (!s) throw Unusable{climsg::NotASwitch(command, arg)};
+        const AnsiString form = "/" + AnsiString(s->Name), switchValue = arg.substr(form.size());
         // kovira.exe ignores a conversion it cannot split; here it would
         // restore the original paths, so it is refused as --convert is.
         AnsiString source, replacement;
-        if ((arg[1] | 0x20) == 'c' && !ParseConversionSwitch(arg, "c:", source, replacement))
-            throw Unusable{climsg::BadConversion(command, "/c:", arg.substr(3))};
+        if (s->Kind == SwitchKind::Conversion && !ParseConversionSwitch(arg, s->Name, source, replacement))
+            throw Unusable{climsg::BadConversion(command, form, switchValue)};
         try {
             ApplySwitch(arg, options);
         } catch (const EConvertError&) {
-            throw Unusable{climsg::BadColumn(command, arg.substr(0, 3), arg.substr(3))};
+            throw Unusable{climsg::BadColumn(command, form, switchValue)};
         }
     }
     // The paths of options and switches alike, in the file services' form:

@@ -10,6 +10,7 @@
 #include "platform/text/Errors.h"
 #include "restore/ListReader.h"
 #include "settings/AttributeTable.h"
+#include "settings/SwitchTable.h"
 #include "resources/RcTexts.h"
 #include "resources/resource.h"
 
@@ -53,16 +54,16 @@ AttributePolicy ItemToPolicy(int item) {
 std::int32_t ColumnSetting(const TCheckBox& box, const TEdit& edit) {
     if (!box.Checked()) return -1;
     const AnsiString text = edit.Text();
-    const std::int32_t number = StrToInt(text);
-    if (number < 1) throw Exception(FormatOne(RcString(IDS_NOT_POSITIVE), text));
-    return number - 1;
+    std::int32_t column = -1;
+    if (!ColumnFromUser(StrToInt(text), column)) throw Exception(FormatOne(RcString(IDS_NOT_POSITIVE), text));
+    return column;
 }
 
 void LoadColumn(std::int32_t column, TUpDown& upDown, TEdit& edit, TCheckBox& box) {
     if (column != -1) {
         // Counted from one in 64 bits: the highest column a switch can set
         // has no successor in 32.
-        const long long shown = static_cast<long long>(column) + 1;
+        const long long shown = static_cast<long long>(column) + ColumnBase;
         // The arrows stop at their range...
         upDown.SetPosition(static_cast<int>(std::clamp<long long>(shown, upDown.Min, upDown.Max)));
         // ...but the edit shows the setting itself, so that reopening the

@@ -1,6 +1,7 @@
 #include "Switches.h"
 
 #include "AttributeTable.h"
+#include "SwitchTable.h"
 #include "platform/text/Errors.h"
 
 namespace {
@@ -73,19 +74,24 @@ bool ParseColumnSwitch(const AnsiString& arg, const AnsiString& name, std::int32
 }
 
 void ApplySwitch(const AnsiString& arg, OptionSet& options) {
-    if (MatchFlagSwitch(arg, "q")) options.AutoQuit = true;
-    if (MatchFlagSwitch(arg, "h")) options.HasHeader = false;
-    if (MatchFlagSwitch(arg, "m:A")) options.ListType = ListKind::Absolute;
-    if (MatchFlagSwitch(arg, "m:R")) options.ListType = ListKind::Relative;
-    ParseTextSwitch(arg, "b:", options.BasePath);
-    ParseConversionSwitch(arg, "c:", options.SrcPath, options.ConvPath);
-    ParsePolicySwitch(arg, "i:", *options.Attributes, AttributePolicy::Unchanged);
-    ParsePolicySwitch(arg, "s:", *options.Attributes, AttributePolicy::AllOn);
-    ParsePolicySwitch(arg, "r:", *options.Attributes, AttributePolicy::AllOff);
-    ParseColumnSwitch(arg, "f:", options.FileColumn, 1);
-    ParseColumnSwitch(arg, "a:", options.AtbColumn, 1);
-    if (MatchFlagSwitch(arg, "v")) options.Verify = true;
-    ParseTextSwitch(arg, "u:", options.UndoFile);
+    for (const SwitchInfo& s : SwitchTable) {
+        if (!s.Name) continue;
+        switch (s.Kind) {
+        case SwitchKind::Flag:
+            if (MatchFlagSwitch(arg, s.Name)) s.Set(options);
+            break;
+        case SwitchKind::Text: ParseTextSwitch(arg, s.Name, options.*s.Text); break;
+        case SwitchKind::Conversion: ParseConversionSwitch(arg, s.Name, options.SrcPath, options.ConvPath); break;
+        case SwitchKind::Policy: ParsePolicySwitch(arg, s.Name, *options.Attributes, s.Policy); break;
+        case SwitchKind::Column: ParseColumnSwitch(arg, s.Name, options.*s.Column, ColumnBase); break;
+        }
+    }
+}
+
+bool ColumnFromUser(std::int32_t number, std::int32_t& column) {
+    if (number < ColumnBase) return false;
+    column = number - ColumnBase;
+    return true;
 }
 
 namespace {
