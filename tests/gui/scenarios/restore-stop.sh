@@ -1,10 +1,10 @@
-# A long restore in the window (25,000 rows) goes on while the File menu is
+# A long restore in the window (100,000 rows) goes on while the File menu is
 # open and while the window is being moved, greys the commands that cannot
 # run, and stops when the user says so:
 # - during the run the commands that start work are greyed, Exit, help and
 #   About are not;
-# - with the File menu open, and in the move mode of the window's system
-#   menu, the rows done in the caption move on;
+# - with the File menu open, in the move mode of the window's system menu
+#   and after a DPI change, the rows done in the caption move on;
 # - Esc asks whether to stop ("中止の確認"); No lets the run go on;
 # - the close box asks the same; Yes stops it after the current row: the
 #   summary "復元中止" gives the rows done and those left, the log holds one
@@ -13,7 +13,7 @@
 # - the undo list of the run (/u:) takes back exactly the rows done.
 # The code page plays no part here, and one language keeps the tier short.
 # kv-langs: C
-rows=25000
+rows=100000
 
 tree=$KV_CWD/tree
 kv_make_run_tree "$tree" "$rows"
@@ -61,6 +61,16 @@ sleep 0.5
 expect_run_goes_on "window being moved"
 kv_key Return
 expect_run_goes_on "move ended"
+
+# A DPI change during the run (WM_DPICHANGED, as on a move to another
+# screen): the log takes the font of the new DPI and the run goes on.
+memo=$(kv_id IDC_MEMO_RESULT)
+font_before=$(kv_drv font "$memo")
+kv_drv dpi-changed 144
+expect_run_goes_on "DPI changed"
+[ "$(kv_drv font "$memo")" != "$font_before" ] || kv_fail "the log's font stays $font_before at 144 dpi"
+kv_drv dpi-changed 96
+expect_run_goes_on "DPI changed back"
 
 # Esc asks; No lets the run go on.
 kv_key Escape
