@@ -10,6 +10,7 @@
 #   summary "復元中止" gives the rows done and those left, the log holds one
 #   line per row done, the rows after it are untouched, and once the summary
 #   is closed the window closes (the close was confirmed), exit code 3;
+#   under /q the same close and Yes end the program with 3, no summary;
 # - the undo list of the run (/u:) takes back exactly the rows done.
 # The code page plays no part here, and one language keeps the tier short.
 # kv-langs: C
@@ -24,12 +25,17 @@ expect_run_goes_on() {  # what
   echo "ok: $1: the run went on from row ${moved% *} to ${moved#* }"
 }
 
+# Until the caption shows the run (no window yet: no caption).
+wait_for_progress() {
+  local deadline=$((SECONDS + 60)) caption=
+  until caption=$(wine "$KV_DRIVER" caption 2>/dev/null | tr -d '\r') && [[ $caption == "Kovira - "* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || kv_fail "no progress in the caption (last seen: '$caption')"
+    sleep 0.2
+  done
+}
+
 kv_start "$(kv_dos "$tree/list.csv")" "/u:$(kv_dos "$KV_CWD/undo.csv")"
-deadline=$((SECONDS + 60))
-until caption=$(wine "$KV_DRIVER" caption 2>/dev/null | tr -d '\r') && [[ $caption == "Kovira - "* ]]; do
-  [ "$SECONDS" -lt "$deadline" ] || kv_fail "no progress in the caption (last seen: '$caption')"
-  sleep 0.2
-done
+wait_for_progress
 
 kv_expect "menu during the run" "ファイル(&F)
   40001 ファイルリスト作成...(&M)\tCtrl+M [disabled]
@@ -128,3 +134,12 @@ kv_expect "undo list rows" "$((done_rows + 1))" "$(wc -l <"$KV_CWD/undo.csv")"
 kv_start "$(kv_dos "$KV_CWD/undo.csv")" /q
 kv_expect_exit 0 120
 kv_expect "hidden files after the undo list" "" "$(hidden_files)"
+
+# Under /q (the window minimised, no summary box): a close asks the same,
+# and Yes ends the program with the exit code of a stopped run, 3.
+kv_start "$(kv_dos "$tree/list.csv")" /q
+wait_for_progress
+kv_drv close
+kv_expect "/q: stop question" "中止の確認" "$(kv_drv wait-box 10000 | head -n 1)"
+kv_drv press 6
+kv_expect_exit 3
