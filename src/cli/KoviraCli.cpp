@@ -432,6 +432,9 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         const SwitchInfo* s = WindowsSwitchOf(arg);
         if (!s) throw Unusable{climsg::NotASwitch(command, arg)};
         const AnsiString form = "/" + AnsiString(s->Name), switchValue = arg.substr(form.size());
+        // As -b and -u: a batch line's unset variable (/b:%BASE%) would
+        // mean the list's own folder, or no undo list.
+        if (s->Kind == SwitchKind::Text && switchValue.empty()) throw Unusable{climsg::EmptyValue(command, form)};
         // kovira.exe ignores a conversion it cannot split; here it would
         // restore the original paths, so it is refused as --convert is.
         AnsiString source, replacement;

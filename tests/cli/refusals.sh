@@ -99,6 +99,8 @@ refuse convert-switch-no-separator 2 - "/c: takes OLD>NEW"                      
 refuse empty-base           2 - "-b/--base is given as an empty text"          restore share.csv -b ''
 refuse empty-undo           2 - "-u/--undo is given as an empty text"           restore share.csv -b share --undo=
 refuse empty-list-name      2 - "LIST is given as an empty text"                restore '' -b share
+refuse empty-base-switch    2 - "/b: is given as an empty text"                 restore share.csv /b:
+refuse empty-undo-switch    2 - "/u: is given as an empty text"                 restore share.csv /b:share /u:
 # Runs that cannot mean anything: one message, nothing changed.
 refuse no-base-own-row      2 - "no row of share.csv names anything under .*; give the folder the list was made from with -b" restore share.csv
 refuse no-base-verify       2 - "kovira verify: no row of share.csv names anything under" verify share.csv

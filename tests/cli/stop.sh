@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A restore with an undo list, stopped in the middle: by a signal (kill, and
-# Ctrl+C typed into a real terminal under tmux) and by a closed pipe. The
+# Ctrl+C typed into a real terminal under tmux) and by a closed pipe; and a
+# record stopped by a signal, which saves no list. The
 # run must end after its current row with the undo list in its place and a
 # summary that says it stopped (nothing for a closed pipe); restoring that
 # undo list gives back the tree as it was before the run. Runs the Linux
