@@ -12,7 +12,7 @@ PACKAGES=(
   wine64 wine
   xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic
   locales libc-l10n gettext attr hyperfine time
-  ntfs-3g samba smbclient
+  ntfs-3g samba smbclient libsmbclient-dev
 )
 
 as_root() {

@@ -14,11 +14,17 @@
 #include "platform/files/win32/Win32FileSystem.h"
 #include "platform/text/Cp932.h"
 #else
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
 
 #include "platform/files/posix/PosixFileSystem.h"
+#ifdef KOVIRA_SMB
+#include "platform/files/smb/SmbFileSystem.h"
+#include "platform/text/Errors.h"
+#endif
 #endif
 
 namespace {
@@ -48,7 +54,12 @@ public:
     AnsiString FromUser(const AnsiString& typed) override {
         // "." is the current folder itself, not a name "." below it.
         AnsiString path = typed == "." ? AnsiString() : typed;
-        if (path.empty() || path[0] != '/') {
+        // A URL smb://host/share/... is absolute: smb:\\host\share\...
+        const bool url = path.size() >= 6 && SameText(path.substr(0, 6), "smb://");
+        // Said without the URL: what it holds before "@" may be a password.
+        if (url && path.find('@') < path.find('/', 6))
+            throw Exception(climsg::UserInUrl().substr(climsg::Prefix("").size()));
+        if (!url && (path.empty() || path[0] != '/')) {
             char cwd[PATH_MAX];
             if (getcwd(cwd, sizeof cwd)) {
                 std::vector<AnsiString> converted;
@@ -75,6 +86,56 @@ public:
             if (out[i] == '\\') out[i] = '/';
     }
 };
+
+#ifdef KOVIRA_SMB
+// The password, typed on the terminal without echo; false without one.
+bool AskOnTerminal(const std::string& prompt, std::string& password) {
+    if (!isatty(STDIN_FILENO)) return false;
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) return false;
+    struct termios saved;
+    const bool quiet = tcgetattr(tty, &saved) == 0;
+    if (quiet) {
+        struct termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(tty, TCSAFLUSH, &silent);
+    }
+    if (write(tty, prompt.data(), prompt.size()) < 0) {}
+    password.clear();
+    char c;
+    while (read(tty, &c, 1) == 1 && c != '\n') password += c;
+    if (quiet) tcsetattr(tty, TCSAFLUSH, &saved);
+    if (write(tty, "\n", 1) < 0) {}
+    close(tty);
+    return true;
+}
+
+class SmbServerLogin : public ServerLogin {
+public:
+    SmbServerLogin(SmbFileSystem& smb, FileSystem& local) : smb_(smb), local_(local) {
+        LoginFromEnvironment(login_);
+        login_.Ask = AskOnTerminal;
+        smb_.SetLogin(login_);
+    }
+    bool UseAuthenticationFile(const AnsiString& path, AnsiString& why) override {
+        std::string text;
+        try {
+            text = local_.ReadWholeFile(path);
+        } catch (const Exception& e) {
+            why = e.Message;
+            return false;
+        }
+        if (!ReadAuthenticationFile(text, login_, why)) return false;
+        smb_.SetLogin(login_);
+        return true;
+    }
+
+private:
+    SmbFileSystem& smb_;
+    FileSystem& local_;
+    SmbLogin login_;
+};
+#endif
 #endif
 
 }  // namespace
@@ -98,6 +159,13 @@ int main(int argc, char** argv) {
     return RunKoviraCli(args, Win32Files(), paths, terminal);
 #else
     LinuxPaths paths;
+#ifdef KOVIRA_SMB
+    SmbFileSystem smb(PosixFiles());
+    RoutedFileSystem files(PosixFiles(), smb);
+    SmbServerLogin login(smb, PosixFiles());
+    return RunKoviraCli(args, files, paths, terminal, &login);
+#else
     return RunKoviraCli(args, PosixFiles(), paths, terminal);
+#endif
 #endif
 }

@@ -280,11 +280,21 @@ enum LongOnly { OptAbsolute = 1000, OptRelative, OptExclude, OptTable = 1100 /* 
 
 enum class ListRun { Restore, Verify };
 
-int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+// -A: the login on servers, from smbclient's authentication file.
+void UseAuthenticationFile(const AnsiString& command, const AnsiString& typed, PathStyle& paths, ServerLogin* login) {
+    if (typed.empty()) throw Unusable{climsg::EmptyValue(command, "-A/--authentication-file")};
+    if (!login) throw Unusable{climsg::AuthFileWithoutServers(command)};
+    AnsiString why;
+    if (!login->UseAuthenticationFile(paths.FromUser(typed), why))
+        throw Unusable{climsg::AuthFileUnusable(command, typed, why)};
+}
+
+int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal, ServerLogin* login) {
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'}, {"absolute", no_argument, nullptr, OptAbsolute},
         {"relative", no_argument, nullptr, OptRelative}, {"exclude", required_argument, nullptr, OptExclude},
-        {"one-file-system", no_argument, nullptr, 'x'}, {nullptr, 0, nullptr, 0}};
+        {"one-file-system", no_argument, nullptr, 'x'}, {"authentication-file", required_argument, nullptr, 'A'},
+        {nullptr, 0, nullptr, 0}};
     ArgVector argv(args);
     AnsiString output;
     ListKind kind = ListKind::Relative;
@@ -294,7 +304,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
 #endif
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":o:x", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":o:xA:", longOptions, nullptr)) != -1;) {
         switch (c) {
         case 'o': output = optarg; break;
         case OptAbsolute: kind = ListKind::Absolute; break;
@@ -304,6 +314,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
             choice.Exclude.push_back(optarg);
             break;
         case 'x': choice.OneFileSystem = true; break;
+        case 'A': UseAuthenticationFile("record", optarg, paths, login); break;
         default: throw Unusable{BadOption("record", c, argv)};
         }
     }
@@ -367,7 +378,8 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     return code;
 }
 
-int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Terminal& terminal,
+            ServerLogin* login) {
     AnsiString command = kind == ListRun::Restore ? "restore" : "verify";
     // The long options are the switch table's, with --list-type beside them.
     static const std::vector<option> longOptions = [] {
@@ -379,11 +391,12 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             all.push_back({s.LongOption, s.Kind == SwitchKind::Flag ? no_argument : required_argument, nullptr, id});
         }
         all.push_back({"list-type", required_argument, nullptr, 'm'});
+        all.push_back({"authentication-file", required_argument, nullptr, 'A'});
         all.push_back({nullptr, 0, nullptr, 0});
         return all;
     }();
     static const std::string shortOptions = [] {
-        std::string letters = ":m:";
+        std::string letters = ":m:A:";
         for (const SwitchInfo& s : SwitchTable)
             if (s.ShortOption) letters += s.Kind == SwitchKind::Flag ? std::string(1, s.ShortOption)
                                                                       : std::string(1, s.ShortOption) + ":";
@@ -400,6 +413,10 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             else if (value == "absolute") options.ListType = ListKind::Absolute;
             else if (value == "relative") options.ListType = ListKind::Relative;
             else throw Unusable{climsg::BadListType(command, value)};
+            continue;
+        }
+        if (c == 'A') {
+            UseAuthenticationFile(command, value, paths, login);
             continue;
         }
         const auto row = std::find_if(SwitchTable.begin(), SwitchTable.end(), [c](const SwitchInfo& s) {
@@ -534,7 +551,8 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
     return lines.empty() ? ExitDone : ExitSomeFailed;
 }
 
-int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
+int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal,
+               ServerLogin* login) {
     try {
         if (args.empty()) throw Unusable{climsg::NoCommand()};
         const AnsiString& command = args[0];
@@ -571,9 +589,9 @@ int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle
             return a == "-" || (a.size() > 2 && a.compare(0, 2, "--") == 0 && a.compare(a.size() - 2, 2, "=-") == 0);
         });
         FileSystem& use = dash ? static_cast<FileSystem&>(streams) : files;
-        if (command == "record") return Record(rest, use, paths, terminal);
-        if (command == "restore") return RunList(ListRun::Restore, rest, use, paths, terminal);
-        if (command == "verify") return RunList(ListRun::Verify, rest, use, paths, terminal);
+        if (command == "record") return Record(rest, use, paths, terminal, login);
+        if (command == "restore") return RunList(ListRun::Restore, rest, use, paths, terminal, login);
+        if (command == "verify") return RunList(ListRun::Verify, rest, use, paths, terminal, login);
         if (command == "diff") return Diff(rest, files, paths, terminal);
         throw Unusable{climsg::UnknownCommand(command)};
     } catch (const Unusable& u) {
@@ -585,8 +603,9 @@ int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle
 }
 }  // namespace
 
-int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
-    const int code = RunCommand(args, files, paths, terminal);
+int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal,
+                 ServerLogin* login) {
+    const int code = RunCommand(args, files, paths, terminal, login);
     const bool stopped = terminal.StopRequested() && code == terminal.StopStatus();
     // A full disk under the rows is no success, whatever the rows said.
     const AnsiString failure = terminal.WriteFailure();

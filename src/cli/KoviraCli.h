@@ -33,5 +33,16 @@ public:
     }
 };
 
-// `args` without the program path, in code page 932.
-int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal);
+// Who the platform's file services log in as on a server (smb:// paths
+// on Linux); -A hands it smbclient's authentication file.
+class ServerLogin {
+public:
+    virtual ~ServerLogin() = default;
+    // False with the reason when the file cannot be read or used.
+    virtual bool UseAuthenticationFile(const AnsiString& path, AnsiString& why) = 0;
+};
+
+// `args` without the program path, in code page 932. `login` is null where
+// the file services reach no server.
+int RunKoviraCli(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal,
+                 ServerLogin* login = nullptr);

@@ -139,6 +139,18 @@ AnsiString NameLeftOut(const AnsiString& folder, const AnsiString& shown, const 
     return Prefix("") + text;
 }
 
+AnsiString AuthFileWithoutServers(const AnsiString& command) {
+    return Prefix(command) + Say("-A/--authentication-file is for smb:// paths, which this program cannot reach");
+}
+
+AnsiString AuthFileUnusable(const AnsiString& command, const AnsiString& file, const AnsiString& why) {
+    return Prefix(command) + Say("cannot use the authentication file %1: %2", {file, why});
+}
+
+AnsiString UserInUrl() {
+    return Prefix("") + Say("an smb:// URL holds no user name or password here: give them with -A FILE");
+}
+
 AnsiString ArgumentWithoutCp932Form() {
     return Prefix("") + Say("%1 has no code page 932 form, so it names nothing Kovira can reach");
 }
@@ -264,6 +276,16 @@ AnsiString Help(const AnsiString& command) {
                     "                          holds a /; a folder left out is not entered\n"
                     "  -x, --one-file-system   do not enter folders of other mounted file systems\n") +
                 "\n";
+#ifdef KOVIRA_SMB
+    if (all || command == "record" || command == "restore" || command == "verify")
+        text += Say("smb://   FOLDER, -b FOLDER, the NEW or OLD of -c and LIST may be\n"
+                    "         smb://HOST[:PORT]/SHARE/PATH, reached without mounting the share.\n"
+                    "  -A, --authentication-file=FILE  smbclient's file of \"username = \",\n"
+                    "                          \"password = \" and \"domain = \" lines; without it\n"
+                    "                          $USER (or USER=name%password) and $PASSWD, else the\n"
+                    "                          password is asked on a terminal; none: anonymous\n") +
+                "\n";
+#endif
     if (all || command == "restore" || command == "verify")
         text += Say("restore  sets the attributes of every object the list names. LIST - reads\n"
                     "         the list from stdin; its relative rows start from the current folder.\n"

@@ -65,6 +65,10 @@ AnsiString EntryUnreadable(const AnsiString& path, const AnsiString& why);
 AnsiString NameLeftOut(const AnsiString& folder, const AnsiString& shown, const std::string& nativeName);
 // An argument that code page 932 cannot hold exactly; %1 stands for it.
 AnsiString ArgumentWithoutCp932Form();
+// -A and smb:// URLs.
+AnsiString AuthFileWithoutServers(const AnsiString& command);
+AnsiString AuthFileUnusable(const AnsiString& command, const AnsiString& file, const AnsiString& why);
+AnsiString UserInUrl();
 
 AnsiString GiveList(const AnsiString& command);
 AnsiString UndoBelongsToRestore(const AnsiString& command);

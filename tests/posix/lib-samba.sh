@@ -12,6 +12,9 @@
 #                              shows for each NAME (a path inside the
 #                              share), as 0x%x, one line each, in one session
 #   samba_stop DIR             stops the server by its pid and waits for it
+#   samba_add_user DIR NAME PASSWORD  lets the existing Unix user NAME log
+#                              in with PASSWORD (the server's own passdb)
+# Beside //127.0.0.1/share, //127.0.0.1/ro serves the same folder read-only.
 
 samba_tool() {
   PATH=$PATH:/usr/sbin:/sbin command -v "$1"
@@ -65,6 +68,11 @@ samba_write_conf() {
   read only = no
   guest ok = yes
   force user = root
+[ro]
+  path = $folder
+  read only = yes
+  guest ok = yes
+  force user = root
 CONF
   echo "$port" >"$dir/port"
 }
@@ -91,6 +99,10 @@ samba_start() {
 samba_client() {
   local dir=$1
   "$(samba_tool smbclient)" -N -p "$(cat "$dir/port")" //127.0.0.1/share -s "$dir/smb.conf" -c "$2"
+}
+
+samba_add_user() {
+  printf '%s\n%s\n' "$3" "$3" | "$(samba_tool smbpasswd)" -c "$1/smb.conf" -s -a "$2" >/dev/null
 }
 
 samba_attributes() {

@@ -1,0 +1,501 @@
+#include "SmbFileSystem.h"
+
+#include <libsmbclient.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <vector>
+
+#include "platform/text/Cp932.h"
+#include "platform/text/Errors.h"
+
+namespace {
+
+constexpr std::uint32_t SettableBits =
+    fileattr::ReadOnly | fileattr::Hidden | fileattr::System | fileattr::Archive;
+constexpr const char* ModeName = "system.dos_attr.mode";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t EpochDelta = 11644473600LL;
+
+std::uint64_t FileTimeOf(const struct timespec& t) {
+    if (t.tv_sec < -EpochDelta) return 0;
+    return static_cast<std::uint64_t>(t.tv_sec + EpochDelta) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec) / 100;
+}
+
+AnsiString ErrorText(int error) {
+    // Untranslated, so that it stays ASCII whatever the locale.
+    const char* text = strerrordesc_np(error);
+    return text ? AnsiString(text) : "errno " + IntToStr(error);
+}
+
+// What libsmbclient answers when the connection to the server broke.
+bool ConnectionBroke(int error) {
+    return error == ECONNRESET || error == ECONNABORTED || error == EPIPE || error == ETIMEDOUT ||
+           error == ENOTCONN || error == EIO;
+}
+
+// The word of a file from the Unix mode libsmbclient makes of it.
+std::uint32_t FileWordOfMode(mode_t mode) {
+    std::uint32_t word = 0;
+    if (!(mode & S_IWUSR)) word |= fileattr::ReadOnly;
+    if (mode & S_IXUSR) word |= fileattr::Archive;
+    if (mode & S_IXGRP) word |= fileattr::System;
+    if (mode & S_IXOTH) word |= fileattr::Hidden;
+    return word == 0 ? fileattr::Normal : word;
+}
+
+// libsmbclient decodes %XX in a URL's path and ends the path at "?".
+std::string Encoded(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (c == '%') out += "%25";
+        else if (c == '?') out += "%3F";
+        else out += c;
+    }
+    return out;
+}
+
+// Copies `text` into the library's buffer of `room` bytes.
+void Put(char* into, int room, const std::string& text) {
+    if (room <= 0) return;
+    std::snprintf(into, static_cast<std::size_t>(room), "%s", text.c_str());
+}
+
+struct Entry {
+    std::string name;  // UTF-8, as the server has it
+    std::uint32_t attributes = 0;
+    std::uint64_t time = 0;
+};
+
+}  // namespace
+
+struct SmbFileSystem::Context {
+    SMBCCTX* ctx = nullptr;
+    SmbLogin login;
+    bool asked = false;
+
+    ~Context() {
+        if (ctx) smbc_free_context(ctx, 1);
+    }
+
+    static void Login(SMBCCTX* c, const char* server, const char* share, char* workgroup, int workgroupRoom,
+                      char* user, int userRoom, char* password, int passwordRoom) {
+        auto* self = static_cast<Context*>(smbc_getOptionUserData(c));
+        SmbLogin& login = self->login;
+        if (!login.PasswordGiven && !self->asked && login.Ask) {
+            self->asked = true;
+            std::string typed;
+            const std::string who = login.User.empty() ? std::string("guest") : login.User;
+            if (login.Ask("Password for " + who + " on //" + server + "/" + share + ": ", typed)) {
+                login.Password = std::move(typed);
+                login.PasswordGiven = true;
+            }
+        }
+        if (!login.Domain.empty()) Put(workgroup, workgroupRoom, login.Domain);
+        // Without a password: an anonymous session, which a share with
+        // guest access takes, as smbclient -N has it. libsmbclient refuses
+        // a named user without a password.
+        const bool named = login.PasswordGiven && !login.Password.empty();
+        Put(user, userRoom, named ? login.User : std::string());
+        Put(password, passwordRoom, named ? login.Password : std::string());
+    }
+};
+
+bool ReadAuthenticationFile(const std::string& text, SmbLogin& login, AnsiString& why) {
+    bool any = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const auto trim = [](std::string s) {
+            const std::size_t a = s.find_first_not_of(" \t");
+            if (a == std::string::npos) return std::string();
+            return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+        };
+        const std::string key = trim(line.substr(0, eq));
+        const std::string value = trim(line.substr(eq + 1));
+        if (key == "username") {
+            login.User = value;
+            any = true;
+        } else if (key == "password") {
+            login.Password = value;
+            login.PasswordGiven = true;
+            any = true;
+        } else if (key == "domain") {
+            login.Domain = value;
+        }
+    }
+    if (!any) {
+        why = "it has no \"username = \" or \"password = \" line";
+        return false;
+    }
+    return true;
+}
+
+void LoginFromEnvironment(SmbLogin& login) {
+    if (const char* user = std::getenv("USER")) {
+        const std::string value = user;
+        const std::size_t percent = value.find('%');
+        login.User = value.substr(0, percent);
+        if (percent != std::string::npos) {
+            login.Password = value.substr(percent + 1);
+            login.PasswordGiven = true;
+        }
+    }
+    if (const char* password = std::getenv("PASSWD")) {
+        login.Password = password;
+        login.PasswordGiven = true;
+    }
+}
+
+bool IsSmbPath(const AnsiString& path) {
+    return path.size() >= 6 && SameText(path.substr(0, 4), "smb:") && IsSeparator(path[4]) && IsSeparator(path[5]);
+}
+
+SmbFileSystem::SmbFileSystem(FileSystem& local) : local_(local), context_(std::make_unique<Context>()) {}
+
+SmbFileSystem::~SmbFileSystem() = default;
+
+void SmbFileSystem::SetLogin(SmbLogin login) {
+    context_ = std::make_unique<Context>();
+    context_->login = std::move(login);
+}
+
+void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
+    failure_ = Utf8ToCp932(what) + ": " + path + ": " + why;
+    failureCode_ = 0;
+}
+
+void SmbFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {
+    AnsiString why = ErrorText(error);
+    if (error == EACCES || error == EPERM) why += Sjis(" (サーバーが拒否しました: 利用者名とパスワード、共有の権限を確かめてください)");
+    if (error == ECONNREFUSED) why += Sjis(" (サーバーが動いていないか、ポートが違います)");
+    if (error == ENOENT) why += Sjis(" (共有かパスがサーバーにありません)");
+    Refuse(what, path, why);
+    failureCode_ = error;
+}
+
+bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url) {
+    if (!IsSmbPath(path)) {
+        Refuse(what, path, Sjis("smb:// で始まるパスではありません"));
+        return false;
+    }
+    AnsiString rest = path.substr(6);
+    AnsiString why;
+    if (rest.empty() || IsSeparator(rest[0]) || !names_.ToNativePath(rest, decoded, why)) {
+        Refuse(what, path, why.empty() ? Sjis("サーバー名がありません") : why);
+        return false;
+    }
+    while (!decoded.empty() && decoded.back() == '/') decoded.pop_back();
+    const std::size_t slash = decoded.find('/');
+    const std::string host = decoded.substr(0, slash);
+    if (host.find('@') != std::string::npos) {
+        Refuse(what, path, Sjis("URL には利用者名もパスワードも書けません (-A で渡してください)"));
+        return false;
+    }
+    if (slash == std::string::npos || slash + 1 == decoded.size()) {
+        Refuse(what, path, Sjis("共有の名前がありません (smb://サーバー/共有/...)"));
+        return false;
+    }
+    if (!context_->ctx) {
+        SMBCCTX* c = smbc_new_context();
+        if (!c) {
+            Refuse(what, path, Sjis("libsmbclient を用意できません: ") + ErrorText(errno));
+            return false;
+        }
+        smbc_setOptionUserData(c, context_.get());
+        smbc_setFunctionAuthDataWithContext(c, &Context::Login);
+        smbc_setOptionDebugToStderr(c, 1);
+        smbc_setDebug(c, 0);
+        smbc_setOptionUseKerberos(c, 1);
+        smbc_setOptionFallbackAfterKerberos(c, 1);
+        smbc_setOptionUseCCache(c, 1);
+        // A refused login is an error, not a silent guest session.
+        smbc_setOptionNoAutoAnonymousLogin(c, 1);
+        if (!smbc_init_context(c)) {
+            const int error = errno;
+            smbc_free_context(c, 0);
+            Refuse(what, path, Sjis("libsmbclient を用意できません: ") + ErrorText(error));
+            return false;
+        }
+        context_->ctx = c;
+    }
+    url = "smb://" + host + Encoded(decoded.substr(slash));
+    return true;
+}
+
+namespace {
+
+// Every entry of the folder at `url`, "." included, ".." left out.
+bool ListFolder(SMBCCTX* c, const std::string& url, std::vector<Entry>& entries, int& error) {
+    errno = 0;
+    SMBCFILE* dir = smbc_getFunctionOpendir(c)(c, url.c_str());
+    if (!dir) {
+        error = errno ? errno : EIO;
+        return false;
+    }
+    struct stat st;
+    while (const libsmb_file_info* info = smbc_getFunctionReaddirPlus2(c)(c, dir, &st)) {
+        if (std::strcmp(info->name, "..") == 0) continue;
+        entries.push_back(Entry{info->name, info->attrs, FileTimeOf(info->mtime_ts)});
+    }
+    smbc_getFunctionClosedir(c)(c, dir);
+    return true;
+}
+
+class DoneSearch : public DirSearch {
+public:
+    bool Next(DirEntry&) override { return false; }
+};
+
+class ListedSearch : public DirSearch {
+public:
+    ListedSearch(NativeNames& names, std::vector<Entry> entries) : names_(names), entries_(std::move(entries)) {}
+    bool Next(DirEntry& entry) override {
+        if (next_ == entries_.size()) return false;
+        Fill(names_, entries_[next_++], entry);
+        return true;
+    }
+    static void Fill(NativeNames& names, const Entry& e, DirEntry& entry) {
+        entry = DirEntry();
+        entry.Attributes = e.attributes;
+        entry.LastWriteTime = e.time;
+        if (e.name == ".") {
+            entry.Name = ".";
+        } else if (!names.ToListName(e.name, entry.Name)) {
+            entry.Name.clear();
+            entry.Unrepresentable = true;
+            entry.NativeName = e.name;
+        }
+    }
+
+private:
+    NativeNames& names_;
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& error) {
+    SMBCCTX* c = context_->ctx;
+    struct stat st;
+    errno = 0;
+    if (smbc_getFunctionStat(c)(c, url.c_str(), &st) != 0) {
+        error = errno ? errno : EIO;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        word = FileWordOfMode(st.st_mode);
+        return true;
+    }
+    // A folder's mode has every x bit: its word is its own entry's.
+    std::vector<Entry> entries;
+    if (!ListFolder(c, url, entries, error)) return false;
+    for (const Entry& e : entries) {
+        if (e.name == ".") {
+            word = e.attributes | fileattr::Directory;
+            return true;
+        }
+    }
+    error = EIO;
+    return false;
+}
+
+bool SmbFileSystem::WriteWord(const std::string& url, std::uint32_t bits, int& error) {
+    SMBCCTX* c = context_->ctx;
+    int result;
+    errno = 0;
+    if (bits == 0) {
+        // chmod without x bits and with the owner's write bit is the word 0.
+        result = smbc_getFunctionChmod(c)(c, url.c_str(), 0644);
+    } else {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(bits));
+        result = smbc_getFunctionSetxattr(c)(c, url.c_str(), ModeName, hex, std::strlen(hex), 0);
+    }
+    if (result != 0) {
+        error = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
+    static const char* const what = "属性を読み取れません";
+    std::string decoded, url;
+    readUrl_.clear();
+    if (!Url(what, path, decoded, url)) return fileattr::Invalid;
+    std::uint32_t word = 0;
+    int error = 0;
+    if (!ReadWord(url, word, error)) {
+        // Once more on a new connection: a read changes nothing.
+        if (!ConnectionBroke(error) || !ReadWord(url, word, error)) {
+            RefuseErrno(what, path, error);
+            return fileattr::Invalid;
+        }
+    }
+    readUrl_ = url;
+    readWord_ = word;
+    return word;
+}
+
+bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
+    static const char* const what = "属性を変更できません";
+    std::string decoded, url;
+    if (!Url(what, path, decoded, url)) return false;
+    const std::uint32_t bits = word & SettableBits;
+    const std::uint32_t before = readUrl_ == url ? readWord_ : fileattr::Invalid;
+    readUrl_.clear();
+    int error = 0;
+    if (WriteWord(url, bits, error)) return true;
+    if (!ConnectionBroke(error)) {
+        RefuseErrno(what, path, error);
+        return false;
+    }
+    // The write may have landed before the connection broke: what the
+    // object has now decides.
+    std::uint32_t now = 0;
+    if (!ReadWord(url, now, error)) {
+        RefuseErrno(what, path, error);
+        return false;
+    }
+    if ((now & SettableBits) == bits) return true;
+    if (before == fileattr::Invalid || (now & SettableBits) != (before & SettableBits)) {
+        Refuse(what, path, Sjis("接続が切れた後、属性が前とも書いた値とも違っていたので、書き直しません"));
+        return false;
+    }
+    if (!WriteWord(url, bits, error)) {
+        RefuseErrno(what, path, error);
+        return false;
+    }
+    return true;
+}
+
+bool SmbFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t) {
+    Refuse("圧縮状態を変更できません", longPath, Sjis("libsmbclient には圧縮を変える呼び出しがありません"));
+    return false;
+}
+
+CryptOutcome SmbFileSystem::Encrypt(const AnsiString& path, std::uint32_t&) {
+    Refuse("暗号化できません", path, Sjis("libsmbclient には暗号化の呼び出しがありません"));
+    return CryptOutcome::Unavailable;
+}
+
+CryptOutcome SmbFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
+    Refuse("暗号化を解除できません", path, Sjis("libsmbclient には暗号化の呼び出しがありません"));
+    return CryptOutcome::Unavailable;
+}
+
+std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
+    static const char* const what = "フォルダーを読み取れません";
+    readUrl_.clear();
+    std::string decoded, url;
+    if (!Url(what, pattern, decoded, url)) return nullptr;
+    const std::size_t slash = decoded.rfind('/');
+    const std::string last = decoded.substr(slash + 1);
+    const bool all = last == "*" || last == "*.*";
+    if (!all && last.find_first_of("*?") != std::string::npos) {
+        Refuse(what, pattern, Sjis("フォルダーの後には * か . か名前だけが書けます"));
+        return nullptr;
+    }
+    const std::string folder = decoded.substr(0, slash);
+    if (folder.find('/') == std::string::npos) {
+        Refuse(what, pattern, Sjis("共有の名前がありません (smb://サーバー/共有/...)"));
+        return nullptr;
+    }
+    const std::string folderUrl = "smb://" + folder.substr(0, folder.find('/')) + Encoded(folder.substr(folder.find('/')));
+    std::vector<Entry> entries;
+    int error = 0;
+    if (!ListFolder(context_->ctx, folderUrl, entries, error) &&
+        (!ConnectionBroke(error) || (entries.clear(), !ListFolder(context_->ctx, folderUrl, entries, error)))) {
+        RefuseErrno(what, pattern, error);
+        return nullptr;
+    }
+    const auto own = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.name == "."; });
+    const auto ownEntry = [&]() -> std::unique_ptr<DirSearch> {
+        if (own == entries.end()) {
+            Refuse(what, pattern, Sjis("サーバーがフォルダー自身の項目 . を返しませんでした"));
+            return nullptr;
+        }
+        Entry e = *own;
+        e.attributes |= fileattr::Directory;
+        ListedSearch::Fill(names_, e, first);
+        return std::make_unique<DoneSearch>();
+    };
+    if (last == ".") return ownEntry();
+    if (!all) {
+        const auto named = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == last; });
+        if (named == entries.end()) {
+            RefuseErrno(what, pattern, ENOENT);
+            return nullptr;
+        }
+        ListedSearch::Fill(names_, *named, first);
+        return std::make_unique<DoneSearch>();
+    }
+    std::vector<Entry> listed;
+    for (const Entry& e : entries)
+        if (e.name != ".") listed.push_back(e);
+    // As the local services do: an empty folder yields its own entry, and
+    // the entries come in byte order of their names on every run.
+    if (listed.empty()) return ownEntry();
+    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    auto search = std::make_unique<ListedSearch>(names_, std::move(listed));
+    search->Next(first);
+    return search;
+}
+
+bool SmbFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) {
+    return local_.ToLocalCalendar(utcFileTime, out);
+}
+
+class SmbReadingFile : public ReadingFile {
+public:
+    SmbReadingFile(SMBCCTX* c, SMBCFILE* file) : c_(c), file_(file) {}
+    ~SmbReadingFile() override { smbc_getFunctionClose(c_)(c_, file_); }
+    std::size_t Read(char* into, std::size_t room) override {
+        const ssize_t got = smbc_getFunctionRead(c_)(c_, file_, into, room);
+        if (got < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
+        return static_cast<std::size_t>(got);
+    }
+    void Rewind() override {
+        if (smbc_getFunctionLseek(c_)(c_, file_, 0, SEEK_SET) < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
+    }
+
+private:
+    SMBCCTX* c_;
+    SMBCFILE* file_;
+};
+
+std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& path) {
+    static const char* const what = "ファイルを開けません";
+    readUrl_.clear();
+    std::string decoded, url;
+    if (!Url(what, path, decoded, url)) throw MakeOpenError(path);
+    SMBCCTX* c = context_->ctx;
+    errno = 0;
+    SMBCFILE* file = smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
+    if (!file) {
+        RefuseErrno(what, path, errno ? errno : EIO);
+        throw MakeOpenError(path);
+    }
+    return std::make_unique<SmbReadingFile>(c, file);
+}
+
+std::unique_ptr<PendingFile> SmbFileSystem::BeginFile(const AnsiString& path) {
+    Refuse("ファイルを作成できません", path, Sjis("サーバー上には書きません: ローカルのファイルを指定してください"));
+    throw MakeCreateError(path);
+}

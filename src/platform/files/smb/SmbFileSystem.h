@@ -1,0 +1,156 @@
+#pragma once
+// The file services on an SMB server, reached through libsmbclient without
+// mounting the share (the Linux command line).
+//
+// Paths. A path that starts "smb:" and two separators names an object on a
+// server: "smb:\\srv:445\share\dir\a.txt" (a typed smb://srv:445/share/...
+// with its "/" made "\", as every typed path is) is the URL
+// smb://srv:445/share/dir/a.txt. Either separator may follow, so that a
+// conversion whose NEW was typed with "/" joins the list's "\" paths. The
+// rest is converted as NativeNames converts a Linux path (code page 932 to
+// UTF-8, a 0x5C trail byte kept in its character). A host part with "@" is
+// refused: a user name or password is never taken from a path.
+//
+// Attribute word. The DOS word through libsmbclient:
+// - A search lists a folder with the server's own attribute word of every
+//   entry (readdirplus2), so a walk makes no call per entry.
+// - GetAttributes of one object: libsmbclient (4.17 and later) answers
+//   "system.dos_attr.mode" and stat with a Unix mode made from the word:
+//   0444 (0555 for a folder), 0200 without R, 0100 with A, 0010 with S,
+//   0001 with H. For a file that gives R H S A exactly; for a folder, whose
+//   x bits are always set, only R, so a folder's word is read from its own
+//   entry "." in a listing of it. C, E and the other bits of a file are not
+//   in that mode and read as off; a search has them.
+// - SetAttributes writes R H S A through setxattr "system.dos_attr.mode";
+//   a word without any of them through chmod 0644, since the library takes
+//   "0" and "normal" in setxattr as "leave as it is". C and E are refused
+//   with the reason: the library has no call for them.
+// A connection that breaks (reset, timeout) is reconnected once and the
+// call retried; a write is first read back, and written again only when
+// the object still has the word it had before, so a write that landed is
+// never made twice and another writer's change is never overwritten.
+//
+// Credentials come from SmbLogin, asked for by libsmbclient when it first
+// connects to a share. Kerberos is tried when the library has a ticket.
+//
+// One libsmbclient context per instance: a context is not safe to share
+// between threads.
+//
+// Lists are read through OpenForReading; none is written on a server
+// (BeginFile refuses). Encrypt and Decrypt are Unavailable.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/files/FileSystem.h"
+#include "platform/files/posix/NativeNames.h"
+
+// Who connects, in UTF-8. Empty User and Password: as a guest.
+struct SmbLogin {
+    std::string User;
+    std::string Domain;
+    std::string Password;
+    bool PasswordGiven = false;
+    // Asks for the password of `prompt` when none was given; false when
+    // there is nobody to ask (no terminal): then none is sent.
+    std::function<bool(const std::string& prompt, std::string& password)> Ask;
+};
+
+// smbclient's authentication file ("username = ", "password = ",
+// "domain = " lines): the login it gives, or false with the reason.
+bool ReadAuthenticationFile(const std::string& text, SmbLogin& login, AnsiString& why);
+// As smbclient takes them from the environment: USER ("name" or
+// "name%password") and PASSWD.
+void LoginFromEnvironment(SmbLogin& login);
+
+// True for a path that names an object on a server.
+bool IsSmbPath(const AnsiString& path);
+
+class SmbFileSystem : public FileSystem {
+public:
+    // `local` converts times, as the local services do.
+    explicit SmbFileSystem(FileSystem& local);
+    ~SmbFileSystem() override;
+
+    void SetLogin(SmbLogin login);
+
+    std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
+    std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
+    std::uint32_t GetAttributes(const AnsiString& path) override;
+    bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
+    bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
+    CryptOutcome Encrypt(const AnsiString& path, std::uint32_t& error) override;
+    CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
+    std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
+    bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+    AnsiString LastFailure() const override { return failure_; }
+    int LastFailureCode() const override { return failureCode_; }
+    void ClearFailure() override {
+        failure_.clear();
+        failureCode_ = 0;
+    }
+
+    // libsmbclient's context (SMBCCTX) and what its login callback reads.
+    struct Context;
+
+private:
+    friend class SmbReadingFile;
+    bool Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url);
+    bool ReadWord(const std::string& url, std::uint32_t& word, int& error);
+    bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
+    void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
+    void RefuseErrno(const char* what, const AnsiString& path, int error);
+
+    FileSystem& local_;
+    NativeNames names_;
+    std::unique_ptr<Context> context_;
+    AnsiString failure_;
+    int failureCode_ = 0;
+    // The last word GetAttributes read, and of which URL: what a write
+    // whose connection broke is checked against.
+    std::string readUrl_;
+    std::uint32_t readWord_ = fileattr::Invalid;
+};
+
+// Sends paths that name an object on a server to `smb` and all others to
+// `local`, so that one list may hold both.
+class RoutedFileSystem : public FileSystem {
+public:
+    RoutedFileSystem(FileSystem& local, FileSystem& smb) : local_(local), smb_(smb) {}
+
+    std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override { return To(path).OpenForReading(path); }
+    std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override { return To(path).BeginFile(path); }
+    std::uint32_t GetAttributes(const AnsiString& path) override { return To(path).GetAttributes(path); }
+    bool SetAttributes(const AnsiString& path, std::uint32_t word) override { return To(path).SetAttributes(path, word); }
+    bool SetCompression(const AnsiString& longPath, std::uint16_t format) override {
+        return To(longPath).SetCompression(longPath, format);
+    }
+    CryptOutcome Encrypt(const AnsiString& path, std::uint32_t& error) override { return To(path).Encrypt(path, error); }
+    CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override { return To(path).Decrypt(path, error); }
+    std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override {
+        return To(pattern).FindFirst(pattern, first);
+    }
+    // One server's share is one volume to a walk that stays on one.
+    std::uint64_t VolumeOf(const AnsiString& path) override { return To(path).VolumeOf(path); }
+    bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {
+        return local_.ToLocalCalendar(utcFileTime, out);
+    }
+    // The reason of the services the last refused call went to.
+    AnsiString LastFailure() const override {
+        const AnsiString smb = smb_.LastFailure();
+        return smb.empty() ? local_.LastFailure() : smb;
+    }
+    int LastFailureCode() const override {
+        return smb_.LastFailure().empty() ? local_.LastFailureCode() : smb_.LastFailureCode();
+    }
+    void ClearFailure() override {
+        local_.ClearFailure();
+        smb_.ClearFailure();
+    }
+
+private:
+    FileSystem& To(const AnsiString& path) { return IsSmbPath(path) ? smb_ : local_; }
+    FileSystem& local_;
+    FileSystem& smb_;
+};

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The Linux `kovira` on a share of a real, private smbd reached through
+# libsmbclient (smb://127.0.0.1:PORT/share), without mounting it:
+# - record over SMB is byte for byte the local record of the server's folder;
+# - restore and verify through smb:// as a guest, with -A (a password with
+#   % @ : and a blank), with the environment and by a conversion whose NEW
+#   is smb://; smbclient's allinfo then shows exactly the listed R H S A,
+#   and the undo list takes the restore back;
+# - a list whose rows go to the server and to local folders;
+# - what is refused: a bad host, port, share or password, a URL with a
+#   user in it, a read-only share, C, a stopped server; the password is in
+#   no output and no file.
+# Needs root, samba and smbclient; exits 77 (skipped) without them.
+#   smb.sh KOVIRA
+set -uo pipefail
+kovira=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+source "$here/../posix/lib-samba.sh"
+
+why=$(samba_unavailable) && cli_skip "no Samba server here: $why"
+id daemon >/dev/null 2>&1 || cli_skip "no Unix user daemon to log in as"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-smb.XXXXXX")
+trap 'samba_stop "$work"; rm -rf "$work"' EXIT
+share=$work/share
+mkdir -p "$share/dir" "$share/empty" "$work/local"
+for f in a.txt 表.txt "100% b.txt" dir/in.txt; do printf '%s' "$f" >"$share/$f"; done
+printf x >"$work/local/here.txt"
+samba_start "$work" "$share" || { echo "FAIL smbd did not start"; exit 1; }
+port=$(cat "$work/port")
+url=smb://127.0.0.1:$port/share
+password='p%w@r:d 1'
+samba_add_user "$work" daemon "$password" || { echo "FAIL smbpasswd"; exit 1; }
+printf 'username = daemon\npassword = %s\n' "$password" >"$work/auth"
+printf 'username = daemon\npassword = wrong\n' >"$work/wrong"
+chmod 600 "$work/auth" "$work/wrong"
+# No password from the environment and nobody to ask: a guest.
+export USER=root
+unset PASSWD
+exec </dev/null
+
+client() { samba_client "$work" "$1" >/dev/null 2>&1 || cli_fail "smbclient: $1"; }
+# "name word" lines, the word as smbclient's allinfo shows it.
+shown() {
+  local words
+  words=$(samba_attributes "$work" "$@") || return 1
+  paste -d' ' <(printf '%s\n' "$@") <(printf '%s\n' "$words")
+}
+# What allinfo shows for the list's rows: the R H S A of the letters, D for
+# a folder, nothing at all as 0x80.
+listed() {
+  local name letters word
+  while IFS='|' read -r name letters; do
+    word=$(($(cli_word "$letters") & 0x27))
+    [ -d "$share/${name//\\//}" ] && word=$((word | 0x10))
+    [ "$word" -ne 0 ] || word=0x80
+    printf '%s 0x%x\n' "${name//\\//}" "$word"
+  done
+}
+names=(a.txt 表.txt "100% b.txt" dir dir/in.txt empty)
+
+# Record: the same bytes over SMB as on the server's disk.
+client 'setmode a.txt +hs; setmode dir +r; setmode dir/in.txt +a'
+cli_run record-smb 0 "$kovira" record "$url" -o "$work/smb.csv"
+cli_run record-local 0 "$kovira" record "$share" -o "$work/local.csv"
+cli_expect "record over SMB is byte for byte the local record" "$(od -An -tx1 "$work/local.csv")" \
+  "$(od -An -tx1 "$work/smb.csv")"
+cli_expect "and lists what setmode set" "$(printf '%s\n' '.|' '100% b.txt|' 'a.txt|HS' 'dir|R' 'dir\in.txt|A' \
+  'empty|' '表.txt|' | LC_ALL=C sort)" "$(cli_rows "$work/smb.csv")"
+
+# Restore and verify through the URL in each way of logging in.
+#   name      letters of a.txt 表.txt "100% b.txt" dir dir\in.txt empty   how
+cases=$(cat <<'CASES'
+guest     RHA SA - HS RS H       -b
+file      - RHSA A R - S         -b -A auth
+env       HS A RS - RHSA -       -b env
+convert   A H R S H RA           -c
+CASES
+)
+while read -r how la lt lp ld li le mode extra; do
+  cli_write_list "$work/$how.csv" <<LIST
+ファイル名,ファイル名（相対パス）,更新日時,属性
+"a.txt","a.txt",2024/01/02 03:04:05,${la#-}
+"表.txt","表.txt",2024/01/02 03:04:05,${lt#-}
+"100% b.txt","100% b.txt",2024/01/02 03:04:05,${lp#-}
+"dir","dir",2024/01/02 03:04:05,${ld#-}
+"in.txt","dir\\in.txt",2024/01/02 03:04:05,${li#-}
+"empty","empty",2024/01/02 03:04:05,${le#-}
+LIST
+  login=()
+  [ "$extra" = "-A auth" ] && login=(-A "$work/auth")
+  before=$(shown "${names[@]}")
+  case $how in
+    env) cli_run "restore-$how" 0 env USER=daemon PASSWD="$password" \
+           "$kovira" restore "$work/$how.csv" -b "$url" -u "$work/$how.undo" ;;
+    convert)
+      # The same rows as an absolute list of the server's folder on its disk.
+      iconv -f CP932 -t UTF-8 "$work/$how.csv" | tr -d '\r' | sed "1s/相対パス/フルパス/;2,\$s|^\"\\([^\"]*\\)\",\"|\"\\1\",\"${share//\//\\\\}\\\\|" |
+        cli_write_list "$work/$how.abs"
+      mv "$work/$how.abs" "$work/$how.csv"
+      cli_run "restore-$how" 0 "$kovira" restore "$work/$how.csv" -c "${share//\//\\}>$url" -u "$work/$how.undo" ;;
+    *) cli_run "restore-$how" 0 "$kovira" restore "$work/$how.csv" -b "$url" "${login[@]}" -u "$work/$how.undo" ;;
+  esac
+  cli_grep "restore-$how-summary" "$work/err.txt" '^kovira: 6 rows restored, 0 failed'
+  cli_expect "restore-$how: allinfo shows the listed attributes" \
+    "$(cli_rows "$work/$how.csv" | sed 's/^.*\\share\\//' | listed | LC_ALL=C sort)" \
+    "$(shown "${names[@]}" | LC_ALL=C sort)"
+  if [ "$how" = convert ]; then
+    cli_run "verify-$how" 0 "$kovira" verify "$work/$how.csv" -c "${share//\//\\}>$url"
+  else
+    cli_run "verify-$how" 0 env USER=daemon PASSWD="$password" "$kovira" verify "$work/$how.csv" -b "$url"
+  fi
+  cli_run "undo-$how" 0 "$kovira" restore "$work/$how.undo"
+  cli_expect "undo-$how: allinfo shows what was there before" "$before" "$(shown "${names[@]}")"
+  cli_run "redo-$how" 0 "$kovira" restore "$work/$how.csv" "${login[@]}" \
+    $([ "$how" = convert ] && echo -c "${share//\//\\}>$url" || echo -b "$url")
+done <<<"$cases"
+
+# One list, rows on the server and on the local disk.
+cli_write_list "$work/mixed.csv" <<LIST
+ファイル名,ファイル名（フルパス）,更新日時,属性
+"a.txt","${share//\//\\}\\a.txt",2024/01/02 03:04:05,RS
+"here.txt","${work//\//\\}\\local\\here.txt",2024/01/02 03:04:05,HA
+LIST
+cli_run mixed 0 "$kovira" restore "$work/mixed.csv" -c "${share//\//\\}>$url"
+cli_grep mixed-smb-row "$work/out.txt" '^OK : R_S___  smb:\\\\127\.0\.0\.1:[0-9]+\\share\\a\.txt$'
+cli_grep mixed-local-row "$work/out.txt" '^OK : _H_A__  .*\\local\\here\.txt$'
+cli_expect "mixed: the server's file" "a.txt 0x5" "$(shown a.txt)"
+cli_expect "mixed: the local file" "0x22" "$(getfattr --only-values -n user.DOSATTRIB "$work/local/here.txt" 2>/dev/null | head -c4)"
+
+# C cannot be set through libsmbclient: the row is NG with the reason.
+cli_write_list "$work/c.csv" <<'LIST'
+ファイル名,ファイル名（相対パス）,更新日時,属性
+"a.txt","a.txt",2024/01/02 03:04:05,C
+LIST
+cli_run compressed 1 "$kovira" restore "$work/c.csv" -b "$url"
+cli_grep compressed-why "$work/err.txt" 'a\.txt: libsmbclient'
+
+# Refused before anything is changed, with the reason from the server.
+before=$(shown "${names[@]}")
+free=$((port + 1)); samba_listening "$free" && free=$((port + 2))
+#   name        exit  regex on stderr                         command
+refusals=$(cat <<CASES
+bad-port      2  Connection.refused                           restore $work/guest.csv -b smb://127.0.0.1:$free/share
+bad-host      2  (refused|resolve|No.such)                    restore $work/guest.csv -b smb://127.0.0.2:$port/share
+bad-share     2  No.such.file                                 restore $work/guest.csv -b smb://127.0.0.1:$port/nosuch
+no-share      2  not.a.folder.*127\.0\.0\.1:[0-9]+:            record smb://127.0.0.1:$port -o $work/x.csv
+bad-password  2  (Permission.denied|Access.denied|Logon)      restore $work/guest.csv -b $url -A $work/wrong
+no-auth-file  2  authentication.file                          restore $work/guest.csv -b $url -A $work/missing
+user-in-url   2  no.user.name.or.password                     record smb://daemon:secret@127.0.0.1:$port/share -o $work/x.csv
+list-on-smb   2  share.x\.csv                                record $url -o $url/x.csv
+CASES
+)
+while read -r name code regex command; do
+  # shellcheck disable=SC2086
+  cli_run "$name" "$code" "$kovira" $command
+  cli_grep "$name-why" "$work/err.txt" "$regex"
+done <<<"$refusals"
+cli_expect "refused runs changed nothing" "$before" "$(shown "${names[@]}")"
+cli_expect "the user in the URL is not repeated" "" "$(grep -a secret "$work/err.txt" "$work/out.txt")"
+
+# A read-only share: every row NG with the server's answer, nothing changed.
+cli_run read-only 1 "$kovira" restore "$work/guest.csv" -b "smb://127.0.0.1:$port/ro"
+cli_expect "read-only: an NG line per row that differs" 6 "$(grep -c '^NG : ' "$work/out.txt")"
+cli_grep read-only-why "$work/err.txt" 'smb:.*\\ro\\.*(denied|read-only|Permission)'
+cli_expect "read-only: nothing changed" "$before" "$(shown "${names[@]}")"
+
+# A stopped server: a clear error, not a crash.
+samba_stop "$work"
+cli_run stopped 2 "$kovira" restore "$work/guest.csv" -b "$url"
+cli_grep stopped-why "$work/err.txt" 'Connection refused'
+cli_run stopped-record 2 "$kovira" record "$url" -o "$work/x.csv"
+cli_grep stopped-record-why "$work/err.txt" 'Connection refused'
+
+cli_expect "the password is in no output and no file kovira wrote" "" \
+  "$(grep -aF -l -- "$password" "$work"/out.txt "$work"/err.txt "$work"/*.csv "$work"/*.undo 2>/dev/null)"
+
+cli_end
