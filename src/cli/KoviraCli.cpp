@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -493,6 +494,10 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
             check.Detail = climsg::Reason(files.LastFailureCode(), climsg::NoReadReason());
         else if (check.Problem == RunProblem::BaseMissing)
             check.Detail = paths.ForUser(check.Detail);
+        // A server that refused or is not there is no missing folder.
+        const int code = files.LastFailureCode();
+        if (check.Problem == RunProblem::BaseMissing && code != 0 && code != ENOENT)
+            throw Unusable{climsg::BaseUnreachable(command, check.Detail, climsg::Reason(code, climsg::NoReadReason()))};
         check.LookedIn = paths.ForUser(check.LookedIn);
         throw Unusable{climsg::RunRefused(command, rest[0], check, paths.ForUser(options.SrcPath))};
     }

@@ -151,6 +151,10 @@ AnsiString UserInUrl() {
     return Prefix("") + Say("an smb:// URL holds no user name or password here: give them with -A FILE");
 }
 
+AnsiString BaseUnreachable(const AnsiString& command, const AnsiString& folder, const AnsiString& reason) {
+    return Prefix(command) + Say("cannot reach the base folder %1: %2", {folder, reason});
+}
+
 AnsiString ArgumentWithoutCp932Form() {
     return Prefix("") + Say("%1 has no code page 932 form, so it names nothing Kovira can reach");
 }

@@ -69,6 +69,7 @@ AnsiString ArgumentWithoutCp932Form();
 AnsiString AuthFileWithoutServers(const AnsiString& command);
 AnsiString AuthFileUnusable(const AnsiString& command, const AnsiString& file, const AnsiString& why);
 AnsiString UserInUrl();
+AnsiString BaseUnreachable(const AnsiString& command, const AnsiString& folder, const AnsiString& reason);
 
 AnsiString GiveList(const AnsiString& command);
 AnsiString UndoBelongsToRestore(const AnsiString& command);

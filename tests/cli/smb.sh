@@ -123,8 +123,8 @@ cli_write_list "$work/mixed.csv" <<LIST
 "here.txt","${work//\//\\}\\local\\here.txt",2024/01/02 03:04:05,HA
 LIST
 cli_run mixed 0 "$kovira" restore "$work/mixed.csv" -c "${share//\//\\}>$url"
-cli_grep mixed-smb-row "$work/out.txt" '^OK : R_S___  smb:\\\\127\.0\.0\.1:[0-9]+\\share\\a\.txt$'
-cli_grep mixed-local-row "$work/out.txt" '^OK : _H_A__  .*\\local\\here\.txt$'
+cli_grep mixed-smb-row "$work/out.txt" '^OK : R_S___  smb://127\.0\.0\.1:[0-9]+/share/a\.txt$'
+cli_grep mixed-local-row "$work/out.txt" '^OK : _H_A__  /.*/local/here\.txt$'
 cli_expect "mixed: the server's file" "a.txt 0x5" "$(shown a.txt)"
 cli_expect "mixed: the local file" "0x22" "$(getfattr --only-values -n user.DOSATTRIB "$work/local/here.txt" 2>/dev/null | head -c4)"
 
@@ -143,8 +143,8 @@ free=$((port + 1)); samba_listening "$free" && free=$((port + 2))
 refusals=$(cat <<CASES
 bad-port      2  Connection.refused                           restore $work/guest.csv -b smb://127.0.0.1:$free/share
 bad-host      2  (refused|resolve|No.such)                    restore $work/guest.csv -b smb://127.0.0.2:$port/share
-bad-share     2  No.such.file                                 restore $work/guest.csv -b smb://127.0.0.1:$port/nosuch
-no-share      2  not.a.folder.*127\.0\.0\.1:[0-9]+:            record smb://127.0.0.1:$port -o $work/x.csv
+bad-share     2  nosuch.does.not.exist                        restore $work/guest.csv -b smb://127.0.0.1:$port/nosuch
+no-share      2  cannot.list.smb://127\.0\.0\.1:[0-9]+:         record smb://127.0.0.1:$port -o $work/x.csv
 bad-password  2  (Permission.denied|Access.denied|Logon)      restore $work/guest.csv -b $url -A $work/wrong
 no-auth-file  2  authentication.file                          restore $work/guest.csv -b $url -A $work/missing
 user-in-url   2  no.user.name.or.password                     record smb://daemon:secret@127.0.0.1:$port/share -o $work/x.csv
