@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DosAttrib.h"
+#include "PosixTexts.h"
 #include "platform/files/UniqueHandle.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
@@ -63,19 +64,9 @@ private:
     std::vector<std::pair<dev_t, Store>> known_;  // a few devices per run
 };
 
-// Seconds from 1601-01-01 to 1970-01-01.
-constexpr std::int64_t EpochDelta = 11644473600LL;
-
-std::uint64_t FileTimeOf(const struct timespec& t) {
-    if (t.tv_sec < -EpochDelta) return 0;
-    return static_cast<std::uint64_t>(t.tv_sec + EpochDelta) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec) / 100;
-}
-
-AnsiString ErrorText(int error) {
-    // Untranslated, so that it stays ASCII whatever the locale.
-    const char* text = strerrordesc_np(error);
-    return text ? AnsiString(text) : "errno " + IntToStr(error);
-}
+using posixfiles::EpochDelta;
+using posixfiles::ErrorText;
+using posixfiles::FileTimeOf;
 
 bool NotThere(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <vector>
 
+#include "platform/files/posix/PosixTexts.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 
@@ -22,19 +23,9 @@ constexpr const char* ModeName = "system.dos_attr.mode";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Seconds from 1601-01-01 to 1970-01-01.
-constexpr std::int64_t EpochDelta = 11644473600LL;
-
-std::uint64_t FileTimeOf(const struct timespec& t) {
-    if (t.tv_sec < -EpochDelta) return 0;
-    return static_cast<std::uint64_t>(t.tv_sec + EpochDelta) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec) / 100;
-}
-
-AnsiString ErrorText(int error) {
-    // Untranslated, so that it stays ASCII whatever the locale.
-    const char* text = strerrordesc_np(error);
-    return text ? AnsiString(text) : "errno " + IntToStr(error);
-}
+using posixfiles::EpochDelta;
+using posixfiles::ErrorText;
+using posixfiles::FileTimeOf;
 
 // What libsmbclient answers when the connection to the server broke.
 bool ConnectionBroke(int error) {
