@@ -186,20 +186,24 @@ VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, RowRe
     return matches ? VerifyResult::Matches : VerifyResult::Differs;
 }
 
-RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+namespace {
+// A row run by `run`, and its log text (after the prefix) in `text`.
+template <class Run>
+auto WithRowText(Run run, AnsiString& text) {
     RowResult row;
-    const RestoreResult result = Restore(rowFields, row);
-    resultText.clear();
-    AppendRowText(row, resultText);
+    const auto result = run(row);
+    text.clear();
+    AppendRowText(row, text);
     return result;
+}
+}  // namespace
+
+RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
+    return WithRowText([&](RowResult& row) { return Restore(rowFields, row); }, resultText);
 }
 
 VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText) {
-    RowResult row;
-    const VerifyResult result = Verify(rowFields, row);
-    resultText.clear();
-    AppendRowText(row, resultText);
-    return result;
+    return WithRowText([&](RowResult& row) { return Verify(rowFields, row); }, resultText);
 }
 
 RestoreResult RestoreFileAttributes(FileSystem& files, RunEvents& events, const OptionSet& options,
