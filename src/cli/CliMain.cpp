@@ -146,12 +146,18 @@ int main(int argc, char** argv) {
     std::string unconvertible;
     Terminal& terminal = ProcessTerminal();
     if (!ProcessArguments(argc, argv, args, unconvertible)) {
+#ifdef _WIN32
+        // The console takes code page 932 (or its own): the argument is
+        // shown with "?" where it has no such character.
+        terminal.Err(climsg::ArgumentWithoutCp932Form(Utf8ToCp932(unconvertible)));
+#else
         // Said with the argument in the terminal's own bytes: it has no
         // code page 932 text to go through the terminal's conversion.
-        const std::string message = Cp932ToUtf8(climsg::ArgumentWithoutCp932Form());
+        const std::string message = Cp932ToUtf8(climsg::ArgumentWithoutCp932Form("%1"));
         const std::size_t at = message.find("%1");
         std::fprintf(stderr, "%s%s%s\n", message.substr(0, at).c_str(), unconvertible.c_str(),
                      at == std::string::npos ? "" : message.substr(at + 2).c_str());
+#endif
         return ExitUnusable;
     }
 #ifdef _WIN32

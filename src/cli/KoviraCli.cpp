@@ -14,6 +14,7 @@
 #include "restore/FileRestore.h"
 #include "restore/ListDiff.h"
 #include "restore/RestoreRun.h"
+#include "Catalogue.h"
 #include "Messages.h"
 #include "StdStreams.h"
 #include "settings/AttributeTable.h"
@@ -117,7 +118,15 @@ public:
         // What the file services refused on this row, and why.
         const AnsiString reason = files_.LastFailure();
         if (!reason.empty()) {
-            if (ng) terminal_.Err(climsg::RowRefused(reason));
+            // A system error is said in the run's language from its code; a
+            // reason of the file services' own is told as they give it.
+            const int code = files_.LastFailureCode();
+            if (ng && code != 0)
+                terminal_.Err(row.Status == RowStatus::NotFound
+                                  ? climsg::CannotReadAttributes(paths_.ForUser(row.Path), SystemReason(code))
+                                  : climsg::CannotChangeAttributes(paths_.ForUser(row.Path), SystemReason(code)));
+            else if (ng)
+                terminal_.Err(climsg::RowRefused(reason));
             files_.ClearFailure();
         }
         if (status_.Due()) {

@@ -155,8 +155,8 @@ AnsiString BaseUnreachable(const AnsiString& command, const AnsiString& folder, 
     return Prefix(command) + Say("cannot reach the base folder %1: %2", {folder, reason});
 }
 
-AnsiString ArgumentWithoutCp932Form() {
-    return Prefix("") + Say("%1 has no code page 932 form, so it names nothing Kovira can reach");
+AnsiString ArgumentWithoutCp932Form(const AnsiString& shown) {
+    return Prefix("") + Say("%1 has no code page 932 form, so it names nothing Kovira can reach", {shown});
 }
 
 AnsiString GiveList(const AnsiString& command) {
@@ -168,6 +168,14 @@ AnsiString UndoBelongsToRestore(const AnsiString& command) {
 }
 
 AnsiString RowRefused(const AnsiString& reason) { return Prefix("") + reason; }
+
+AnsiString CannotReadAttributes(const AnsiString& path, const AnsiString& reason) {
+    return Prefix("") + Say("cannot read the attributes of %1: %2", {path, reason});
+}
+
+AnsiString CannotChangeAttributes(const AnsiString& path, const AnsiString& reason) {
+    return Prefix("") + Say("cannot change the attributes of %1: %2", {path, reason});
+}
 
 AnsiString CryptFailed(std::uint32_t code) { return Prefix("") + Say("Error No.: %1", {IntToStr(code)}); }
 
@@ -228,6 +236,8 @@ AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int ro
         text += Say("; the %1 objects changed are listed in %2, which restores them", {Count(undoRows), undoFile});
     return text;
 }
+
+AnsiString ConsoleClosed() { return Say("closing the console"); }
 
 AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile) {
     return Prefix("record") + Say("stopped by %1; no list was saved, %2 is as it was", {cause, listFile});

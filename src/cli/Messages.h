@@ -63,8 +63,8 @@ AnsiString EntryUnreadable(const AnsiString& path, const AnsiString& why);
 // An entry left out for its name (`shown`: the name's bytes, escaped);
 // `nativeName` decides the reason given.
 AnsiString NameLeftOut(const AnsiString& folder, const AnsiString& shown, const std::string& nativeName);
-// An argument that code page 932 cannot hold exactly; %1 stands for it.
-AnsiString ArgumentWithoutCp932Form();
+// An argument that code page 932 cannot hold exactly, shown as `shown`.
+AnsiString ArgumentWithoutCp932Form(const AnsiString& shown);
 // -A and smb:// URLs.
 AnsiString AuthFileWithoutServers(const AnsiString& command);
 AnsiString AuthFileUnusable(const AnsiString& command, const AnsiString& file, const AnsiString& why);
@@ -74,6 +74,9 @@ AnsiString BaseUnreachable(const AnsiString& command, const AnsiString& folder, 
 AnsiString GiveList(const AnsiString& command);
 AnsiString UndoBelongsToRestore(const AnsiString& command);
 AnsiString RowRefused(const AnsiString& reason);
+// A row's object whose attributes could not be read, or changed, for the system's `reason`.
+AnsiString CannotReadAttributes(const AnsiString& path, const AnsiString& reason);
+AnsiString CannotChangeAttributes(const AnsiString& path, const AnsiString& reason);
 AnsiString CryptFailed(std::uint32_t code);
 AnsiString RestoreSummary(int ok, int failed);
 AnsiString UndoSummary(std::size_t rows, const AnsiString& undo);
@@ -89,6 +92,8 @@ AnsiString RunRefused(const AnsiString& command, const AnsiString& list, const R
 // `total` rows, and where the undo list is (when one was asked for).
 AnsiString RunStopped(const AnsiString& command, const AnsiString& cause, int rows, std::size_t total, int ok,
                       int ng, int notFound, const AnsiString& undoFile, std::size_t undoRows);
+// The cause of a stop when the console window was closed.
+AnsiString ConsoleClosed();
 // A walk stopped by `cause`: no list was saved.
 AnsiString RecordStopped(const AnsiString& cause, const AnsiString& listFile);
 

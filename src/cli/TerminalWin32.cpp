@@ -192,7 +192,7 @@ public:
         switch (stopEvent) {
         case CTRL_C_EVENT + 1: return "Ctrl+C";
         case CTRL_BREAK_EVENT + 1: return "Ctrl+Break";
-        case CTRL_CLOSE_EVENT + 1: return "closing the console";
+        case CTRL_CLOSE_EVENT + 1: return climsg::ConsoleClosed();
         default: return AnsiString();
         }
     }

@@ -79,6 +79,16 @@ while IFS='|' read -r name object words args; do
 done <<<"$cases"
 
 if [ -z "$runner" ]; then
+  # A row whose object is gone: its line on stderr and the summary, each in
+  # the run's language with the system's reason (the Linux services keep
+  # a reason for every row; kovira-cli.exe's tell none).
+  mkdir rows && echo x >rows/here.txt && echo y >rows/gone.txt
+  "$program" record rows -o rows.csv 2>/dev/null && rm rows/gone.txt
+  cli_expect "row refused, English" "kovira: cannot read the attributes of $work/rows/gone.txt: $(reason C gone.txt)
+kovira: 2 rows restored, 1 failed" "$(said C "$program" restore rows.csv -b rows)"
+  cli_expect "row refused, Japanese" "kovira: $work/rows/gone.txt の属性を読み取れません: $(reason ja_JP.UTF-8 gone.txt)
+kovira: 2 行を復元しました。失敗 1 行" "$(said ja_JP.UTF-8 "$program" restore rows.csv -b rows)"
+
   # A language without a catalogue is English throughout, the reason too.
   cli_expect "no catalogue for fr: English" "kovira verify: cannot open missing.csv: No such file or directory" \
     "$(LANG=fr_FR.UTF-8 LANGUAGE=fr "$program" verify missing.csv 2>&1)"
