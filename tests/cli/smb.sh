@@ -162,7 +162,7 @@ cli_expect "the user in the URL is not repeated" "" "$(grep -a secret "$work/err
 # A read-only share: every row NG with the server's answer, nothing changed.
 cli_run read-only 1 "$kovira" restore "$work/guest.csv" -b "smb://127.0.0.1:$port/ro"
 cli_expect "read-only: an NG line per row that differs" 6 "$(grep -c '^NG : ' "$work/out.txt")"
-cli_grep read-only-why "$work/err.txt" 'smb:.*\\ro\\.*(denied|read-only|Permission)'
+cli_grep read-only-why "$work/err.txt" 'smb:.*/ro/.*(denied|read-only|Permission)'
 cli_expect "read-only: nothing changed" "$before" "$(shown "${names[@]}")"
 
 # A stopped server: a clear error, not a crash.
