@@ -11,6 +11,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/LogLines.h"
 #include "platform/ui/LogSelection.h"
+#include "ShownBytes.h"
 
 namespace {
 
@@ -20,17 +21,7 @@ std::vector<AnsiString> AllLines(const LogLines& log) {
     return lines;
 }
 
-// Bytes made visible in failure messages.
-std::string Show(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 0x20 || c >= 0x7F) out += "<" + std::to_string(c) + ">";
-        else out += static_cast<char>(c);
-    }
-    return out;
-}
+std::string Show(std::string_view s) { return ShownBytes(s); }
 
 enum class Op { Add, Clear, Set };
 struct Step {

@@ -5,6 +5,7 @@
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/LogSelection.h"
+#include "ShownBytes.h"
 
 namespace {
 
@@ -26,16 +27,7 @@ private:
     mutable AnsiString shown_;
 };
 
-std::string Show(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 0x20 || c >= 0x7F) out += "<" + std::to_string(c) + ">";
-        else out += static_cast<char>(c);
-    }
-    return out;
-}
+std::string Show(std::string_view s) { return ShownBytes(s); }
 
 using Move = LogSelection::Move;
 enum class Do { Click, ShiftClick, Drag, DoubleClick, Key, ShiftKey, All };
