@@ -117,10 +117,10 @@ public:
         }
         // What the file services refused on this row, and why.
         const AnsiString reason = files_.LastFailure();
-        if (!reason.empty()) {
+        const int code = files_.LastFailureCode();
+        if (!reason.empty() || code != 0) {
             // A system error is said in the run's language from its code; a
             // reason of the file services' own is told as they give it.
-            const int code = files_.LastFailureCode();
             if (ng && code != 0)
                 terminal_.Err(row.Status == RowStatus::NotFound
                                   ? climsg::CannotReadAttributes(paths_.ForUser(row.Path), SystemReason(code))

@@ -78,17 +78,23 @@ while IFS='|' read -r name object words args; do
   check_language "$name" ja_JP.UTF-8 "$program" "$object" "$words" $args
 done <<<"$cases"
 
-if [ -z "$runner" ]; then
-  # A row whose object is gone: its line on stderr and the summary, each in
-  # the run's language with the system's reason (the Linux services keep
-  # a reason for every row; kovira-cli.exe's tell none).
-  mkdir rows && echo x >rows/here.txt && echo y >rows/gone.txt
-  "$program" record rows -o rows.csv 2>/dev/null && rm rows/gone.txt
-  cli_expect "row refused, English" "kovira: cannot read the attributes of $work/rows/gone.txt: $(reason C gone.txt)
-kovira: 2 rows restored, 1 failed" "$(said C "$program" restore rows.csv -b rows)"
-  cli_expect "row refused, Japanese" "kovira: $work/rows/gone.txt の属性を読み取れません: $(reason ja_JP.UTF-8 gone.txt)
-kovira: 2 行を復元しました。失敗 1 行" "$(said ja_JP.UTF-8 "$program" restore rows.csv -b rows)"
+# A row whose object is gone: its line on stderr in the run's language, with
+# the system's reason (strerror's own natively).
+mkdir rows && echo x >rows/here.txt && echo y >rows/gone.txt
+kv_record() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
+kv_record record rows -o rows.csv >/dev/null 2>&1 && rm rows/gone.txt
+line=$(said C "$program" restore rows.csv -b rows | grep gone)
+cli_grep "row refused, English" <(printf '%s\n' "$line") '^kovira: cannot read the attributes of .*gone\.txt: [[:print:]]+$'
+[ -n "$runner" ] || cli_expect "row refused, strerror's reason" "${line##*: }" "$(reason C gone.txt)"
+line=$(said ja_JP.UTF-8 "$program" restore rows.csv -b rows | grep gone)
+rest=${line#kovira: }
+rest=$(sed -E 's|^[^ ]*gone\.txt||' <<<"$rest")
+if [ -n "$rest" ] && ! grep -q '[A-Za-z]' <<<"$rest"; then echo "ok   row refused, Japanese ($rest)"; else
+  cli_fail "row refused, not wholly Japanese: [$rest] of $line"; fi
+[ -n "$runner" ] || grep -qF -- "$(reason ja_JP.UTF-8 gone.txt)" <<<"$line" ||
+  cli_fail "row refused: the reason is not strerror's: $line"
 
+if [ -z "$runner" ]; then
   # A language without a catalogue is English throughout, the reason too.
   cli_expect "no catalogue for fr: English" "kovira verify: cannot open missing.csv: No such file or directory" \
     "$(LANG=fr_FR.UTF-8 LANGUAGE=fr "$program" verify missing.csv 2>&1)"

@@ -355,7 +355,13 @@ std::uint32_t Win32FileSystem::GetAttributes(const AnsiString& path) {
 
 bool Win32FileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     std::wstring wide;
-    return WidePath(path, wide) && SetFileAttributesW(wide.c_str(), word) != 0;
+    if (!WidePath(path, wide)) {
+        Refused(0);
+        return false;
+    }
+    if (SetFileAttributesW(wide.c_str(), word) != 0) return true;
+    Refused(GetLastError());
+    return false;
 }
 
 bool Win32FileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {

@@ -20,7 +20,8 @@ public:
     CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
-    // Kept for objects that cannot be read and files that cannot be opened or begun.
+    // Kept for objects whose attributes cannot be read or set and files that
+    // cannot be opened or begun.
     int LastFailureCode() const override { return failureCode_; }
     void ClearFailure() override { failureCode_ = 0; }
 
