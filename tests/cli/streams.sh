@@ -156,6 +156,14 @@ if [ -z "$runner" ]; then
   mkdir -p odd && echo x >odd/plain.txt && echo y >odd/café.txt
   check record-unholdable-name 1 - 'left out, the name has no code page 932 form: .*caf\\xC3\\xA9\.txt' record odd -o odd.csv
   grep -aq 'plain.txt' odd.csv || { echo "FAIL record-unholdable-name: plain.txt not listed"; failures=$((failures + 1)); }
+  # Each name left out says its own reason: a double quote fits code page
+  # 932 but no list row; U+301C, which Linux input methods type for 〜, has
+  # no exact form there (it would come back as U+FF5E, another name).
+  mkdir -p quoted && echo x >'quoted/say "hi".txt' && echo y >'quoted/〜wave.txt'
+  check record-quote-reason 1 - 'left out, a list cannot hold a name with a double quote: .*say .hi.\.txt' record quoted -o quoted.csv
+  grep -aq 'the name has no code page 932 form: .*wave\.txt' err.txt ||
+    { echo "FAIL record-wave-dash-reason: $(cat err.txt)"; failures=$((failures + 1)); }
+  check argument-wave-dash 2 - '〜work has no code page 932 form' record '〜work' -o w.csv
 
   # Linux paths in Linux's form: rows, progress and errors say /, a /b: or
   # --convert typed with / works, and the undo list holds "\" alone.
