@@ -165,6 +165,34 @@ cli_expect "read-only: an NG line per row that differs" 6 "$(grep -c '^NG : ' "$
 cli_grep read-only-why "$work/err.txt" 'smb:.*/ro/.*(denied|read-only|Permission)'
 cli_expect "read-only: nothing changed" "$before" "$(shown "${names[@]}")"
 
+# A server that drops the connection halfway: the calls that broke are made
+# again on a new one, and every row ends as listed.
+mkdir "$share/many"
+for i in $(seq 1 3000); do : >"$share/many/f$i.txt"; done
+{
+  echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
+  for i in $(seq 1 3000); do echo "\"f$i.txt\",\"many\\f$i.txt\",2024/01/02 03:04:05,HA"; done
+} | cli_write_list "$work/many.csv"
+"$kovira" restore "$work/many.csv" -b "$url" -q >"$work/out.txt" 2>"$work/err.txt" &
+running=$!
+dropped=0
+for wait in $(seq 1 100); do
+  sleep 0.05
+  kill -0 "$running" 2>/dev/null || break
+  # Once it is past its checks and into the rows.
+  getfattr -n user.DOSATTRIB "$share/many/f300.txt" >/dev/null 2>&1 || continue
+  dropped=$(samba_drop_clients "$work")
+  break
+done
+kill -0 "$running" 2>/dev/null && alive=yes || alive=no
+rc=0; wait "$running" || rc=$?
+cli_expect "dropped: the connection broke while the restore ran" "1 yes" "$dropped $alive"
+cli_expect "dropped: the restore went on to the end (exit 0, no NG row)" "0 0" "$rc $(grep -c '^NG' "$work/out.txt")"
+[ "$rc" -eq 0 ] || sed 's/^/    /' "$work/out.txt" "$work/err.txt"
+cli_run dropped-verify 0 "$kovira" verify "$work/many.csv" -b "$url" -q
+cli_expect "dropped: allinfo shows the first, the middle and the last as listed" \
+  "$(printf 'many/%s 0x22\n' f1.txt f1500.txt f3000.txt)" "$(shown many/f1.txt many/f1500.txt many/f3000.txt)"
+
 # A stopped server: a clear error, not a crash.
 samba_stop "$work"
 cli_run stopped 2 "$kovira" restore "$work/guest.csv" -b "$url"

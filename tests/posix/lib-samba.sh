@@ -14,6 +14,9 @@
 #   samba_stop DIR             stops the server by its pid and waits for it
 #   samba_add_user DIR NAME PASSWORD  lets the existing Unix user NAME log
 #                              in with PASSWORD (the server's own passdb)
+#   samba_drop_clients DIR     kills the processes that serve connections (not
+#                              the server's helpers): every client's connection
+#                              breaks, new ones are served; prints how many
 # Beside //127.0.0.1/share, //127.0.0.1/ro serves the same folder read-only.
 
 samba_tool() {
@@ -103,6 +106,16 @@ samba_client() {
 
 samba_add_user() {
   printf '%s\n%s\n' "$3" "$3" | "$(samba_tool smbpasswd)" -c "$1/smb.conf" -s -a "$2" >/dev/null
+}
+
+samba_drop_clients() {
+  local parent child dropped=0
+  parent=$(cat "$1/run/pid/smbd.pid") || return 1
+  for child in $(pgrep -P "$parent"); do
+    [ "$(cat "/proc/$child/comm" 2>/dev/null)" = smbd ] || continue
+    kill -9 "$child" 2>/dev/null && dropped=$((dropped + 1))
+  done
+  echo "$dropped"
 }
 
 samba_attributes() {

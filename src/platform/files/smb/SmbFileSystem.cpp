@@ -1,6 +1,5 @@
 #include "SmbFileSystem.h"
 
-#include <libsmbclient.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,8 +13,15 @@
 #include "platform/files/posix/PosixTexts.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
+#include "SmbLibrary.h"
 
 namespace {
+
+// Only called once Url() has loaded the library.
+const SmbLibrary& Smbc() {
+    std::string unused;
+    return *LoadSmbLibrary(unused);
+}
 
 constexpr std::uint32_t SettableBits =
     fileattr::ReadOnly | fileattr::Hidden | fileattr::System | fileattr::Archive;
@@ -30,7 +36,7 @@ using posixfiles::FileTimeOf;
 // What libsmbclient answers when the connection to the server broke.
 bool ConnectionBroke(int error) {
     return error == ECONNRESET || error == ECONNABORTED || error == EPIPE || error == ETIMEDOUT ||
-           error == ENOTCONN || error == EIO;
+           error == ENOTCONN || error == ENETRESET || error == EIO;
 }
 
 // The word of a file from the Unix mode libsmbclient makes of it.
@@ -75,12 +81,12 @@ struct SmbFileSystem::Context {
     bool asked = false;
 
     ~Context() {
-        if (ctx) smbc_free_context(ctx, 1);
+        if (ctx) Smbc().smbc_free_context(ctx, 1);
     }
 
     static void Login(SMBCCTX* c, const char* server, const char* share, char* workgroup, int workgroupRoom,
                       char* user, int userRoom, char* password, int passwordRoom) {
-        auto* self = static_cast<Context*>(smbc_getOptionUserData(c));
+        auto* self = static_cast<Context*>(Smbc().smbc_getOptionUserData(c));
         SmbLogin& login = self->login;
         if (!login.PasswordGiven && !self->asked && login.Ask) {
             self->asked = true;
@@ -202,23 +208,28 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         return false;
     }
     if (!context_->ctx) {
-        SMBCCTX* c = smbc_new_context();
+        std::string missing;
+        if (!LoadSmbLibrary(missing)) {
+            Refuse(what, path, Sjis("libsmbclient を読み込めません (Debian のパッケージ libsmbclient0): ") + missing);
+            return false;
+        }
+        SMBCCTX* c = Smbc().smbc_new_context();
         if (!c) {
             Refuse(what, path, Sjis("libsmbclient を用意できません: ") + ErrorText(errno));
             return false;
         }
-        smbc_setOptionUserData(c, context_.get());
-        smbc_setFunctionAuthDataWithContext(c, &Context::Login);
-        smbc_setOptionDebugToStderr(c, 1);
-        smbc_setDebug(c, 0);
-        smbc_setOptionUseKerberos(c, 1);
-        smbc_setOptionFallbackAfterKerberos(c, 1);
-        smbc_setOptionUseCCache(c, 1);
+        Smbc().smbc_setOptionUserData(c, context_.get());
+        Smbc().smbc_setFunctionAuthDataWithContext(c, &Context::Login);
+        Smbc().smbc_setOptionDebugToStderr(c, 1);
+        Smbc().smbc_setDebug(c, 0);
+        Smbc().smbc_setOptionUseKerberos(c, 1);
+        Smbc().smbc_setOptionFallbackAfterKerberos(c, 1);
+        Smbc().smbc_setOptionUseCCache(c, 1);
         // A refused login is an error, not a silent guest session.
-        smbc_setOptionNoAutoAnonymousLogin(c, 1);
-        if (!smbc_init_context(c)) {
+        Smbc().smbc_setOptionNoAutoAnonymousLogin(c, 1);
+        if (!Smbc().smbc_init_context(c)) {
             const int error = errno;
-            smbc_free_context(c, 0);
+            Smbc().smbc_free_context(c, 0);
             Refuse(what, path, Sjis("libsmbclient を用意できません: ") + ErrorText(error));
             return false;
         }
@@ -233,17 +244,17 @@ namespace {
 // Every entry of the folder at `url`, "." included, ".." left out.
 bool ListFolder(SMBCCTX* c, const std::string& url, std::vector<Entry>& entries, int& error) {
     errno = 0;
-    SMBCFILE* dir = smbc_getFunctionOpendir(c)(c, url.c_str());
+    SMBCFILE* dir = Smbc().smbc_getFunctionOpendir(c)(c, url.c_str());
     if (!dir) {
         error = errno ? errno : EIO;
         return false;
     }
     struct stat st;
-    while (const libsmb_file_info* info = smbc_getFunctionReaddirPlus2(c)(c, dir, &st)) {
+    while (const libsmb_file_info* info = Smbc().smbc_getFunctionReaddirPlus2(c)(c, dir, &st)) {
         if (std::strcmp(info->name, "..") == 0) continue;
         entries.push_back(Entry{info->name, info->attrs, FileTimeOf(info->mtime_ts)});
     }
-    smbc_getFunctionClosedir(c)(c, dir);
+    Smbc().smbc_getFunctionClosedir(c)(c, dir);
     return true;
 }
 
@@ -285,7 +296,7 @@ bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& e
     SMBCCTX* c = context_->ctx;
     struct stat st;
     errno = 0;
-    if (smbc_getFunctionStat(c)(c, url.c_str(), &st) != 0) {
+    if (Smbc().smbc_getFunctionStat(c)(c, url.c_str(), &st) != 0) {
         error = errno ? errno : EIO;
         return false;
     }
@@ -312,11 +323,11 @@ bool SmbFileSystem::WriteWord(const std::string& url, std::uint32_t bits, int& e
     errno = 0;
     if (bits == 0) {
         // chmod without x bits and with the owner's write bit is the word 0.
-        result = smbc_getFunctionChmod(c)(c, url.c_str(), 0644);
+        result = Smbc().smbc_getFunctionChmod(c)(c, url.c_str(), 0644);
     } else {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(bits));
-        result = smbc_getFunctionSetxattr(c)(c, url.c_str(), ModeName, hex, std::strlen(hex), 0);
+        result = Smbc().smbc_getFunctionSetxattr(c)(c, url.c_str(), ModeName, hex, std::strlen(hex), 0);
     }
     if (result != 0) {
         error = errno ? errno : EIO;
@@ -352,7 +363,14 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     const std::uint32_t before = readUrl_ == url ? readWord_ : fileattr::Invalid;
     readUrl_.clear();
     int error = 0;
-    if (WriteWord(url, bits, error)) return true;
+    // What the object has after a write, for a next write whose
+    // connection breaks (a restore clears, then writes the word).
+    const auto written = [&] {
+        readUrl_ = url;
+        readWord_ = (before == fileattr::Invalid ? 0 : before & ~SettableBits) | bits;
+        return true;
+    };
+    if (WriteWord(url, bits, error)) return written();
     if (!ConnectionBroke(error)) {
         RefuseErrno(what, path, error);
         return false;
@@ -364,7 +382,7 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
         RefuseErrno(what, path, error);
         return false;
     }
-    if ((now & SettableBits) == bits) return true;
+    if ((now & SettableBits) == bits) return written();
     if (before == fileattr::Invalid || (now & SettableBits) != (before & SettableBits)) {
         Refuse(what, path, Sjis("接続が切れた後、属性が前とも書いた値とも違っていたので、書き直しません"));
         return false;
@@ -373,7 +391,7 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
         RefuseErrno(what, path, error);
         return false;
     }
-    return true;
+    return written();
 }
 
 bool SmbFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t) {
@@ -456,14 +474,14 @@ bool SmbFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out
 class SmbReadingFile : public ReadingFile {
 public:
     SmbReadingFile(SMBCCTX* c, SMBCFILE* file) : c_(c), file_(file) {}
-    ~SmbReadingFile() override { smbc_getFunctionClose(c_)(c_, file_); }
+    ~SmbReadingFile() override { Smbc().smbc_getFunctionClose(c_)(c_, file_); }
     std::size_t Read(char* into, std::size_t room) override {
-        const ssize_t got = smbc_getFunctionRead(c_)(c_, file_, into, room);
+        const ssize_t got = Smbc().smbc_getFunctionRead(c_)(c_, file_, into, room);
         if (got < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
         return static_cast<std::size_t>(got);
     }
     void Rewind() override {
-        if (smbc_getFunctionLseek(c_)(c_, file_, 0, SEEK_SET) < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
+        if (Smbc().smbc_getFunctionLseek(c_)(c_, file_, 0, SEEK_SET) < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
     }
 
 private:
@@ -478,7 +496,7 @@ std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& pat
     if (!Url(what, path, decoded, url)) throw MakeOpenError(path);
     SMBCCTX* c = context_->ctx;
     errno = 0;
-    SMBCFILE* file = smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
+    SMBCFILE* file = Smbc().smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
     if (!file) {
         RefuseErrno(what, path, errno ? errno : EIO);
         throw MakeOpenError(path);
