@@ -560,7 +560,11 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
     } catch (const Exception& e) {
         throw Unusable{climsg::Prefix("diff") + e.Message};
     }
-    for (const ListDiffLine& line : lines) terminal.Out(FormatDiffLine(line));
+    // The rows' paths as the platform writes them (sub/a.txt on Linux).
+    for (ListDiffLine line : lines) {
+        line.Path = paths.ForUser(line.Path);
+        terminal.Out(FormatDiffLine(line));
+    }
     terminal.Err(climsg::RowsDiffer(lines.size()));
     return lines.empty() ? ExitDone : ExitSomeFailed;
 }

@@ -130,6 +130,11 @@ check diff-one-arg      2 -  'give two lists'                             diff l
 echo x >tree/new.txt
 kv record tree -o list3.csv >/dev/null 2>&1
 check diff-added        1 '^\+ ___[A_]__  new\.txt' '1 rows differ'       diff list.csv list3.csv
+if [ -z "$runner" ]; then
+  echo z >tree/sub/z.txt
+  kv record tree -o list4.csv >/dev/null 2>&1
+  check diff-linux-path 1 '^\+ ___[A_]__  sub/z\.txt$' '1 rows differ' diff list3.csv list4.csv
+fi
 
 # What record leaves out by choice is said, and no failure.
 mkdir -p choice/sub choice/keep && echo x >choice/a.txt && echo x >choice/b.log && echo x >choice/sub/c.txt && echo x >choice/keep/sub
