@@ -441,6 +441,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         case SwitchKind::Text:
             if (value.empty()) throw Unusable{climsg::EmptyValue(command, OptionName(s))};
             options.*s.Text = value;
+            if (s.Set) s.Set(options);
             break;
         case SwitchKind::Conversion:
             if (!ParseConversionSwitch("/" + AnsiString(s.Name) + value, s.Name, options.SrcPath, options.ConvPath))
@@ -491,7 +492,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         kind = ListRun::Verify;
         command = "verify";
     }
-    if (kind == ListRun::Verify && !options.UndoFile.empty()) throw Unusable{climsg::UndoBelongsToRestore(command)};
+    if (kind == ListRun::Verify && options.UndoAsked) throw Unusable{climsg::UndoBelongsToRestore(command)};
     const AnsiString undoFile = options.UndoFile.empty() ? AnsiString() : paths.FromUser(options.UndoFile);
 
     // Nothing is changed or reported for a run that cannot mean anything.
@@ -539,8 +540,8 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     if (!options.AutoQuit) {
         if (kind == ListRun::Restore) {
             terminal.Err(climsg::RestoreSummary(outcome.OkCount, outcome.NgCount));
-            if (!undoFile.empty())
-                terminal.Err(climsg::UndoSummary(outcome.UndoRows, paths.ForUser(undoFile)));
+            if (!outcome.UndoFile.empty())
+                terminal.Err(climsg::UndoSummary(outcome.UndoRows, paths.ForUser(outcome.UndoFile)));
         } else {
             terminal.Err(climsg::VerifySummary(outcome.OkCount, outcome.NgCount - outcome.NotFoundCount,
                                                outcome.NotFoundCount));

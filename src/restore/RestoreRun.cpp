@@ -46,7 +46,10 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
 
     // Checked before the first row: a list that cannot be saved changes nothing.
     std::unique_ptr<UndoList> undo;
-    if (kind == RunKind::Restore && !undoFile.empty()) undo = std::make_unique<UndoList>(files, undoFile);
+    if (kind == RunKind::Restore && (options.UndoAsked || !undoFile.empty())) {
+        undo = std::make_unique<UndoList>(files, undoFile, listFile);
+        outcome.UndoFile = undo->Path();
+    }
 
     // Only the columns the rows are read at: a first line of a million
     // fields costs neither a million entries nor their clearing per row.
@@ -82,17 +85,17 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
         }
     } catch (...) {
         // A run that stops midway has changed the objects before it: their
-        // undo list is saved all the same, and the first fault is the one told.
+        // undo rows are on the disk already, and the first fault is the one told.
         if (undo) {
             try {
-                undo->Commit();
+                undo->Close();
             } catch (const Exception&) {
             }
         }
         throw;
     }
     if (undo) {
-        undo->Commit();
+        undo->Close();
         outcome.UndoRows = undo->Rows();
     }
     return outcome;

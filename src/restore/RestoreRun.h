@@ -19,7 +19,9 @@ struct RestoreOutcome {
     int OkCount = 0;
     int NgCount = 0;
     int NotFoundCount = 0;  // of the NG rows, those whose object could not be read
-    // Objects written into the undo list (a restore asked for one).
+    // The undo list's full path and the objects written into it (a restore
+    // asked for one).
+    AnsiString UndoFile;
     std::size_t UndoRows = 0;
     // The front end asked the run to stop (RunEvents::StopRequested): the
     // rows after the last one counted were not read, and the undo list
@@ -31,11 +33,12 @@ struct RestoreOutcome {
 // list kind and columns it detected (a rerun sees them). A list without any
 // line throws the list index error, before any row event.
 //
-// With an `undoFile`, every object the run changes is written into that
-// list with its attributes before the change. The list is begun before
-// anything changes (EFCreateError when it cannot be saved there), written
-// beside its place row by row as the run goes, and put in its place at the
-// end, also when the run stops on an error.
+// With an `undoFile` (or options.UndoAsked), every object the run changes
+// is written into that list (UndoList.h) with its attributes before the
+// change. The list is made before anything changes, under a name that must
+// not exist (EFCreateError, saying why, when it cannot be made there), and
+// holds each row before its object changes, also when the run stops on an
+// error.
 RestoreOutcome RunRestore(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
                           const AnsiString& undoFile = AnsiString());
 

@@ -1,42 +1,95 @@
 #include "UndoList.h"
 
 #include "engine/ListFormat.h"
+#include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 #include "settings/AttributeTable.h"
 
-UndoList::UndoList(FileSystem& files, const AnsiString& path) {
-    if (path.empty()) throw MakeCreateError(path);
-    const std::size_t cut = LastDelimiter("\\:", path);  // one-based; 0: the current folder
-    if (cut == path.size()) throw MakeCreateError(path);  // names a folder, not a file
-    if (cut > 1 && path[cut - 1] == '\\') {
+namespace {
+
+// The name is taken: nothing may be written over an undo list, whose rows
+// may be the only way back of an earlier run.
+EFCreateError TakenError(const AnsiString& path) {
+    return EFCreateError(FormatOne(Sjis("取り消しリスト %s は既に存在します。取り消しリストは置き換えません。別の名前を指定してください"), path));
+}
+
+}  // namespace
+
+std::size_t UndoList::IdentityHash::operator()(const ObjectIdentity& id) const {
+    std::uint64_t h = id.Volume * 0x9E3779B97F4A7C15ull;
+    h ^= id.File[0] + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= id.File[1] + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+UndoList::UndoList(FileSystem& files, const AnsiString& path, const AnsiString& listFile) : files_(files) {
+    // An empty name would mean a restore without its way back, which the
+    // user did not ask for.
+    if (path.empty()) throw EFCreateError(Sjis("取り消しリストの名前が空です"));
+    // Every path of the list is full (rows as well), so that it leads back
+    // from wherever it is restored.
+    path_ = files.FullPath(path);
+    const std::size_t cut = LastDelimiter("\\:", path_);  // one-based; 0: the current folder
+    if (cut == path_.size()) throw MakeCreateError(path_);  // names a folder, not a file
+    if (cut > 1 && path_[cut - 1] == '\\') {
         // "C:\x" lies in "C:\"; "C:\d\x" in "C:\d".
-        const AnsiString folder = path.substr(0, (cut >= 2 && path[cut - 2] == ':') ? cut : cut - 1);
+        const AnsiString folder = path_.substr(0, (cut >= 2 && path_[cut - 2] == ':') ? cut : cut - 1);
         const std::uint32_t attributes = files.GetAttributes(folder);
-        if (attributes == fileattr::Invalid || !(attributes & fileattr::Directory)) throw MakeCreateError(path);
+        if (attributes == fileattr::Invalid || !(attributes & fileattr::Directory))
+            throw MakeCreateError(path_, Sjis("フォルダがありません"));
     }
-    const std::uint32_t existing = files.GetAttributes(path);
-    if (existing != fileattr::Invalid && (existing & (fileattr::Directory | fileattr::ReadOnly)))
-        throw MakeCreateError(path);
-    file_ = files.BeginFile(path);
+    const std::uint32_t existing = files.GetAttributes(path_);
+    if (existing != fileattr::Invalid) {
+        if (existing & fileattr::Directory) throw MakeCreateError(path_);
+        ObjectIdentity undoId, listId;
+        if (files.Identify(path_, undoId) && files.Identify(listFile, listId) && undoId == listId)
+            throw EFCreateError(FormatOne(Sjis("取り消しリスト %s は復元するリストそのものです"), path_));
+        throw TakenError(path_);
+    }
+    file_ = files.CreateNewFile(path_);
+    if (!file_) throw TakenError(path_);  // made by someone else a moment ago
     file_->Append(listformat::HeaderLine(ListKind::Absolute) + "\r\n");
 }
 
 void UndoList::Add(const AnsiString& path, std::uint32_t word) {
-    const std::size_t cut = LastDelimiter("\\", path);
+    last_ = Last::None;
+    ObjectIdentity id;
+    if (files_.Identify(path, id)) {
+        if (!seen_.insert(id).second) return;
+        last_ = Last::Identity;
+        lastIdentity_ = id;
+    }
+    const AnsiString full = files_.FullPath(path);
+    if (last_ == Last::None) {
+        if (!seenPaths_.insert(full).second) return;
+        last_ = Last::Path;
+        lastPath_ = full;
+    }
+    const std::size_t cut = LastDelimiter("\\", full);
     row_.assign(1, '"');
-    row_.append(path, cut, AnsiString::npos);
+    row_.append(full, cut, AnsiString::npos);
     row_ += "\",\"";
-    row_ += path;
+    row_ += full;
     row_ += "\",,";
     for (const AttributeInfo& a : AttributeTable)
         if (word & a.Bit) row_ += a.Letter;
     row_ += "\r\n";
     beforeLast_ = file_->Size();
-    file_->Append(row_);
+    try {
+        file_->Append(row_);
+    } catch (...) {
+        WithdrawLast();
+        throw;
+    }
     ++rows_;
 }
 
 void UndoList::WithdrawLast() {
+    if (last_ == Last::Identity) seen_.erase(lastIdentity_);
+    if (last_ == Last::Path) seenPaths_.erase(lastPath_);
+    if (last_ == Last::None) return;
+    last_ = Last::None;
+    if (file_->Size() == beforeLast_) return;  // the row never got there
     try {
         file_->CutTo(beforeLast_);
         --rows_;
@@ -46,4 +99,4 @@ void UndoList::WithdrawLast() {
     }
 }
 
-void UndoList::Commit() { file_->PutInPlace(); }
+void UndoList::Close() { file_->Close(); }

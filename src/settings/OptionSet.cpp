@@ -21,5 +21,6 @@ void OptionSet::SetDefaults() {
     ListFolder.clear();
     Verify = false;
     UndoFile.clear();
+    UndoAsked = false;
     Attributes->SetDefaults();
 }

@@ -56,6 +56,9 @@ public:
     bool Verify;
     // Where a restore writes its undo list (/u:); empty: no undo list.
     AnsiString UndoFile;
+    // An undo list was asked for (/u: given, even with an empty name, which
+    // the run then refuses rather than running without one).
+    bool UndoAsked;
     // Owned: created and destroyed with this record, never replaced.
     const std::unique_ptr<AttributesSet> Attributes;
 };

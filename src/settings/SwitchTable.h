@@ -29,7 +29,7 @@ struct SwitchInfo {
     // The command line's long option and its letter (nullptr / 0: none).
     const char* LongOption;
     char ShortOption;
-    void (*Set)(OptionSet&) = nullptr;
+    void (*Set)(OptionSet&) = nullptr;  // a Flag's setting; for a Text, what its being given sets
     AnsiString OptionSet::*Text = nullptr;
     AttributePolicy Policy = AttributePolicy::RestoreFromList;
     std::int32_t OptionSet::*Column = nullptr;
@@ -51,7 +51,8 @@ inline const std::array<SwitchInfo, 14> SwitchTable = {{
     {"f:", SwitchKind::Column, "path-column", 'f', nullptr, nullptr, {}, &OptionSet::FileColumn},
     {"a:", SwitchKind::Column, "attr-column", 'a', nullptr, nullptr, {}, &OptionSet::AtbColumn},
     {"v", SwitchKind::Flag, nullptr, 0, [](OptionSet& o) { o.Verify = true; }},
-    {"u:", SwitchKind::Text, "undo", 'u', nullptr, &OptionSet::UndoFile},
+    // An undo list asked for even with an empty name, which the run refuses.
+    {"u:", SwitchKind::Text, "undo", 'u', [](OptionSet& o) { o.UndoAsked = true; }, &OptionSet::UndoFile},
     {nullptr, SwitchKind::Policy, "as-listed", 0, nullptr, nullptr, AttributePolicy::RestoreFromList},
 }};
 

@@ -80,7 +80,9 @@ void ApplySwitch(const AnsiString& arg, OptionSet& options) {
         case SwitchKind::Flag:
             if (MatchFlagSwitch(arg, s.Name)) s.Set(options);
             break;
-        case SwitchKind::Text: ParseTextSwitch(arg, s.Name, options.*s.Text); break;
+        case SwitchKind::Text:
+            if (ParseTextSwitch(arg, s.Name, options.*s.Text) && s.Set) s.Set(options);
+            break;
         case SwitchKind::Conversion: ParseConversionSwitch(arg, s.Name, options.SrcPath, options.ConvPath); break;
         case SwitchKind::Policy: ParsePolicySwitch(arg, s.Name, *options.Attributes, s.Policy); break;
         case SwitchKind::Column: ParseColumnSwitch(arg, s.Name, options.*s.Column, ColumnBase); break;

@@ -91,6 +91,35 @@ public:
     virtual void PutInPlace() = 0;
 };
 
+// A file made under a name that did not exist, for bytes that come as a run
+// goes: each piece is on the disk under that name as soon as Append
+// returns, and nothing ever removes the file, so a run that ends in any
+// way leaves everything it appended there.
+class GrowingFile {
+public:
+    virtual ~GrowingFile() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Written through at once. Throws EWriteError naming the file and the
+    // system's reason; what a failed call managed to write is cut off again.
+    virtual void Append(std::string_view bytes) = 0;
+    // Drops what was appended after the first `size` bytes.
+    virtual void CutTo(std::uint64_t size) = 0;
+    // Flushes the bytes to the disk and closes the file. Throws EWriteError
+    // (file and reason); the file stays either way.
+    virtual void Close() = 0;
+};
+
+// What an object is, whatever name reaches it: the volume and the file ID
+// on Windows, the device and the inode on Linux. Two paths with equal
+// identities name one object.
+struct ObjectIdentity {
+    std::uint64_t Volume = 0;
+    std::uint64_t File[2] = {0, 0};
+    bool operator==(const ObjectIdentity& o) const {
+        return Volume == o.Volume && File[0] == o.File[0] && File[1] == o.File[1];
+    }
+};
+
 // A file open for reading front to back; other writers are denied until
 // it is dropped, so what is read is one state of the file.
 class ReadingFile {
@@ -132,6 +161,22 @@ public:
     // when the folder is missing, the target is a folder or read-only, or
     // the file cannot be created beside it.
     virtual std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) = 0;
+
+    // Creates `path`, which must not exist, for writing: other writers are
+    // denied while it is open. Never replaces anything, also not a file
+    // that another program makes under that name at the same moment:
+    // nullptr when the name is taken. Throws EFCreateError, with the
+    // system's reason in its message, when it cannot be made.
+    virtual std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) = 0;
+
+    // The identity of the object `path` names (a link itself, not what it
+    // points to, as GetAttributes reads it). False when it cannot be read.
+    virtual bool Identify(const AnsiString& path, ObjectIdentity& identity) = 0;
+
+    // `path` as a full path, a relative one taken from the current folder
+    // now. The platform's own rule (GetFullPathName; on Linux the current
+    // folder in front); a path that is full already comes back as it is.
+    virtual AnsiString FullPath(const AnsiString& path) = 0;
 
     // GetFileAttributes: the word, or fileattr::Invalid.
     virtual std::uint32_t GetAttributes(const AnsiString& path) = 0;

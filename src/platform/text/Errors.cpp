@@ -19,3 +19,15 @@ EWriteError MakeWriteError() { return EWriteError(Sjis("ストリームへの書
 EListError MakeListIndexError(long long index) {
     return EListError(FormatOne(Sjis("リストのインデックスが範囲を超えています (%d)"), IntToStr(index)));
 }
+
+EFCreateError MakeCreateError(const AnsiString& path, const AnsiString& reason) {
+    return EFCreateError(MakeCreateError(path).Message + " (" + reason + ")");
+}
+
+EWriteError MakeWriteError(const AnsiString& path, const AnsiString& reason) {
+    return EWriteError(MakeWriteError().Message + ": " + path + " (" + reason + ")");
+}
+
+Exception MakeChangedWhileReadError(const AnsiString& path) {
+    return Exception(FormatOne(Sjis("ファイル %s は読み込み中に変更されました"), path));
+}

@@ -29,4 +29,11 @@ EConvertError MakeConvertError(const AnsiString& text);
 EFOpenError MakeOpenError(const AnsiString& path);
 EFCreateError MakeCreateError(const AnsiString& path);
 EWriteError MakeWriteError();
+// The same texts with the file and the system's reason after them, for the
+// writes whose failure a user has to act on (a full disk, a lost share).
+EFCreateError MakeCreateError(const AnsiString& path, const AnsiString& reason);
+EWriteError MakeWriteError(const AnsiString& path, const AnsiString& reason);
+// A file that changed while it was read in pieces: what was read is no
+// longer one state of it.
+Exception MakeChangedWhileReadError(const AnsiString& path);
 EListError MakeListIndexError(long long index);

@@ -170,6 +170,8 @@ struct FakeFileSystem::Node {
     Node* parent = nullptr;
     std::vector<Node*> children;  // in insertion order: the enumeration order
     bool locked = false, unreadable = false, denySet = false;
+    std::uint64_t id = 0;       // the file ID: never given twice
+    std::uint64_t version = 0;  // new with every change of the content
 
     std::uint32_t Word() const {
         if (folder) return attrs | fileattr::Directory;
@@ -225,6 +227,7 @@ FakeFileSystem::Node* FakeFileSystem::Make(const AnsiString& path, bool folder) 
             node->folder = folder;
             node->parent = parentIt->second.get();
             node->parent->children.push_back(node.get());
+            node->id = ++lastId_;
             return nodes_.emplace(std::move(key), std::move(node)).first->second.get();
         }
     }
@@ -242,6 +245,7 @@ FakeFileSystem::Node* FakeFileSystem::Make(const AnsiString& path, bool folder) 
             node->root = i == 0;
             node->folder = !last || folder || node->root;
             node->parent = parent;
+            node->id = ++lastId_;
             if (parent) parent->children.push_back(node.get());
             it = nodes_.emplace(key, std::move(node)).first;
         } else if (it->second->folder != (!last || folder)) {
@@ -264,12 +268,14 @@ void FakeFileSystem::AddFile(const AnsiString& path, std::uint32_t attrs, std::u
     n->attrs = attrs & ~(fileattr::Directory | fileattr::Normal);
     n->lastWrite = lastWrite;
     n->content = content;
+    n->version = ++lastId_;
 }
 
 void FakeFileSystem::SetFileContent(const AnsiString& path, const AnsiString& content) {
     Node& n = Existing(path);
     if (n.folder) throw std::invalid_argument("fake files: a folder has no content " + path);
     n.content = content;
+    n.version = ++lastId_;
 }
 
 void FakeFileSystem::SetReparseTag(const AnsiString& path, std::uint32_t tag) {
@@ -366,19 +372,27 @@ std::vector<std::string> FakeFileSystem::Calls(std::initializer_list<const char*
 
 // Reads the node's bytes where they lie: the fake's file stands for the
 // disk, and a copy of it would count as memory the program does not use.
+// As the Linux backend does, it stops when the file changed since it was
+// opened (its content written, the file removed or put in its place).
 class FakeFileSystem::Reading : public ReadingFile {
 public:
-    explicit Reading(const AnsiString& content) : content_(content) {}
+    Reading(const FakeFileSystem& fs, const AnsiString& path, const Node& node)
+        : fs_(fs), path_(path), id_(node.id), version_(node.version) {}
     std::size_t Read(char* into, std::size_t room) override {
-        const std::size_t got = std::min(room, content_.size() - std::min(pos_, content_.size()));
-        std::memcpy(into, content_.data() + pos_, got);
+        const Node* n = fs_.Find(path_);
+        if (!n || n->id != id_ || n->version != version_) throw MakeChangedWhileReadError(path_);
+        const AnsiString& content = n->content;
+        const std::size_t got = std::min(room, content.size() - std::min(pos_, content.size()));
+        std::memcpy(into, content.data() + pos_, got);
         pos_ += got;
         return got;
     }
     void Rewind() override { pos_ = 0; }
 
 private:
-    const AnsiString& content_;
+    const FakeFileSystem& fs_;
+    const AnsiString path_;
+    const std::uint64_t id_, version_;
     std::size_t pos_ = 0;
 };
 
@@ -386,7 +400,7 @@ std::unique_ptr<ReadingFile> FakeFileSystem::OpenForReading(const AnsiString& pa
     Record("OpenForReading", path);
     const Node* n = Find(path);
     if (!n || n->folder || n->locked) throw MakeOpenError(path);
-    return std::make_unique<Reading>(n->content);
+    return std::make_unique<Reading>(*this, path, *n);
 }
 
 // The bytes are held here until they are put in place, as a real disk
@@ -412,6 +426,7 @@ public:
         // A new file has A alone; a replaced one keeps what it had, as the
         // platform's replace keeps it, and gains A for its new content.
         target->content = std::move(content_);
+        target->version = ++fs_.lastId_;
         target->attrs |= fileattr::Archive;
         target->lastWrite = fs_.now_;
     }
@@ -438,6 +453,71 @@ FakeFileSystem::Node* FakeFileSystem::CheckReplaceable(const AnsiString& path) {
 std::unique_ptr<PendingFile> FakeFileSystem::BeginFile(const AnsiString& path) {
     CheckReplaceable(path);
     return std::make_unique<Pending>(*this, path);
+}
+
+// Each piece goes into the node at once, as a real disk has it at once.
+class FakeFileSystem::Growing : public GrowingFile {
+public:
+    Growing(FakeFileSystem& fs, const AnsiString& path) : fs_(fs), path_(path) {}
+    std::uint64_t Size() const override { return size_; }
+    void Append(std::string_view bytes) override {
+        Node* n = Target();
+        if (fs_.failWrites_) throw MakeWriteError(path_, "there is not enough space on the disk");
+        n->content += bytes;
+        n->version = ++fs_.lastId_;
+        size_ += bytes.size();
+    }
+    void CutTo(std::uint64_t size) override {
+        if (size >= size_) return;
+        Node* n = Target();
+        n->content.resize(static_cast<std::size_t>(size));
+        n->version = ++fs_.lastId_;
+        size_ = size;
+    }
+    void Close() override { closed_ = true; }
+
+private:
+    Node* Target() {
+        Node* n = closed_ ? nullptr : fs_.Find(path_);
+        if (!n) throw MakeWriteError(path_, "the file is gone");
+        return n;
+    }
+
+    FakeFileSystem& fs_;
+    const AnsiString path_;
+    std::uint64_t size_ = 0;
+    bool closed_ = false;
+};
+
+std::unique_ptr<GrowingFile> FakeFileSystem::CreateNewFile(const AnsiString& path) {
+    Record("CreateNewFile", path);
+    const PathParts parts = Parse(path, current_);
+    if (!parts.ok || parts.components.empty()) throw MakeCreateError(path, "the name is not valid");
+    const auto dir = nodes_.find(AnsiUpperCase(parts.Full(parts.components.size() - 1)));
+    if (dir == nodes_.end() || !dir->second->folder) throw MakeCreateError(path, "the path does not exist");
+    if (dir->second->locked) throw MakeCreateError(path, "access is denied");
+    if (Find(path)) return nullptr;
+    Node* n = Make(path, false);
+    n->attrs = fileattr::Archive;
+    n->lastWrite = now_;
+    n->version = ++lastId_;
+    return std::make_unique<Growing>(*this, path);
+}
+
+bool FakeFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
+    Record("Identify", path);
+    const Node* n = Find(path);
+    if (!n) return false;
+    identity.Volume = 1;
+    identity.File[0] = n->id;
+    identity.File[1] = 0;
+    return true;
+}
+
+AnsiString FakeFileSystem::FullPath(const AnsiString& path) {
+    const PathParts parts = Parse(path, current_);
+    if (!parts.ok) return path;
+    return parts.components.empty() ? parts.root + '\\' : parts.Full();
 }
 
 std::uint32_t FakeFileSystem::GetAttributes(const AnsiString& path) {

@@ -18,7 +18,9 @@
 // - a folder search lists "." and ".." first except at a drive or share
 //   root; "folder\." yields the folder's own entry, named ".";
 // - WriteWholeFile replaces an existing file as ReplaceFile does: it keeps
-//   the old file's attributes (and gains A), and refuses a read-only one.
+//   the old file's attributes (and gains A), and refuses a read-only one;
+// - a file being read stops its reader when it changes (written, removed,
+//   replaced), as the Linux backend does; Windows keeps writers out.
 // Every call through the FileSystem interface is recorded in order.
 
 #include <initializer_list>
@@ -108,6 +110,15 @@ public:
     // is put in place, however many pieces the bytes came in. Under
     // FailWrites every Append fails.
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
+    // Made at once, with A, as an empty file; every piece lands in it when
+    // appended. Under FailWrites every Append fails (a full disk). Recorded
+    // as "CreateNewFile".
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override;
+    // The volume is 1 for every path; each object has a number of its own.
+    bool Identify(const AnsiString& path, ObjectIdentity& identity) override;
+    // The path with ".", ".." and doubled separators folded, from the
+    // current folder when relative.
+    AnsiString FullPath(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
@@ -121,6 +132,7 @@ private:
     struct Node;
     class Search;
     class Pending;
+    class Growing;
     class Reading;
 
     Node* CheckReplaceable(const AnsiString& path);  // throws EFCreateError
@@ -145,4 +157,5 @@ private:
     std::unordered_set<std::uint64_t> badTimes_;
     std::uint64_t now_ = 0;
     int openSearches_ = 0;
+    std::uint64_t lastId_ = 0;
 };

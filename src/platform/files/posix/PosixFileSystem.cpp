@@ -492,16 +492,22 @@ namespace {
 const char* const ReadWhat = "ファイルを読み取れません";
 }
 
+// Linux lets others write a file that is being read: the state it was
+// opened in (size, modification time, the object its name reaches) is
+// looked at again after every piece, and a change stops the reading.
 class PosixReadingFile : public ReadingFile {
 public:
-    PosixReadingFile(PosixFileSystem& files, const AnsiString& path, int fd) : files_(files), path_(path), fd_(fd) {}
+    PosixReadingFile(PosixFileSystem& files, const AnsiString& path, std::string native, int fd,
+                     const struct stat& opened)
+        : files_(files), path_(path), native_(std::move(native)), fd_(fd), opened_(opened) {}
 
     std::size_t Read(char* into, std::size_t room) override {
         for (;;) {
             const ssize_t got = read(fd_.get(), into, room);
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno == EINTR) continue;
-            Fail(errno);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) Fail(errno);
+            CheckUnchanged();
+            return static_cast<std::size_t>(got);
         }
     }
 
@@ -515,9 +521,23 @@ private:
         throw Exception(Sjis("ストリームの読み込みエラー"));
     }
 
+    void CheckUnchanged() {
+        struct stat now, named;
+        if (fstat(fd_.get(), &now) != 0) Fail(errno);
+        const bool same = now.st_size == opened_.st_size && now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+                          now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec && stat(native_.c_str(), &named) == 0 &&
+                          named.st_dev == opened_.st_dev && named.st_ino == opened_.st_ino;
+        if (!same) {
+            files_.Refuse(ReadWhat, path_, Sjis("読み込み中に変更されました"));
+            throw MakeChangedWhileReadError(path_);
+        }
+    }
+
     PosixFileSystem& files_;
     AnsiString path_;
+    const std::string native_;
     UniqueFd fd_;
+    const struct stat opened_;
 };
 
 std::unique_ptr<ReadingFile> PosixFileSystem::OpenForReading(const AnsiString& path) {
@@ -534,12 +554,36 @@ std::unique_ptr<ReadingFile> PosixFileSystem::OpenForReading(const AnsiString& p
         RefuseErrno(ReadWhat, path, EISDIR);
         throw MakeOpenError(path);
     }
-    return std::make_unique<PosixReadingFile>(*this, path, fd.release());
+    return std::make_unique<PosixReadingFile>(*this, path, std::move(native), fd.release(), st);
 }
 
 namespace {
 const char* const WriteWhat = "ファイルを書き込めません";
+
+// Writes all of `bytes` at the end of the `size` bytes of `fd`; on failure
+// cuts the file back to `size` and returns the error, else 0.
+int AppendAll(int fd, std::string_view bytes, std::uint64_t size) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            if (ftruncate(fd, static_cast<off_t>(size)) == 0) lseek(fd, static_cast<off_t>(size), SEEK_SET);
+            return error;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
 }
+
+int CutFd(int fd, std::uint64_t size) {
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
 
 class PosixPendingFile : public PendingFile {
 public:
@@ -555,39 +599,20 @@ public:
     std::uint64_t Size() const override { return size_; }
 
     void Append(std::string_view bytes) override {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd_.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int error = n < 0 ? errno : EIO;
-                if (ftruncate(fd_.get(), static_cast<off_t>(size_)) == 0)
-                    lseek(fd_.get(), static_cast<off_t>(size_), SEEK_SET);
-                files_.RefuseErrno(WriteWhat, path_, error);
-                throw MakeWriteError();
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        if (const int error = AppendAll(fd_.get(), bytes, size_)) Fail(error);
         size_ += bytes.size();
     }
 
     void CutTo(std::uint64_t size) override {
         if (size >= size_) return;
-        if (ftruncate(fd_.get(), static_cast<off_t>(size)) != 0 ||
-            lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0) {
-            files_.RefuseErrno(WriteWhat, path_, errno);
-            throw MakeWriteError();
-        }
+        if (const int error = CutFd(fd_.get(), size)) Fail(error);
         size_ = size;
     }
 
     void PutInPlace() override {
         int error = fsync(fd_.get()) != 0 ? errno : 0;
         if (::close(fd_.release()) != 0 && error == 0) error = errno;
-        if (error != 0) {
-            files_.RefuseErrno(WriteWhat, path_, error);
-            throw MakeWriteError();
-        }
+        if (error != 0) Fail(error);
         // Looked at again now: a run may have taken long since the start.
         files_.CheckReplaceable(path_, target_);
         if (rename(temp_.c_str(), target_.c_str()) != 0) {
@@ -598,6 +623,11 @@ public:
     }
 
 private:
+    [[noreturn]] void Fail(int error) {
+        files_.RefuseErrno(WriteWhat, path_, error);
+        throw MakeWriteError(path_, ErrorText(error));
+    }
+
     PosixFileSystem& files_;
     const AnsiString path_;
     const std::string target_, temp_;
@@ -652,6 +682,100 @@ std::uint64_t PosixFileSystem::VolumeOf(const AnsiString& path) {
     struct stat st {};
     if (!Native("ファイルシステムを調べられません", path, native) || lstat(native.c_str(), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_dev) + 1;
+}
+
+class PosixGrowingFile : public GrowingFile {
+public:
+    PosixGrowingFile(PosixFileSystem& files, const AnsiString& path, int fd) : files_(files), path_(path), fd_(fd) {}
+
+    std::uint64_t Size() const override { return size_; }
+
+    void Append(std::string_view bytes) override {
+        if (const int error = fd_ ? AppendAll(fd_.get(), bytes, size_) : EBADF) Fail(error);
+        size_ += bytes.size();
+    }
+
+    void CutTo(std::uint64_t size) override {
+        if (size >= size_) return;
+        if (const int error = fd_ ? CutFd(fd_.get(), size) : EBADF) Fail(error);
+        size_ = size;
+    }
+
+    void Close() override {
+        if (!fd_) return;
+        int error = fsync(fd_.get()) != 0 ? errno : 0;
+        if (::close(fd_.release()) != 0 && error == 0) error = errno;
+        if (error != 0) Fail(error);
+    }
+
+private:
+    [[noreturn]] void Fail(int error) {
+        files_.RefuseErrno(WriteWhat, path_, error);
+        throw MakeWriteError(path_, ErrorText(error));
+    }
+
+    PosixFileSystem& files_;
+    const AnsiString path_;
+    UniqueFd fd_;
+    std::uint64_t size_ = 0;
+};
+
+std::unique_ptr<GrowingFile> PosixFileSystem::CreateNewFile(const AnsiString& path) {
+    Forget();
+    std::string native;
+    if (!Native(WriteWhat, path, native)) throw MakeCreateError(path, failure_);
+    UniqueFd fd(open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) {
+        const int error = errno;
+        RefuseErrno(WriteWhat, path, error);
+        if (error == EEXIST) return nullptr;
+        throw MakeCreateError(path, ErrorText(error));
+    }
+    return std::make_unique<PosixGrowingFile>(*this, path, fd.release());
+}
+
+bool PosixFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
+    static const char* const what = "属性を読み取れません";
+    // What the attribute call just before saw of this path, as a restore
+    // asks right after reading the object.
+    Memory& m = *memory_;
+    struct stat st;
+    if (!m.path.empty() && m.path == path) {
+        st = m.seen.st;
+    } else {
+        std::string native;
+        if (!Native(what, path, native)) return false;
+        if (lstat(native.c_str(), &st) != 0) {
+            RefuseErrno(what, path, errno);
+            return false;
+        }
+    }
+    identity.Volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.File[0] = static_cast<std::uint64_t>(st.st_ino);
+    identity.File[1] = 0;
+    return true;
+}
+
+AnsiString PosixFileSystem::FullPath(const AnsiString& path) {
+    if (!path.empty() && path[0] == '\\') return path;
+    std::vector<char> cwd(4096);
+    while (!getcwd(cwd.data(), cwd.size())) {
+        if (errno != ERANGE) return path;
+        cwd.resize(cwd.size() * 2);
+    }
+    // The current folder in the list's form, each name converted exactly;
+    // one without a code page 932 form leaves the path as it was given.
+    AnsiString full;
+    const std::string folder = cwd.data();
+    for (std::size_t start = 1; start < folder.size();) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string::npos) end = folder.size();
+        AnsiString name;
+        if (!names_.ToListName(folder.substr(start, end - start), name)) return path;
+        full += '\\' + name;
+        start = end + 1;
+    }
+    return full + '\\' + path;
 }
 
 std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {

@@ -73,7 +73,9 @@
 //   changed between two rows is seen.
 //
 // OpenForReading and WriteWholeFile keep the win32 contract and exceptions;
-// Linux has no sharing modes, so "other writers are denied" does not hold.
+// Linux has no sharing modes, so "other writers are denied" does not hold:
+// a file being read is checked after every piece instead (size,
+// modification time, the object its name reaches), and a change throws.
 // A file with R (in its attribute word) or a folder is never replaced.
 // Encryption does not exist here: Encrypt and Decrypt are Unavailable.
 
@@ -93,6 +95,9 @@ public:
 
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override;
+    bool Identify(const AnsiString& path, ObjectIdentity& identity) override;
+    AnsiString FullPath(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
@@ -117,6 +122,7 @@ public:
 private:
     friend class PosixPendingFile;
     friend class PosixReadingFile;
+    friend class PosixGrowingFile;
     mode_t CheckReplaceable(const AnsiString& path, const std::string& target);
     bool Native(const char* what, const AnsiString& path, std::string& native);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);

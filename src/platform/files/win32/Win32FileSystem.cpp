@@ -342,6 +342,123 @@ std::unique_ptr<PendingFile> Win32FileSystem::BeginFile(const AnsiString& path) 
     return std::make_unique<Win32PendingFile>(path, std::move(target), std::move(temp), std::move(file));
 }
 
+namespace {
+
+// The system's text for an error code, in code page 932, with the code.
+AnsiString SystemReason(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string reason;
+    for (DWORD i = 0; i < n; ++i) reason.push_back(static_cast<char16_t>(text[i]));
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' '))
+        reason.pop_back();
+    const AnsiString code = "error " + IntToStr(static_cast<long long>(error));
+    return reason.empty() ? code : Utf16ToCp932(reason) + " (" + code + ")";
+}
+
+class Win32GrowingFile : public GrowingFile {
+public:
+    Win32GrowingFile(const AnsiString& path, UniqueFile file) : path_(path), file_(std::move(file)) {}
+
+    std::uint64_t Size() const override { return size_; }
+
+    void Append(std::string_view bytes) override {
+        if (!file_) Fail(ERROR_INVALID_HANDLE);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            DWORD written = 0;
+            const DWORD error = WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr)
+                                    ? (written == 0 ? ERROR_HANDLE_DISK_FULL : 0)
+                                    : GetLastError();
+            if (error != 0) {
+                EndAt(size_);
+                Fail(error);
+            }
+            done += written;
+        }
+        size_ += bytes.size();
+    }
+
+    void CutTo(std::uint64_t size) override {
+        if (size >= size_) return;
+        if (!file_ || !EndAt(size)) Fail(file_ ? GetLastError() : ERROR_INVALID_HANDLE);
+        size_ = size;
+    }
+
+    void Close() override {
+        if (!file_) return;
+        const DWORD error = FlushFileBuffers(file_.get()) ? 0 : GetLastError();
+        file_.reset();
+        if (error != 0) Fail(error);
+    }
+
+private:
+    bool EndAt(std::uint64_t size) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size);
+        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+    }
+    [[noreturn]] void Fail(DWORD error) { throw MakeWriteError(path_, SystemReason(error)); }
+
+    const AnsiString path_;
+    UniqueFile file_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<GrowingFile> Win32FileSystem::CreateNewFile(const AnsiString& path) {
+    std::wstring wide;
+    if (!WidePath(path, wide)) throw MakeCreateError(path, SystemReason(ERROR_INVALID_NAME));
+    // CREATE_NEW takes the name or fails: nothing is ever replaced, also
+    // not a file made under that name at the same moment. Readers may look
+    // in while it grows; no other writer may.
+    UniqueFile file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;
+        throw MakeCreateError(path, SystemReason(error));
+    }
+    return std::make_unique<Win32GrowingFile>(path, std::move(file));
+}
+
+bool Win32FileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
+    std::wstring wide;
+    if (!WidePath(path, wide)) return false;
+    // No access asked: a file open elsewhere without sharing is still
+    // identified; the link itself, as GetAttributes reads it.
+    UniqueFile file(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return false;
+    identity.Volume = info.dwVolumeSerialNumber;
+    identity.File[0] = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.File[1] = 0;
+    return true;
+}
+
+AnsiString Win32FileSystem::FullPath(const AnsiString& path) {
+    std::u16string wide;
+    if (!StrictUtf16(path, wide)) return path;
+    const std::wstring w(wide.begin(), wide.end());
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return path;
+    full.resize(got);
+    // Only an exact code page 932 form names the same object again.
+    const std::u16string full16(full.begin(), full.end());
+    const AnsiString bytes = Utf16ToCp932(full16);
+    std::u16string back;
+    return StrictUtf16(bytes, back) && back == full16 ? bytes : path;
+}
+
 std::uint32_t Win32FileSystem::GetAttributes(const AnsiString& path) {
     std::wstring wide;
     if (!WidePath(path, wide)) {

@@ -13,6 +13,9 @@ class Win32FileSystem : public FileSystem {
 public:
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override;
+    bool Identify(const AnsiString& path, ObjectIdentity& identity) override;
+    AnsiString FullPath(const AnsiString& path) override;
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
