@@ -343,7 +343,29 @@ void TMainForm::V1Click() {
 
 void TMainForm::R1Click() {
     if (lastRunVerified_) RunVerify(Options->ListFile);
-    else RunRestore(Options->ListFile);
+    else if (ChooseRerunUndoFile()) RunRestore(Options->ListFile);
+}
+
+bool TMainForm::ChooseRerunUndoFile() {
+    if (!Options->UndoAsked || Options->UndoFile.empty() ||
+        Files().GetAttributes(Options->UndoFile) == fileattr::Invalid)
+        return true;
+    // The list of the run before is the way back from that run: the rerun
+    // asks for a name of its own rather than write over it or run without.
+    const AnsiString text = Sjis("取り消しリスト ") + Options->UndoFile +
+                            Sjis(" は前回の復元で作成済みです。置き換えずに残します。\n\n"
+                                 "新しい取り消しリストの名前を指定して再実行します。");
+    if (Application->MessageBox(text, Sjis("再実行"), mb::OkCancel | mb::IconQuestion) != mb::IdOk) return false;
+    TSaveDialog dialog;
+    dialog.Filter = Sjis("取り消しリスト|*.csv;*.txt");
+    dialog.DefaultExt = "csv";
+    dialog.HideReadOnly = true;
+    dialog.EnableSizing = true;
+    const std::size_t cut = LastDelimiter("\\", Options->UndoFile);
+    dialog.InitialDir = Options->UndoFile.substr(0, cut == 0 ? 0 : cut - 1);
+    if (!dialog.Execute(this)) return false;
+    Options->UndoFile = dialog.FileName;
+    return true;
 }
 
 void TMainForm::N1Click() { Close(); }

@@ -78,6 +78,9 @@ private:
     void AskStop(bool closing);
     // After a run's last box: the close that the user confirmed meanwhile.
     void CloseIfAsked();
+    // Before a rerun: an undo list of the run before is never reused; the
+    // user names a new one (true) or the rerun does not start (false).
+    bool ChooseRerunUndoFile();
     bool busy_ = false;
     bool running_ = false;  // the engine is at work (a run, a walk)
     RunKind runKind_ = RunKind::Restore;

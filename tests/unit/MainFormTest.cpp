@@ -516,6 +516,67 @@ TEST_F(MainFormVerifyTest, RestoreWithAnUndoListThenTheUndoListTakesItBack) {
     EXPECT_EQ(fs.Attributes("C:\\lists\\b.txt"), fileattr::Archive);
 }
 
+// The rerun never writes over the undo list of the run before: it asks for a
+// new name, and without one it does not run.
+TEST_F(MainFormVerifyTest, RerunAsksForANewUndoListInsteadOfReusingTheOld) {
+    const struct {
+        const char* name;
+        int answer;                     // to the question
+        const char* newName;            // the save dialog's answer; nullptr: cancelled
+        bool runs;
+    } cases[] = {
+        {"a new name", mb::IdOk, "C:\\lists\\undo2.csv", true},
+        {"the dialog cancelled", mb::IdOk, nullptr, false},
+        {"the question cancelled", mb::IdCancel, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        fs.Remove("C:\\lists\\undo.csv");
+        fs.Remove("C:\\lists\\undo2.csv");
+        fs.AddFile("C:\\lists\\a.txt", fileattr::Archive);
+        WriteList();
+        ui.MessageBoxes.clear();
+        Start({kListPath, "/u:C:\\lists\\undo.csv"});
+        const AnsiString first = fs.Content("C:\\lists\\undo.csv");
+        ASSERT_FALSE(first.empty()) << c.name;
+        fs.AddFile("C:\\lists\\a.txt", fileattr::Archive | fileattr::Hidden);  // changed since
+        ui.MessageBoxes.clear();
+        ui.MessageBoxAnswers = {c.answer};
+        ui.FileDialogAnswers.clear();
+        if (c.newName) ui.FileDialogAnswers.push_back(FileDialogAnswer{c.newName});
+        form->R1Click();
+        ASSERT_GE(ui.MessageBoxes.size(), 1u) << c.name;
+        EXPECT_NE(ui.MessageBoxes[0].Text.find("C:\\lists\\undo.csv"), AnsiString::npos) << c.name;
+        EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::OkCancel | mb::IconQuestion) << c.name;
+        EXPECT_EQ(fs.Content("C:\\lists\\undo.csv"), first) << c.name;
+        EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"),
+                  c.runs ? fileattr::ReadOnly | fileattr::Archive : fileattr::Archive | fileattr::Hidden)
+            << c.name;
+        EXPECT_EQ(fs.Exists("C:\\lists\\undo2.csv"), c.runs) << c.name;
+        if (c.runs) {
+            EXPECT_EQ(form->Options->UndoFile, "C:\\lists\\undo2.csv");
+            EXPECT_NE(fs.Content("C:\\lists\\undo2.csv").find("\"a.txt\",\"C:\\lists\\a.txt\",,HA"), AnsiString::npos)
+                << Cp932ToUtf8(fs.Content("C:\\lists\\undo2.csv"));
+        }
+    }
+    // An undo list that is gone again is no run's way back: the rerun uses its name.
+    fs.Remove("C:\\lists\\undo.csv");
+    ui.MessageBoxes.clear();
+    form->Options->UndoFile = "C:\\lists\\undo.csv";
+    form->R1Click();
+    EXPECT_TRUE(fs.Exists("C:\\lists\\undo.csv"));
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Caption, Sjis("復元完了"));
+}
+
+TEST_F(MainFormVerifyTest, AnEmptyUndoNameStopsTheRunBeforeAnyChange) {
+    WriteList();
+    Start({kListPath, "/u:"});
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, Sjis("取り消しリストの名前が空です."));
+    EXPECT_EQ(ui.MessageBoxes[0].Flags, mb::Ok | mb::IconError);
+    EXPECT_EQ(fs.Attributes("C:\\lists\\a.txt"), fileattr::Archive);
+}
+
 TEST_F(MainFormVerifyTest, UndoListThatCannotBeSavedStopsTheRunBeforeAnyChange) {
     WriteList();
     fs.AddFolder("C:\\lists\\undo.csv");
