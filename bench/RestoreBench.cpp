@@ -113,7 +113,11 @@ void RunCase(const Case& c) {
     if (c.alreadyRight || !c.relative) return;
 
     // The same scrambled tree restored with an undo list, against the run above.
-    const double undo = BestSeconds(prepare, [&] {
+    // An undo list is never replaced: each pass starts without the one before.
+    const double undo = BestSeconds([&] {
+        prepare();
+        fs.Remove("C:\\data\\undo.csv");
+    }, [&] {
         options.SetDefaults();
         options.ListFile = "C:\\data\\list.csv";
         outcome = RunRestore(fs, options, options.ListFile, log, "C:\\data\\undo.csv");

@@ -242,7 +242,11 @@ int main(int argc, char** argv) {
                             expectRows(RunLikeTheWindow(window, log, tree, false, AnsiString()), all, 0);
                         }};
     const AnsiString undo = Narrow(tree.folder + L"\\undo.csv");
-    cases["restore-undo"] = {scramble,
+    // An undo list is never replaced: each pass starts without the one before.
+    cases["restore-undo"] = {[&] {
+                                 scramble();
+                                 DeleteFileW((tree.folder + L"\\undo.csv").c_str());
+                             },
                              [&](Result&) { expectRows(RunLikeTheWindow(window, log, tree, false, undo), all, 0); },
                              [&] {
                                  // Every entry was changed, so each has its row in the undo list.

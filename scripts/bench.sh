@@ -53,6 +53,55 @@ PY
   rss rss-restore-linux-100k "$list" "$kovira" restore "$list" -b "$tree"
 }
 
+# `kovira diff` of two lists of a million rows (1% of the rows changed, 0.5%
+# removed and 0.5% added), and of a quarter and a half of them, so that the
+# time per row shows whether it stays linear; beside it a verify of the old
+# list (its objects are not there: every row read and looked up once). Peak
+# resident size against 2 x the larger list + 30 MB.
+diff_linux() {
+  local kovira=$repo/build/kovira dir=$repo/build/bench-diff rows kb secs
+  [ -x "$kovira" ] || return 0
+  rm -rf "$dir" && mkdir -p "$dir"
+  for rows in 250000 500000 1000000; do
+    python3 - "$dir" "$rows" <<'PY'
+import sys
+folder, rows = sys.argv[1], int(sys.argv[2])
+header = "ファイル名,ファイル名（フルパス）,更新日時,属性\r\n".encode("cp932")
+def row(i, letters):
+    return f'"file{i}.txt","\\data\\folder {i // 100}\\file{i}.txt",2024/01/02 03:04:05,{letters}\r\n'.encode("ascii")
+with open(f"{folder}/old-{rows}.csv", "wb") as old, open(f"{folder}/new-{rows}.csv", "wb") as new:
+    old.write(header)
+    new.write(header)
+    for i in range(rows):
+        old.write(row(i, "RA"))
+        if i % 200 == 1:
+            continue  # removed
+        new.write(row(i, "HA" if i % 100 == 0 else "RA"))
+        if i % 200 == 2:
+            new.write(row(rows + i, "A"))  # added
+PY
+    /usr/bin/time -o "$dir/time.txt" -f "%M %e" "$kovira" diff "$dir/old-$rows.csv" "$dir/new-$rows.csv" \
+      >"$dir/out.txt" 2>/dev/null || true
+    # (The last line: GNU time says first that the exit status was 1.)
+    read -r kb secs < <(tail -n1 "$dir/time.txt")
+    python3 - "$rows" "$kb" "$secs" "$(stat -c %s "$dir/old-$rows.csv")" "$(stat -c %s "$dir/new-$rows.csv")" \
+      "$(wc -l <"$dir/out.txt")" <<'PY'
+import sys
+rows, kb, secs, old, new, lines = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+goal = 2 * max(old, new) + 30 * 1048576
+want = rows // 100 + 2 * (rows // 200)
+name = f"diff-{rows // 1000}k" if rows < 1000000 else "diff-1m"
+print(f"{name} rows/s={rows / max(secs, 1e-9):.0f} seconds={secs:.2f} us_per_row={secs * 1e6 / rows:.2f} lines={lines}"
+      f"{'' if lines == want else f' (wanted {want}: WRONG)'} peak_rss_mb={kb / 1024:.1f} list_mb={max(old, new) / 1048576:.1f}"
+      f" goal_mb={goal / 1048576:.1f}" + (" holds" if kb * 1024 <= goal else " NOT MET"))
+PY
+  done
+  /usr/bin/time -o "$dir/time.txt" -f "%M %e" "$kovira" verify "$dir/old-1000000.csv" >/dev/null 2>&1 || true
+  read -r kb secs < <(tail -n1 "$dir/time.txt")
+  echo "verify-beside-diff-1m seconds=$secs peak_rss_mb=$(python3 -c "print(f'{$kb / 1024:.1f}')") (every object missing)"
+  rm -rf "$dir"
+}
+
 native_benches=(build/bench/*)
 [ "$only" != wine ] || native_benches=()
 for b in "${native_benches[@]}"; do
@@ -224,5 +273,9 @@ PY
     esac
     ran=$((ran + 1))
   done
+fi
+if [ "$only" != wine ]; then
+  echo "== kovira diff"
+  diff_linux
 fi
 [ "$ran" -gt 0 ] || echo "bench: no benchmark executables were built"

@@ -552,22 +552,24 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
 
 int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     if (args.size() != 2) throw Unusable{climsg::DiffNeedsTwo()};
-    std::vector<ListDiffLine> lines;
+    std::size_t differences = 0;
     try {
-        lines = DiffLists(files, paths.FromUser(args[0]), paths.FromUser(args[1]));
+        // Differences to stdout as they come; a path with more than one row
+        // in a list is said on stderr: it is no difference.
+        // The rows' paths as the platform writes them (sub/a.txt on Linux).
+        differences = DiffLists(files, paths.FromUser(args[0]), paths.FromUser(args[1]), [&](ListDiffLine line) {
+            line.Path = paths.ForUser(line.Path);
+            if (line.Change == ListDiffLine::Duplicate) terminal.Err(climsg::Prefix("") + FormatDiffLine(line));
+            else terminal.Out(FormatDiffLine(line));
+        });
     } catch (const EFOpenError&) {
         const AnsiString& which = files.GetAttributes(paths.FromUser(args[0])) == fileattr::Invalid ? args[0] : args[1];
         throw Unusable{climsg::CannotOpen("diff", which, climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
     } catch (const Exception& e) {
         throw Unusable{climsg::Prefix("diff") + e.Message};
     }
-    // The rows' paths as the platform writes them (sub/a.txt on Linux).
-    for (ListDiffLine line : lines) {
-        line.Path = paths.ForUser(line.Path);
-        terminal.Out(FormatDiffLine(line));
-    }
-    terminal.Err(climsg::RowsDiffer(lines.size()));
-    return lines.empty() ? ExitDone : ExitSomeFailed;
+    terminal.Err(climsg::RowsDiffer(differences));
+    return differences == 0 ? ExitDone : ExitSomeFailed;
 }
 
 int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal,

@@ -90,6 +90,11 @@ check undo-back         0 '^OK : ' 'rows restored, 0 failed'              restor
 check verify-undone     0 '^OK : ' '4 rows match'                         verify list.csv -b tree
 check undo-into-folder  2 -  'tree'                                       restore list.csv -b tree --set=S --undo=tree
 check undo-missing-dir  2 -  'nowhere'                                    restore list.csv -b tree --set=S --undo=nowhere/u.csv
+# An undo list is never replaced and never left out silently: each refused before any row.
+check undo-exists       2 -  'undo\.csv'                                  restore list.csv -b tree --set=S --undo=undo.csv
+check undo-is-the-list  2 -  'list\.csv'                                  restore list.csv -b tree --set=S --undo=list.csv
+check undo-empty        2 -  .                                            restore list.csv -b tree --set=S --undo=
+check undo-slash-u-empty 2 - .                                            restore list.csv /b:tree /s:S /u:
 check verify-untouched  0 '^OK : ' '4 rows match'                         verify list.csv -b tree
 # An option given twice: the last one counts, as GNU tools have it.
 check option-twice-last-wins 0 '^OK : ' '4 rows match'                    verify list.csv -b nowhere -b tree
@@ -135,6 +140,9 @@ if [ -z "$runner" ]; then
   kv record tree -o list4.csv >/dev/null 2>&1
   check diff-linux-path 1 '^\+ ___[A_]__  sub/z\.txt$' '1 rows differ' diff list3.csv list4.csv
 fi
+# A path listed twice with other attributes: said on stderr, and the list equals itself.
+{ cat list.csv; printf '"a.txt","a.txt",,RHS\r\n'; } >twice.csv
+check diff-duplicate-self 0 - '2 rows in OLD  a\.txt'                      diff twice.csv twice.csv
 
 # What record leaves out by choice is said, and no failure.
 mkdir -p choice/sub choice/keep && echo x >choice/a.txt && echo x >choice/b.log && echo x >choice/sub/c.txt && echo x >choice/keep/sub
