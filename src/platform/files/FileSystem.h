@@ -67,22 +67,27 @@ enum class CryptOutcome {
     Failed,       // the call failed; the error code is returned beside it
 };
 
+// A file that takes bytes piece by piece, each written through to the file
+// at once, not held back in a buffer of the process.
+class AppendingFile {
+public:
+    virtual ~AppendingFile() = default;
+    // Bytes appended so far.
+    virtual std::uint64_t Size() const = 0;
+    // Throws EWriteError; whatever a failed call managed to write is cut off
+    // again, so the file ends after the last whole piece.
+    virtual void Append(std::string_view bytes) = 0;
+    // Drops what was appended after the first `size` bytes.
+    virtual void CutTo(std::uint64_t size) = 0;
+};
+
 // A file written beside the place it is meant for, piece by piece, and put
 // in that place only once it is whole: until then a file of that name stays
 // as it was. Dropped without PutInPlace, it is removed; a process that ends
 // before either leaves the bytes written so far beside the target, in a
 // temporary file of the program's own naming.
-class PendingFile {
+class PendingFile : public AppendingFile {
 public:
-    virtual ~PendingFile() = default;
-    // Bytes appended so far.
-    virtual std::uint64_t Size() const = 0;
-    // Written through to the file at once, not held back in a buffer of
-    // the process. Throws EWriteError; whatever a failed call managed to
-    // write is cut off again, so the file ends after the last whole piece.
-    virtual void Append(std::string_view bytes) = 0;
-    // Drops what was appended after the first `size` bytes.
-    virtual void CutTo(std::uint64_t size) = 0;
     // A hint: about `bytes` in all will be appended. A backend that holds
     // the bytes itself makes room for them at once instead of growing.
     virtual void Expect(std::uint64_t bytes) { (void)bytes; }
@@ -94,16 +99,10 @@ public:
 // A file made under a name that did not exist, for bytes that come as a run
 // goes: each piece is on the disk under that name as soon as Append
 // returns, and nothing ever removes the file, so a run that ends in any
-// way leaves everything it appended there.
-class GrowingFile {
+// way leaves everything it appended there. Its write errors name the file
+// and give the system's reason.
+class GrowingFile : public AppendingFile {
 public:
-    virtual ~GrowingFile() = default;
-    virtual std::uint64_t Size() const = 0;
-    // Written through at once. Throws EWriteError naming the file and the
-    // system's reason; what a failed call managed to write is cut off again.
-    virtual void Append(std::string_view bytes) = 0;
-    // Drops what was appended after the first `size` bytes.
-    virtual void CutTo(std::uint64_t size) = 0;
     // Flushes the bytes to the disk and closes the file. Throws EWriteError
     // (file and reason); the file stays either way.
     virtual void Close() = 0;

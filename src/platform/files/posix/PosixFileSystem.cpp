@@ -577,6 +577,13 @@ int AppendAll(int fd, std::string_view bytes, std::uint64_t size) {
     return 0;
 }
 
+// Flushes the file to the disk and closes it; the first error, else 0.
+int SyncAndClose(UniqueFd& fd) {
+    int error = fsync(fd.get()) != 0 ? errno : 0;
+    if (::close(fd.release()) != 0 && error == 0) error = errno;
+    return error;
+}
+
 int CutFd(int fd, std::uint64_t size) {
     if (ftruncate(fd, static_cast<off_t>(size)) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return errno;
     return 0;
@@ -584,6 +591,10 @@ int CutFd(int fd, std::uint64_t size) {
 
 }  // namespace
 
+void PosixFileSystem::FailWrite(const AnsiString& path, int error) {
+    RefuseErrno(WriteWhat, path, error);
+    throw MakeWriteError(path, ErrorText(error));
+}
 
 class PosixPendingFile : public PendingFile {
 public:
@@ -610,9 +621,7 @@ public:
     }
 
     void PutInPlace() override {
-        int error = fsync(fd_.get()) != 0 ? errno : 0;
-        if (::close(fd_.release()) != 0 && error == 0) error = errno;
-        if (error != 0) Fail(error);
+        if (const int error = SyncAndClose(fd_)) Fail(error);
         // Looked at again now: a run may have taken long since the start.
         files_.CheckReplaceable(path_, target_);
         if (rename(temp_.c_str(), target_.c_str()) != 0) {
@@ -623,10 +632,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int error) {
-        files_.RefuseErrno(WriteWhat, path_, error);
-        throw MakeWriteError(path_, ErrorText(error));
-    }
+    [[noreturn]] void Fail(int error) { files_.FailWrite(path_, error); }
 
     PosixFileSystem& files_;
     const AnsiString path_;
@@ -703,16 +709,11 @@ public:
 
     void Close() override {
         if (!fd_) return;
-        int error = fsync(fd_.get()) != 0 ? errno : 0;
-        if (::close(fd_.release()) != 0 && error == 0) error = errno;
-        if (error != 0) Fail(error);
+        if (const int error = SyncAndClose(fd_)) Fail(error);
     }
 
 private:
-    [[noreturn]] void Fail(int error) {
-        files_.RefuseErrno(WriteWhat, path_, error);
-        throw MakeWriteError(path_, ErrorText(error));
-    }
+    [[noreturn]] void Fail(int error) { files_.FailWrite(path_, error); }
 
     PosixFileSystem& files_;
     const AnsiString path_;

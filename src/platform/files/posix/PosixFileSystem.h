@@ -127,6 +127,9 @@ private:
     bool Native(const char* what, const AnsiString& path, std::string& native);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);
+    // A write of `path` failed: said in LastFailure, thrown as EWriteError
+    // with the file and the reason.
+    [[noreturn]] void FailWrite(const AnsiString& path, int error);
     struct Seen;
     bool Look(const char* what, const AnsiString& path, Seen& seen);
     Seen* Recall(const char* what, const AnsiString& path);
