@@ -77,7 +77,7 @@ void ShowRunError(const AnsiString& place, const AnsiString& message) {
                             RcString(IDS_ERROR_CAPTION), mb::Ok | mb::IconError);
 }
 
-void ShowRestoreSummary(int okCount, int ngCount) {
+void ShowRestoreSummary(int okCount, int ngCount, const AnsiString& undoFile, std::size_t undoRows) {
     AnsiString text;
     unsigned icon;
     if (ngCount == 0) {
@@ -88,6 +88,8 @@ void ShowRestoreSummary(int okCount, int ngCount) {
                Counted(IDS_RESTORE_NG_COUNT, ngCount);
         icon = mb::IconWarning;
     }
+    if (!undoFile.empty())
+        text += "\n\n" + RcString(IDS_UNDO_LIST) + undoFile + Counted(IDS_UNDO_ROWS, static_cast<long long>(undoRows));
     Application->MessageBox(text, RcString(IDS_RESTORE_CAPTION), mb::Ok | icon);
 }
 

@@ -61,7 +61,8 @@ private:
 // The box of a list that cannot be read.
 void ShowRunError(const AnsiString& place, const AnsiString& message);
 // The box at the end of a restore run.
-void ShowRestoreSummary(int okCount, int ngCount);
+// With an undo list, the box also says where it is and how many objects it names.
+void ShowRestoreSummary(int okCount, int ngCount, const AnsiString& undoFile = AnsiString(), std::size_t undoRows = 0);
 // The box at the end of a verify run: rows that match and those that do not.
 void ShowVerifySummary(int matchCount, int otherCount);
 // The boxes of a run the user stopped: the counts so far and the rows left.

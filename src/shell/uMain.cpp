@@ -158,7 +158,7 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
         return;
     }
     if (lastRunStopped_) ShowRestoreStopped(outcome.OkCount, outcome.NgCount, rowsLeft);
-    else ShowRestoreSummary(outcome.OkCount, outcome.NgCount);
+    else ShowRestoreSummary(outcome.OkCount, outcome.NgCount, outcome.UndoFile, outcome.UndoRows);
     CloseIfAsked();
 }
 

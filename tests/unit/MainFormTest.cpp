@@ -553,6 +553,9 @@ TEST_F(MainFormVerifyTest, RerunAsksForANewUndoListInsteadOfReusingTheOld) {
             << c.name;
         EXPECT_EQ(fs.Exists("C:\\lists\\undo2.csv"), c.runs) << c.name;
         if (c.runs) {
+            ASSERT_EQ(ui.MessageBoxes.size(), 2u);
+            EXPECT_NE(ui.MessageBoxes[1].Text.find(Sjis("取り消しリスト: C:\\lists\\undo2.csv（1 件）")), AnsiString::npos)
+                << Cp932ToUtf8(ui.MessageBoxes[1].Text);
             EXPECT_EQ(form->Options->UndoFile, "C:\\lists\\undo2.csv");
             EXPECT_NE(fs.Content("C:\\lists\\undo2.csv").find("\"a.txt\",\"C:\\lists\\a.txt\",,HA"), AnsiString::npos)
                 << Cp932ToUtf8(fs.Content("C:\\lists\\undo2.csv"));
