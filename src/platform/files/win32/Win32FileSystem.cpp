@@ -240,6 +240,21 @@ std::unique_ptr<ReadingFile> Win32FileSystem::OpenForReading(const AnsiString& p
 
 namespace {
 
+// The system's text for an error code, in code page 932, with the code.
+AnsiString SystemReason(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string reason;
+    for (DWORD i = 0; i < n; ++i) reason.push_back(static_cast<char16_t>(text[i]));
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' '))
+        reason.pop_back();
+    const AnsiString code = "error " + IntToStr(static_cast<long long>(error));
+    return reason.empty() ? code : Utf16ToCp932(reason) + " (" + code + ")";
+}
+
 class Win32PendingFile : public PendingFile {
 public:
     Win32PendingFile(const AnsiString& path, std::wstring target, std::wstring temp, UniqueFile file)
@@ -258,9 +273,12 @@ public:
         while (done < bytes.size()) {
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
             DWORD written = 0;
-            if (!WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            const DWORD error = WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr)
+                                    ? (written == 0 ? ERROR_HANDLE_DISK_FULL : 0)
+                                    : GetLastError();
+            if (error != 0) {
                 EndAt(size_);
-                throw MakeWriteError();
+                throw MakeWriteError(path_, SystemReason(error));
             }
             done += written;
         }
@@ -269,12 +287,12 @@ public:
 
     void CutTo(std::uint64_t size) override {
         if (size >= size_) return;
-        if (!EndAt(size)) throw MakeWriteError();
+        if (!EndAt(size)) throw MakeWriteError(path_, SystemReason(GetLastError()));
         size_ = size;
     }
 
     void PutInPlace() override {
-        if (!FlushFileBuffers(file_.get())) throw MakeWriteError();
+        if (!FlushFileBuffers(file_.get())) throw MakeWriteError(path_, SystemReason(GetLastError()));
         file_.reset();
         // Looked at again now: a run may have taken long since the start.
         const DWORD existing = GetFileAttributesW(target_.c_str());
@@ -343,21 +361,6 @@ std::unique_ptr<PendingFile> Win32FileSystem::BeginFile(const AnsiString& path) 
 }
 
 namespace {
-
-// The system's text for an error code, in code page 932, with the code.
-AnsiString SystemReason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::u16string reason;
-    for (DWORD i = 0; i < n; ++i) reason.push_back(static_cast<char16_t>(text[i]));
-    if (text) LocalFree(text);
-    while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' '))
-        reason.pop_back();
-    const AnsiString code = "error " + IntToStr(static_cast<long long>(error));
-    return reason.empty() ? code : Utf16ToCp932(reason) + " (" + code + ")";
-}
 
 class Win32GrowingFile : public GrowingFile {
 public:
@@ -443,6 +446,11 @@ bool Win32FileSystem::Identify(const AnsiString& path, ObjectIdentity& identity)
 }
 
 AnsiString Win32FileSystem::FullPath(const AnsiString& path) {
+    // A full path stays byte for byte: GetFullPathName would also drop a
+    // last dot or blank, and "a." names another object than "a".
+    const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    const bool share = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+    if (drive || share) return path;
     std::u16string wide;
     if (!StrictUtf16(path, wide)) return path;
     const std::wstring w(wide.begin(), wide.end());
