@@ -352,12 +352,12 @@ bool TMainForm::ChooseRerunUndoFile() {
         return true;
     // The list of the run before is the way back from that run: the rerun
     // asks for a name of its own rather than write over it or run without.
-    const AnsiString text = Sjis("取り消しリスト ") + Options->UndoFile +
-                            Sjis(" は前回の復元で作成済みです。置き換えずに残します。\n\n"
-                                 "新しい取り消しリストの名前を指定して再実行します。");
-    if (Application->MessageBox(text, Sjis("再実行"), mb::OkCancel | mb::IconQuestion) != mb::IdOk) return false;
+    const AnsiString text =
+        FormatOne(RcString(IDS_RERUN_UNDO_KEPT), Options->UndoFile) + "\n\n" + RcString(IDS_RERUN_UNDO_NEW);
+    if (Application->MessageBox(text, RcString(IDS_RERUN_CAPTION), mb::OkCancel | mb::IconQuestion) != mb::IdOk)
+        return false;
     TSaveDialog dialog;
-    dialog.Filter = Sjis("取り消しリスト|*.csv;*.txt");
+    dialog.Filter = RcString(IDS_UNDO_FILTER);
     dialog.DefaultExt = "csv";
     dialog.HideReadOnly = true;
     dialog.EnableSizing = true;
