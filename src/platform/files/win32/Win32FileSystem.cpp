@@ -255,6 +255,32 @@ AnsiString SystemReason(DWORD error) {
     return reason.empty() ? code : Utf16ToCp932(reason) + " (" + code + ")";
 }
 
+// The end of `file` and its pointer at `size`.
+bool EndAt(HANDLE file, std::uint64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Writes all of `bytes` after the `size` bytes of `file`; on failure cuts
+// the file back to `size` and returns the error, else 0.
+DWORD AppendAll(HANDLE file, std::string_view bytes, std::uint64_t size) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        const DWORD error = WriteFile(file, bytes.data() + done, chunk, &written, nullptr)
+                                ? (written == 0 ? ERROR_HANDLE_DISK_FULL : 0)
+                                : GetLastError();
+        if (error != 0) {
+            EndAt(file, size);
+            return error;
+        }
+        done += written;
+    }
+    return 0;
+}
+
 class Win32PendingFile : public PendingFile {
 public:
     Win32PendingFile(const AnsiString& path, std::wstring target, std::wstring temp, UniqueFile file)
@@ -269,25 +295,13 @@ public:
     std::uint64_t Size() const override { return size_; }
 
     void Append(std::string_view bytes) override {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-            DWORD written = 0;
-            const DWORD error = WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr)
-                                    ? (written == 0 ? ERROR_HANDLE_DISK_FULL : 0)
-                                    : GetLastError();
-            if (error != 0) {
-                EndAt(size_);
-                throw MakeWriteError(path_, SystemReason(error));
-            }
-            done += written;
-        }
+        if (const DWORD error = AppendAll(file_.get(), bytes, size_)) throw MakeWriteError(path_, SystemReason(error));
         size_ += bytes.size();
     }
 
     void CutTo(std::uint64_t size) override {
         if (size >= size_) return;
-        if (!EndAt(size)) throw MakeWriteError(path_, SystemReason(GetLastError()));
+        if (!EndAt(file_.get(), size)) throw MakeWriteError(path_, SystemReason(GetLastError()));
         size_ = size;
     }
 
@@ -304,12 +318,6 @@ public:
     }
 
 private:
-    bool EndAt(std::uint64_t size) {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(size);
-        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
-    }
-
     const AnsiString path_;
     const std::wstring target_, temp_;
     UniqueFile file_;
@@ -370,25 +378,14 @@ public:
 
     void Append(std::string_view bytes) override {
         if (!file_) Fail(ERROR_INVALID_HANDLE);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-            DWORD written = 0;
-            const DWORD error = WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr)
-                                    ? (written == 0 ? ERROR_HANDLE_DISK_FULL : 0)
-                                    : GetLastError();
-            if (error != 0) {
-                EndAt(size_);
-                Fail(error);
-            }
-            done += written;
-        }
+        if (const DWORD error = AppendAll(file_.get(), bytes, size_)) Fail(error);
         size_ += bytes.size();
     }
 
     void CutTo(std::uint64_t size) override {
         if (size >= size_) return;
-        if (!file_ || !EndAt(size)) Fail(file_ ? GetLastError() : ERROR_INVALID_HANDLE);
+        if (!file_) Fail(ERROR_INVALID_HANDLE);
+        if (!EndAt(file_.get(), size)) Fail(GetLastError());
         size_ = size;
     }
 
@@ -400,11 +397,6 @@ public:
     }
 
 private:
-    bool EndAt(std::uint64_t size) {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(size);
-        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
-    }
     [[noreturn]] void Fail(DWORD error) { throw MakeWriteError(path_, SystemReason(error)); }
 
     const AnsiString path_;
