@@ -77,6 +77,10 @@ void ShowRunError(const AnsiString& place, const AnsiString& message) {
                             RcString(IDS_ERROR_CAPTION), mb::Ok | mb::IconError);
 }
 
+AnsiString UndoListLine(const AnsiString& undoFile, std::size_t undoRows) {
+    return RcString(IDS_UNDO_LIST) + undoFile + Counted(IDS_UNDO_ROWS, static_cast<long long>(undoRows));
+}
+
 void ShowRestoreSummary(int okCount, int ngCount, const AnsiString& undoFile, std::size_t undoRows) {
     AnsiString text;
     unsigned icon;
@@ -88,8 +92,7 @@ void ShowRestoreSummary(int okCount, int ngCount, const AnsiString& undoFile, st
                Counted(IDS_RESTORE_NG_COUNT, ngCount);
         icon = mb::IconWarning;
     }
-    if (!undoFile.empty())
-        text += "\n\n" + RcString(IDS_UNDO_LIST) + undoFile + Counted(IDS_UNDO_ROWS, static_cast<long long>(undoRows));
+    if (!undoFile.empty()) text += "\n\n" + UndoListLine(undoFile, undoRows);
     Application->MessageBox(text, RcString(IDS_RESTORE_CAPTION), mb::Ok | icon);
 }
 

@@ -60,8 +60,10 @@ private:
 
 // The box of a list that cannot be read.
 void ShowRunError(const AnsiString& place, const AnsiString& message);
-// The box at the end of a restore run.
-// With an undo list, the box also says where it is and how many objects it names.
+// Where an undo list is and how many objects it names, as the log's last
+// line and the summary box say it.
+AnsiString UndoListLine(const AnsiString& undoFile, std::size_t undoRows);
+// The box at the end of a restore run; with an undo list, its UndoListLine too.
 void ShowRestoreSummary(int okCount, int ngCount, const AnsiString& undoFile = AnsiString(), std::size_t undoRows = 0);
 // The box at the end of a verify run: rows that match and those that do not.
 void ShowVerifySummary(int matchCount, int otherCount);

@@ -147,6 +147,7 @@ void TMainForm::RunRestore(const AnsiString& listFile) {
         ShowRunError(outcome.ErrorPlace, outcome.ErrorMessage);
         return;
     }
+    if (!outcome.UndoFile.empty()) Memo_Result.AddLine(UndoListLine(outcome.UndoFile, outcome.UndoRows));
     // A stopped run has gone through part of its list: running it again
     // goes on where it stopped (what is already right stays as it is).
     CanRerun = true;

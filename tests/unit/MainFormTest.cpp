@@ -556,6 +556,7 @@ TEST_F(MainFormVerifyTest, RerunAsksForANewUndoListInsteadOfReusingTheOld) {
             ASSERT_EQ(ui.MessageBoxes.size(), 2u);
             EXPECT_NE(ui.MessageBoxes[1].Text.find(Sjis("取り消しリスト: C:\\lists\\undo2.csv（1 件）")), AnsiString::npos)
                 << Cp932ToUtf8(ui.MessageBoxes[1].Text);
+            EXPECT_EQ(form->Memo_Result.Lines().back(), Sjis("取り消しリスト: C:\\lists\\undo2.csv（1 件）"));
             EXPECT_EQ(form->Options->UndoFile, "C:\\lists\\undo2.csv");
             EXPECT_NE(fs.Content("C:\\lists\\undo2.csv").find("\"a.txt\",\"C:\\lists\\a.txt\",,HA"), AnsiString::npos)
                 << Cp932ToUtf8(fs.Content("C:\\lists\\undo2.csv"));
