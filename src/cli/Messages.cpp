@@ -317,7 +317,8 @@ AnsiString Help(const AnsiString& command) {
                     "  -q, --quiet             print only the rows that failed, no summary\n"
                     "  -u, --undo=UNDO         write UNDO, an absolute list of every object the\n"
                     "                          restore changes with what it had before; restoring\n"
-                    "                          UNDO takes the restore back\n"
+                    "                          UNDO takes the restore back. UNDO must not exist:\n"
+                    "                          an undo list is never replaced\n"
                     "  LETTERS are R H S A C E, in either case, and nothing else. An option\n"
                     "  given twice: the last one counts.\n"
                     "  The switches of kovira.exe are accepted after LIST in exactly their\n"
@@ -333,6 +334,8 @@ AnsiString Help(const AnsiString& command) {
     if (all || command == "diff")
         text += Say("diff     compares two lists of the same kind, row by row by path:\n"
                     "         \"+ \" only in NEW, \"- \" only in OLD, \"~ \" old -> new attributes.\n"
+                    "         A path with more than one row in a list is named on stderr\n"
+                    "         (\"! N rows in OLD\"); its last row is the one compared.\n"
                     "         Exit status 0 when they agree, 1 when not, 2 when they cannot be\n"
                     "         compared.\n") +
                 "\n";

@@ -32,6 +32,9 @@ public:
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override {
         return files_.FindFirst(pattern, first);
     }
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override { return files_.CreateNewFile(path); }
+    bool Identify(const AnsiString& path, ObjectIdentity& identity) override { return files_.Identify(path, identity); }
+    AnsiString FullPath(const AnsiString& path) override { return files_.FullPath(path); }
     std::uint64_t VolumeOf(const AnsiString& path) override { return files_.VolumeOf(path); }
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {
         return files_.ToLocalCalendar(utcFileTime, out);
