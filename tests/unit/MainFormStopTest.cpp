@@ -109,7 +109,10 @@ TEST_P(StopTable, TheRunEndsWhereTheUserSaidAndTheUndoListTakesItBack) {
     EXPECT_EQ(FilesChanged(), c.rowsDone);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(fs.Attributes(kFiles[i]), i < c.rowsDone ? kHidden : fileattr::Archive) << kFiles[i];
-    EXPECT_EQ(form->Memo_Result.Lines().size(), static_cast<std::size_t>(c.rowsDone));
+    // One line a row done, then where the undo list is.
+    ASSERT_EQ(form->Memo_Result.Lines().size(), static_cast<std::size_t>(c.rowsDone) + 1);
+    EXPECT_EQ(form->Memo_Result.Lines().back(),
+              Sjis("取り消しリスト: ") + kUndo + Sjis("（") + IntToStr(c.rowsDone) + Sjis(" 件）"));
     EXPECT_EQ(Application->Terminated, c.windowCloses);
     if (c.rowsDone < 4) {
         EXPECT_EQ(ui.MessageBoxes.back().Text,

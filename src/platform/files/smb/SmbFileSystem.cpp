@@ -504,7 +504,16 @@ std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& pat
     return std::make_unique<SmbReadingFile>(c, file);
 }
 
+namespace {
+const char NoWriteOnServer[] = "サーバー上には書きません: ローカルのファイルを指定してください";
+}
+
 std::unique_ptr<PendingFile> SmbFileSystem::BeginFile(const AnsiString& path) {
-    Refuse("ファイルを作成できません", path, Sjis("サーバー上には書きません: ローカルのファイルを指定してください"));
+    Refuse("ファイルを作成できません", path, Sjis(NoWriteOnServer));
     throw MakeCreateError(path);
+}
+
+std::unique_ptr<GrowingFile> SmbFileSystem::CreateNewFile(const AnsiString& path) {
+    Refuse("ファイルを作成できません", path, Sjis(NoWriteOnServer));
+    throw MakeCreateError(path, Sjis(NoWriteOnServer));
 }

@@ -77,6 +77,13 @@ public:
 
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
+    // Refused as BeginFile is: nothing is written on the server.
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override;
+    // False: the server's file IDs are not read, so an undo list tells the
+    // objects of a share apart by their URL.
+    bool Identify(const AnsiString&, ObjectIdentity&) override { return false; }
+    // A URL is full already.
+    AnsiString FullPath(const AnsiString& path) override { return path; }
     std::uint32_t GetAttributes(const AnsiString& path) override;
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override;
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override;
@@ -121,6 +128,9 @@ public:
 
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override { return To(path).OpenForReading(path); }
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override { return To(path).BeginFile(path); }
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override { return To(path).CreateNewFile(path); }
+    bool Identify(const AnsiString& path, ObjectIdentity& identity) override { return To(path).Identify(path, identity); }
+    AnsiString FullPath(const AnsiString& path) override { return To(path).FullPath(path); }
     std::uint32_t GetAttributes(const AnsiString& path) override { return To(path).GetAttributes(path); }
     bool SetAttributes(const AnsiString& path, std::uint32_t word) override { return To(path).SetAttributes(path, word); }
     bool SetCompression(const AnsiString& longPath, std::uint16_t format) override {
