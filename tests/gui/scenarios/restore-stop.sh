@@ -103,9 +103,10 @@ kv_expect "summary of the stopped run" "復元中止
 エラーファイル数: 0
 未処理の行数: $((rows - done_rows))" "$summary"
 
-# The log keeps one line per row done.
-dir=$(kv_dos "$tree") awk -v n="$done_rows" 'BEGIN {
+# The log keeps one line per row done, then where the undo list is.
+dir=$(kv_dos "$tree") undo=$(kv_dos "$KV_CWD/undo.csv") awk -v n="$done_rows" 'BEGIN {
   for (i = 0; i < n; i++) printf "OK : _H_A__  %s\\d%02d\\f%05d.txt\n", ENVIRON["dir"], int(i / 1000), i
+  printf "取り消しリスト: %s（%d 件）\n", ENVIRON["undo"], n
 }' >"$KV_CWD/log.expected"
 kv_drv memo >"$KV_CWD/log.actual"
 cmp -s "$KV_CWD/log.expected" "$KV_CWD/log.actual" ||
