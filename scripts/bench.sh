@@ -122,6 +122,12 @@ for b in "${native_benches[@]}"; do
   esac
   ran=$((ran + 1))
 done
+# The Linux command line on an SMB share behind a 1 ms proxy (as root).
+if [ "$only" != wine ] && [ -x build/kovira ]; then
+  echo "== scripts/bench-smb.sh"
+  bash scripts/bench-smb.sh "$repo/build/kovira"
+  ran=$((ran + 1))
+fi
 wine_benches=(build-win/bench/*.exe)
 [ "$only" != native ] || wine_benches=()
 if [ ${#wine_benches[@]} -gt 0 ]; then
