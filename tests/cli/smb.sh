@@ -128,13 +128,33 @@ cli_grep mixed-local-row "$work/out.txt" '^OK : _H_A__  /.*/local/here\.txt$'
 cli_expect "mixed: the server's file" "a.txt 0x5" "$(shown a.txt)"
 cli_expect "mixed: the local file" "0x22" "$(getfattr --only-values -n user.DOSATTRIB "$work/local/here.txt" 2>/dev/null | head -c4)"
 
+# Asked on a terminal (script gives it one) when nothing else gives a
+# password, and typed once the prompt is there: not echoed; a wrong one is
+# refused, not made a guest.
+mkfifo "$work/tty.in"
+for typed in right wrong; do
+  secret=$password
+  [ "$typed" = right ] || secret=wrong
+  USER=daemon script -qec "'$kovira' record '$url' -o '$work/tty.csv'" /dev/null <"$work/tty.in" >"$work/tty.txt" 2>&1 &
+  asking=$!
+  exec 7>"$work/tty.in"
+  for wait in $(seq 1 100); do grep -q 'Password for' "$work/tty.txt" && break; sleep 0.05; done
+  printf '%s\n' "$secret" >&7
+  code=0; wait "$asking" || code=$?
+  exec 7>&-
+  want=0; [ "$typed" = right ] || want=2
+  cli_expect "prompt-$typed: asked for daemon's password, exit $want" "1 $want" \
+    "$(grep -c 'Password for daemon on //127.0.0.1' "$work/tty.txt") $code"
+  cli_expect "prompt-$typed: the typed password is not echoed" "" "$(grep -aF -- "$secret" "$work/tty.txt")"
+done
+
 # C cannot be set through libsmbclient: the row is NG with the reason.
 cli_write_list "$work/c.csv" <<'LIST'
 ファイル名,ファイル名（相対パス）,更新日時,属性
 "a.txt","a.txt",2024/01/02 03:04:05,C
 LIST
 cli_run compressed 1 "$kovira" restore "$work/c.csv" -b "$url"
-cli_grep compressed-why "$work/err.txt" 'a\.txt: libsmbclient'
+cli_grep compressed-why "$work/err.txt" 'smb://127\.0\.0\.1:[0-9]+/share/a\.txt: libsmbclient'
 
 # Refused before anything is changed, with the reason from the server.
 before=$(shown "${names[@]}")

@@ -172,7 +172,11 @@ void SmbFileSystem::SetLogin(SmbLogin login) {
 }
 
 void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
-    failure_ = Utf8ToCp932(what) + ": " + path + ": " + why;
+    // Named as a URL, the form the user typed (a 0x5C trail byte stays).
+    AnsiString shown = path;
+    for (std::size_t i = 0; i < shown.size(); i += CharLen(shown, i))
+        if (shown[i] == '\\') shown[i] = '/';
+    failure_ = Utf8ToCp932(what) + ": " + shown + ": " + why;
     failureCode_ = 0;
 }
 
