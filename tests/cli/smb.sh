@@ -148,6 +148,15 @@ for typed in right wrong; do
   cli_expect "prompt-$typed: the typed password is not echoed" "" "$(grep -aF -- "$secret" "$work/tty.txt")"
 done
 
+# A list read from the server: its relative rows start from its folder there.
+cp "$work/guest.csv" "$share/list.csv"
+cli_run list-on-server-local 1 "$kovira" verify "$work/guest.csv" -b "$url"
+cp "$work/out.txt" "$work/verify-local.txt"
+cli_run list-on-server 1 "$kovira" verify "$url/list.csv"
+cli_expect "a list on the server verifies as the same list given locally" "$(cat "$work/verify-local.txt")" \
+  "$(cat "$work/out.txt")"
+rm "$share/list.csv"
+
 # C cannot be set through libsmbclient: the row is NG with the reason.
 cli_write_list "$work/c.csv" <<'LIST'
 ファイル名,ファイル名（相対パス）,更新日時,属性
