@@ -342,16 +342,16 @@ void DropOnto(HWND target, const std::vector<std::wstring>& paths) {
     PostMessageW(target, WM_DROPFILES, WPARAM(remote), 0);
 }
 
-// Tells the main window its DPI changed, as a move to another screen would:
+// Tells a window its DPI changed, as a move to another screen would:
 // the suggested rectangle (the window's own, scaled) lies in the program's
 // memory, where the message's pointer has to point.
-void TellDpiChanged(HWND main, int dpi) {
+void TellDpiChanged(HWND window, int dpi) {
     RECT r{};
-    GetWindowRect(main, &r);
+    GetWindowRect(window, &r);
     r.right = r.left + MulDiv(r.right - r.left, dpi, 96);
     r.bottom = r.top + MulDiv(r.bottom - r.top, dpi, 96);
     DWORD pid = 0;
-    GetWindowThreadProcessId(main, &pid);
+    GetWindowThreadProcessId(window, &pid);
     HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
     if (!proc) Fail("cannot open the program's process");
     void* remote = VirtualAllocEx(proc, nullptr, sizeof r, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -360,8 +360,8 @@ void TellDpiChanged(HWND main, int dpi) {
     CloseHandle(proc);
     if (!ok) Fail("cannot write the rectangle into the program");
     DWORD_PTR ignored = 0;
-    if (!SendMessageTimeoutW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(remote), SMTO_ABORTIFHUNG, 5000, &ignored))
-        Fail("the main window does not answer WM_DPICHANGED");
+    if (!SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(remote), SMTO_ABORTIFHUNG, 5000, &ignored))
+        Fail("the window does not answer WM_DPICHANGED");
 }
 
 DWORD TimeoutArg(const std::vector<std::wstring>& a, size_t i, DWORD fallback = 15000) {
@@ -417,8 +417,12 @@ const std::vector<Entry>& Commands() {
          [](auto&) { Print(AskInProgram(MainOrFail(), kKvMenuDumpMessage)); }},
         {"font", "font ID [ms]: prints the font of control ID of the topmost window that has one: lfHeight tmHeight width-of-0", 1,
          [](auto& a) { Print(AskInProgram(ControlOrFail(ToInt(a[0]), TimeoutArg(a, 1)), kKvFontMessage)); }},
-        {"dpi-changed", "dpi-changed DPI: sends the main window WM_DPICHANGED for DPI", 1,
-         [](auto& a) { TellDpiChanged(MainOrFail(), ToInt(a[0])); }},
+        {"dpi-changed", "dpi-changed DPI [TEXT]: sends WM_DPICHANGED for DPI to the main window, or to the window captioned TEXT", 1,
+         [](auto& a) {
+             HWND w = a.size() < 2 ? MainOrFail() : FindWindowByText(a[1]);
+             if (!w) Fail("no window " + ToUtf8(a[1]));
+             TellDpiChanged(w, ToInt(a[0]));
+         }},
         {"client-origin", "client-origin ID: prints the screen position (x y) of the client area of the main window's control ID", 1,
          [](auto& a) {
              HWND c = FindDescendant(MainOrFail(), ToInt(a[0]));

@@ -3,8 +3,8 @@
 # the window's DPI, 1.5 times as high at 144 dpi (LogPixels, read when the
 # program starts) as at 96, and so are the About box's title and the arrow
 # of the parameters dialog; a window told that its DPI changed
-# (WM_DPICHANGED, as on a move to another screen) shows its log at the new
-# DPI at once.
+# (WM_DPICHANGED, as on a move to another screen) shows its log, and a
+# dialog its own fonts, at the new DPI at once.
 memo=$(kv_id IDC_MEMO_RESULT)
 
 # lfHeight of control $1's font (negative: the characters' height).
@@ -46,6 +46,14 @@ at96=$(log_font_height)
 read -r title96 arrow96 <<<"$(dialog_font_heights)"
 kv_drv dpi-changed 144
 expect_one_and_a_half "$at96" "$(log_font_height)" "the log's font after WM_DPICHANGED to 144 dpi"
+# The About box told the same: its title's own font follows.
+kv_drv menu "$(kv_id IDM_ABOUT1)"
+kv_drv wait-window バージョン情報 >/dev/null
+kv_drv dpi-changed 144 バージョン情報
+expect_one_and_a_half "$title96" "$(font_height "$(kv_id IDC_PRODUCTNAME)")" \
+  "the About box's title after WM_DPICHANGED to 144 dpi"
+kv_drv press 1
+kv_drv wait-no-window バージョン情報
 kv_drv close
 kv_expect_exit 0
 

@@ -71,6 +71,9 @@ INT_PTR DialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         WMCommand(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
+    case WM_DPICHANGED:
+        if (binder_) binder_->DpiChanged(LOWORD(wParam));
+        return FALSE;  // the dialog manager scales and moves the rest
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->code == static_cast<UINT>(TCN_SELCHANGE) && binder_)

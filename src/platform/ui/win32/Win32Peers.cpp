@@ -404,20 +404,30 @@ void ControlBinder::ApplyFont(TControl& control, Win32Peer& peer, HWND hwnd) {
     if (colour < 0 && link) colour = RGB(0, 0, 128);  // navy
     if (colour >= 0) colours_.push_back({&peer, static_cast<COLORREF>(colour)});
     if (control.Font.Height == 0 && !control.Font.Bold) return;
+    SizeFont(control, hwnd, WindowDpi(hwnd), false);
+}
+
+void ControlBinder::SizeFont(const TControl& control, HWND hwnd, UINT dpi, bool redraw) {
     // Same face and character set as the window's font, with the form's
     // height and weight.
     LOGFONTW look = {};
     HFONT base = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
     if (!base || !GetObjectW(base, sizeof look, &look)) return;
     if (control.Font.Height != 0) {
-        look.lfHeight = -ScaledToDpi(control.Font.Height, WindowDpi(hwnd));
+        look.lfHeight = -ScaledToDpi(control.Font.Height, dpi);
         look.lfWidth = 0;
     }
     if (control.Font.Bold) look.lfWeight = FW_BOLD;
     UniqueFont font(CreateFontIndirectW(&look));
     if (!font) return;
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-    fonts_.push_back(std::move(font));
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), redraw ? TRUE : FALSE);
+    fonts_[&control] = std::move(font);  // the one it replaces is no longer the window's
+}
+
+void ControlBinder::DpiChanged(UINT dpi) {
+    for (TControl* control : bound_)
+        if (control->Font.Height != 0)
+            if (HWND hwnd = GetDlgItem(parent_, control->Id)) SizeFont(*control, hwnd, dpi, true);
 }
 
 void ControlBinder::BindAll(const std::vector<TControl*>& controls) {

@@ -201,6 +201,9 @@ public:
     HBRUSH ColourFor(HWND child, HDC dc) const;
     bool IsLink(HWND child) const;
     PageControlPeer* PageControlOf(HWND tab) const;
+    // WM_DPICHANGED: the fonts of the form's own heights made anew at the
+    // window's new DPI (the system scales only the template's font).
+    void DpiChanged(UINT dpi);
     // The peer bound here to `control`, or null.
     Win32Peer* PeerOf(const TControl* control) const;
 
@@ -222,13 +225,15 @@ private:
     template <class Peer>
     Peer* Keep(const TControl& control, std::unique_ptr<Peer> peer);
     void ApplyFont(TControl& control, Win32Peer& peer, HWND hwnd);
+    // Gives `hwnd` its font of the form's height and weight at `dpi`.
+    void SizeFont(const TControl& control, HWND hwnd, UINT dpi, bool redraw);
 
     HWND parent_;
     std::vector<TControl*> bound_;
     std::vector<std::unique_ptr<Win32Peer>> peers_;
     std::map<const TControl*, Win32Peer*> peerOf_;
     std::vector<std::unique_ptr<MenuItemPeer>> menuPeers_;
-    std::vector<UniqueFont> fonts_;
+    std::map<const TControl*, UniqueFont> fonts_;
     std::vector<ColourRule> colours_;
     std::vector<Win32Peer*> links_;
     std::vector<PageControlPeer*> pageControls_;
