@@ -158,6 +158,8 @@ TDlg_OpenWithParam::TDlg_OpenWithParam(TForm*, OptionSet* options)
     Button_GetInfo.OnClick = [this] { Button_GetInfoClick(); };
     // The list is shown from its first line while the rest is read.
     Memo_FileInfo.FollowsNewLines = false;
+    Memo_FileInfo.CopyCommandText = RcString(IDS_LOG_COPY);
+    Memo_FileInfo.SelectAllCommandText = RcString(IDS_LOG_SELECT_ALL);
     Button_BasePath.OnClick = [this] { Button_BasePathClick(); };
     Button_ConvDest.OnClick = [this] { Button_ConvDestClick(); };
     RadioGroup_ListType.OnClick = [this] { RadioGroup_ListTypeClick(); };

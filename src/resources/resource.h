@@ -65,6 +65,10 @@
 #define IDS_RERUN_UNDO_KEPT 1142
 #define IDS_RERUN_UNDO_NEW 1143
 #define IDS_UNDO_FILTER 1144
+// The log's own menu, in the main window and the parameters dialog (a
+// range of their own, apart from the main window's growing one above)
+#define IDS_LOG_COPY 1190
+#define IDS_LOG_SELECT_ALL 1191
 
 // Parameters dialog
 #define IDD_OPENWITHPARAM 200

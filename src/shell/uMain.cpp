@@ -71,6 +71,8 @@ TMainForm::TMainForm()
       About1(IDM_ABOUT1, {}, [this] { About1Click(); }) {
     Caption = "Kovira";
     Register(Memo_Result);
+    Memo_Result.CopyCommandText = RcString(IDS_LOG_COPY);
+    Memo_Result.SelectAllCommandText = RcString(IDS_LOG_SELECT_ALL);
     MenuItems = {&File1, &M1, &O1, &P1, &V1, &R1, &N1, &Help2, &About1};
     TakeResourceTexts(*this);
     // The rerun's caption after a restore; after a verify it says so.

@@ -46,6 +46,9 @@ public:
     virtual void AppendLine(const AnsiString&) {}
     // Whether appended lines scroll the view to them (TMemo::FollowsNewLines).
     virtual void SetFollowsNewLines(bool) {}
+    // The commands of a log's own menu (TMemo::CopyCommandText and
+    // SelectAllCommandText).
+    virtual void SetCommandTexts(const AnsiString&, const AnsiString&) {}
     // A whole text handed over: a peer that can keep it without a copy does.
     // False when the window refused the text.
     virtual bool SetTextMoved(AnsiString&& text) {
@@ -257,10 +260,16 @@ public:
     // A log follows the lines added to it while its last line is in view;
     // a text read in (a preview) stays at its top. Set before binding.
     bool FollowsNewLines = true;
+    // The commands of the log's own menu (right click, Shift+F10), as the
+    // form's resources name them. Set before binding.
+    AnsiString CopyCommandText, SelectAllCommandText;
 
 protected:
     ControlPeer* CreatePeer(PeerFactory& factory) override { return factory.MakeMemoPeer(*this); }
-    void PushValue(ControlPeer& peer) const override { peer.SetFollowsNewLines(FollowsNewLines); }
+    void PushValue(ControlPeer& peer) const override {
+        peer.SetFollowsNewLines(FollowsNewLines);
+        peer.SetCommandTexts(CopyCommandText, SelectAllCommandText);
+    }
 };
 
 // A page control: tabs, each showing its own controls.

@@ -696,12 +696,12 @@ void LogView::OnContextMenu(int x, int y) {
         at = {Margin, inSight ? static_cast<int>((caret - top_ + 1) * lineHeight_) : 0};
         ClientToScreen(hwnd_, &at);
     }
+    if (copyText_.empty() || selectAllText_.empty()) return;
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
-    AppendMenuW(menu, MF_STRING | (selection_.Empty() ? MF_GRAYED : 0), MenuCopy, Wide(Sjis("コピー(&C)")).c_str());
+    AppendMenuW(menu, MF_STRING | (selection_.Empty() ? MF_GRAYED : 0), MenuCopy, copyText_.c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | (lines_.LineCount() ? 0 : MF_GRAYED), MenuSelectAll,
-                Wide(Sjis("すべて選択(&A)")).c_str());
+    AppendMenuW(menu, MF_STRING | (lines_.LineCount() ? 0 : MF_GRAYED), MenuSelectAll, selectAllText_.c_str());
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);

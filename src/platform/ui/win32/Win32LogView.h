@@ -67,6 +67,11 @@ public:
     void Sync();
     // False: added lines never scroll the view (a text being read in).
     void SetFollowsNewLines(bool follows) { followsNewLines_ = follows; }
+    // The texts of the view's own menu; without them it has no menu.
+    void SetCommandTexts(std::wstring copy, std::wstring selectAll) {
+        copyText_ = std::move(copy);
+        selectAllText_ = std::move(selectAll);
+    }
 
     // Selection and clipboard, as the keys do them.
     void SelectAll();
@@ -153,6 +158,7 @@ private:
     bool dirty_ = false;
     Follow follow_ = Follow::None;
     bool followsNewLines_ = true;
+    std::wstring copyText_, selectAllText_;
     bool dragging_ = false;
     bool hasCaret_ = false;
     int wheelRest_ = 0;

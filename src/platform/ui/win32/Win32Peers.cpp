@@ -365,6 +365,10 @@ void LogViewPeer::SetFollowsNewLines(bool follows) {
     if (LogView* view = LogView::Of(hwnd_)) view->SetFollowsNewLines(follows);
 }
 
+void LogViewPeer::SetCommandTexts(const AnsiString& copy, const AnsiString& selectAll) {
+    if (LogView* view = LogView::Of(hwnd_)) view->SetCommandTexts(Wide(copy), Wide(selectAll));
+}
+
 void LogViewPeer::Clear() {
     if (LogView* view = LogView::Of(hwnd_)) view->Clear();
 }

@@ -160,6 +160,7 @@ public:
     }
     void AppendLine(const AnsiString& line) override;
     void SetFollowsNewLines(bool follows) override;
+    void SetCommandTexts(const AnsiString& copy, const AnsiString& selectAll) override;
     void Clear() override;
 };
 
