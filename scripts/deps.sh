@@ -1,40 +1,77 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need,
-# and the Japanese glibc locale that Wine needs for a code page 932 run.
+# Installs the Debian packages that a purpose needs, and for the Windows
+# tests the Japanese glibc locale that Wine needs for a code page 932 run.
 # Quiet and quick when everything is already there.
+#   deps.sh PURPOSE...   run      build kovira.exe and start it under Wine
+#                        dist     also the Linux command line
+#                        test     every test tier
+#                        bench    the benchmarks
+#                        package  the zip and the .deb
 set -euo pipefail
 
-PACKAGES=(
-  cmake g++ make pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  wine64 wine
-  xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic
-  locales libc-l10n gettext attr hyperfine time
-  ntfs-3g samba smbclient libsmbclient-dev
-)
+packages_for() {
+  case $1 in
+    run)
+      # The cross compiler, Wine, and Xvfb with a screenshot for a machine
+      # without a display; IPA fonts for the Japanese of the window.
+      echo cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+      echo wine64 wine xvfb xauth x11-utils imagemagick fonts-ipafont-gothic ;;
+    dist)
+      # msgfmt for the command line's message catalogues, libsmbclient for
+      # its smb:// paths.
+      echo cmake make g++ gettext pkg-config libsmbclient-dev ;;
+    test)
+      packages_for run
+      packages_for dist
+      echo pkg-config googletest libgtest-dev libgmock-dev
+      echo clang libclang-rt-14-dev
+      echo xdotool locales libc-l10n attr tmux ntfs-3g samba smbclient
+      packages_for package ;;
+    bench)
+      packages_for run
+      packages_for dist
+      echo libbenchmark-dev hyperfine time ;;
+    package)
+      packages_for dist
+      echo help2man lintian zip unzip man-db bash-completion ;;
+    *)
+      echo "deps: unknown purpose '$1' (run, dist, test, bench, package)" >&2
+      exit 2 ;;
+  esac
+}
+
+[ $# -gt 0 ] || set -- run
+read -r -a PACKAGES <<<"$(for p in "$@"; do packages_for "$p"; done | tr '\n' ' ')"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
-  awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' || true)
+# A package whose triggers have yet to run (another apt-get at work) is there.
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+  awk '$2 == "installed" || $2 ~ /^triggers-/ { print $1 }' || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
   grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
+read -r -a missing <<<"$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update -qq
-  as_root apt-get install -y -qq "${missing[@]}" </dev/null
+  # Another apt-get (a test installing its package) is waited for.
+  apt=(apt-get -o DPkg::Lock::Timeout=300)
+  as_root "${apt[@]}" update -qq
+  # A first `make run` goes without what its packages only recommend
+  # (ImageMagick's alone are hundreds of megabytes); the test tiers take
+  # Debian's defaults, as they were checked with.
+  extra=()
+  [ "$*" != run ] || extra=(--no-install-recommends)
+  as_root "${apt[@]}" install -y -qq "${extra[@]}" "${missing[@]}" </dev/null
 fi
 
 # Wine takes its ANSI code page from LANG only when the locale really exists.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+if [[ " $* " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   echo "deps: generating the ja_JP.UTF-8 locale"
   as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

@@ -20,7 +20,7 @@ other_seconds=$(((seconds - list_seconds) / 4))
 targets="list switch url_dat row_path dosattrib"
 
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVIRA_FUZZ=ON -DKOVIRA_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVIRA_FUZZ=ON -DKOVIRA_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 for t in $targets; do
   cmake --build "$build" --target "kovira_${t}_fuzzer" -j2
 done

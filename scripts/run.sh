@@ -8,7 +8,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 exe=$repo/dist/kovira/kovira.exe
-driver=$repo/build-win/tests/gui/KvDriver.exe
+driver=$repo/build-win/tools/kvdriver/KvDriver.exe
 [ -f "$exe" ] || { echo "run: $exe is missing (make dist)" >&2; exit 1; }
 export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 
@@ -34,7 +34,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exit "$rc"
 fi
 
-[ -f "$driver" ] || { echo "run: $driver is missing (make build)" >&2; exit 1; }
+[ -f "$driver" ] || { echo "run: $driver is missing (make run builds it)" >&2; exit 1; }
 out=$repo/out
 mkdir -p "$out"
 rm -f "$out"/kovira-run*.png
@@ -43,7 +43,7 @@ export KV_RUN_EXE=$exe KV_RUN_DRIVER=$driver KV_RUN_OUT=$out
 export KV_RUN_EXIT_ID
 KV_RUN_EXIT_ID=$(awk '$1 == "#define" && $2 == "IDM_N1" { print $3 }' "$repo/src/resources/resource.h")
 bash "$repo/scripts/wine-prefix.sh" kill "$prefix"
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$repo/scripts/wine-prefix.sh" exec "$prefix" bash -c '
+bash "$repo/scripts/xvfb.sh" bash "$repo/scripts/wine-prefix.sh" exec "$prefix" bash -c '
   set -uo pipefail
   trap "wineserver -k 2>/dev/null || true" EXIT
   wineserver -p

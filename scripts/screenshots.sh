@@ -91,7 +91,7 @@ fi
 
 out=$(realpath -m "${1:-$repo/manual/images}")
 mkdir -p "$out"
-export KV_EXE=$repo/build-win/kovira.exe KV_DRIVER=$repo/build-win/tests/gui/KvDriver.exe
+export KV_EXE=$repo/build-win/kovira.exe KV_DRIVER=$repo/build-win/tools/kvdriver/KvDriver.exe
 [ -f "$KV_EXE" ] && [ -f "$KV_DRIVER" ] || { echo "screenshots: run make build first" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-shots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -107,5 +107,5 @@ mkdir -p "$KV_CWD"
 # A Japanese system: Wine's own texts and its ANSI code page follow LANG.
 export LANG=ja_JP.UTF-8
 unset LC_ALL LANGUAGE DISPLAY
-xvfb-run -a -s "-screen 0 1024x768x24" \
+bash "$repo/scripts/xvfb.sh" \
   bash "$repo/scripts/wine-prefix.sh" exec "$work/prefix" bash "$repo/scripts/screenshots.sh" --inside "$out"

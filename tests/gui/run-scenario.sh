@@ -35,5 +35,5 @@ export KV_CWD=$work/cwd KV_RESOURCE_H=$repo/src/resources/resource.h
 mkdir -p "$KV_CWD"
 export LANG=${KV_LANG:-C}
 unset LC_ALL LANGUAGE DISPLAY
-xvfb-run -a -s "-screen 0 1024x768x24" \
+bash "$repo/scripts/xvfb.sh" \
   "$repo/scripts/wine-prefix.sh" exec "$work/prefix" bash "$here/run-scenario.sh" --inside "$scenario"
