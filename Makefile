@@ -60,8 +60,14 @@ windows:
 
 build: native windows
 
-test: build
+# The package tiers' tests install and unpack what `package` made.
+test: build package
 	bash scripts/test.sh
+
+# dist/kovira-VERSION-win64.zip and dist/kovira_VERSION_amd64.deb.
+package: dist
+	@bash scripts/deps.sh package
+	bash scripts/package.sh
 
 bench:
 	@bash scripts/deps.sh bench

@@ -33,7 +33,7 @@ packages_for() {
       echo libbenchmark-dev hyperfine time ;;
     package)
       packages_for dist
-      echo help2man lintian zip unzip man-db bash-completion ;;
+      echo dpkg-dev help2man lintian zip unzip man-db bash-completion ;;
     *)
       echo "deps: unknown purpose '$1' (run, dist, test, bench, package)" >&2
       exit 2 ;;
