@@ -1,4 +1,4 @@
-# A long restore in the window (25,000 rows, tens of seconds under Wine)
+# A long restore in the window (60,000 rows, tens of seconds under Wine)
 # keeps the window answering while it refuses what would disturb the run:
 # - the caption, asked of the window itself, shows "Kovira - done / total"
 #   and moves on, and the log is repainted (two screenshots of it differ);
@@ -10,7 +10,10 @@
 # closing works again.
 # The code page plays no part here, and one language keeps the tier short.
 # kv-langs: C
-rows=25000
+# Enough rows that the run outlasts the checks below also when scenarios
+# run side by side: with 25,000 the run ended under four at once before the
+# closing tries were made.
+rows=60000
 about=バージョン情報
 
 tree=$KV_CWD/tree
