@@ -61,7 +61,27 @@ grep -aq 'sub.b.txt' share.csv || { echo "FAIL setup: no list of share"; exit 1;
 cp share.csv share/sub/inside.csv
 # The same list as UTF-8 (as an editor may save it), and bytes that are none.
 iconv -f CP932 -t UTF-8 share.csv >utf8.csv
-head -c 4096 /dev/urandom | tr -d '\000' >random.bin
+# Garbage made the same way each run: 64 lines of 63 bytes from a fixed
+# linear congruential sequence. Each line starts with 0xFF, which is no byte
+# of code page 932, and no line holds a separator ('\', '/', ':'), a quote
+# or NUL, so no row can name an existing object (a lone '\' would name the
+# root, and the run would then go ahead on it).
+garbage() {
+  local seed=17 line col byte hex out=
+  for ((line = 0; line < 64; line++)); do
+    out+='\xff'
+    for ((col = 0; col < 62; col++)); do
+      seed=$(((seed * 1103515245 + 12345) % 2147483648))
+      byte=$(((seed >> 16) % 255 + 1))
+      case $byte in 10 | 13 | 34 | 47 | 58 | 92) byte=255 ;; esac
+      printf -v hex '\\x%02x' "$byte"
+      out+=$hex
+    done
+    out+='\n'
+  done
+  printf "$out"
+}
+garbage >random.bin
 mkdir folder.csv
 echo x >plain.txt
 mkdir -p out-folder
