@@ -422,17 +422,54 @@ std::unique_ptr<GrowingFile> Win32FileSystem::CreateNewFile(const AnsiString& pa
     return std::make_unique<Win32GrowingFile>(path, std::move(file));
 }
 
+namespace {
+
+// NtQueryInformationFile's FileInternalInformation: the file ID alone. The
+// ID together with the volume's serial (GetFileInformationByHandle) costs
+// about 700 us a call under Wine, which reads the volume's serial anew each
+// time; the ID alone costs a tenth of it.
+bool FileIndex(HANDLE file, std::uint64_t& index) {
+    struct IoStatus {
+        void* Status;
+        ULONG_PTR Information;
+    };
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int FileInternalInformation = 6;
+    IoStatus io{};
+    LARGE_INTEGER id{};
+    if (!query || query(file, &io, &id, sizeof id, FileInternalInformation) < 0) return false;
+    index = static_cast<std::uint64_t>(id.QuadPart);
+    return true;
+}
+
+}  // namespace
+
 bool Win32FileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
     std::wstring wide;
     if (!WidePath(path, wide)) return false;
     // No access asked: a file open elsewhere without sharing is still
     // identified; the link itself, as GetAttributes reads it.
-    UniqueFile file(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file || !GetFileInformationByHandle(file.get(), &info)) return false;
-    identity.Volume = info.dwVolumeSerialNumber;
-    identity.File[0] = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    UniqueFile file(CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    std::uint64_t index = 0;
+    if (!file || !FileIndex(file.get(), index)) return false;
+    // The object lies on the volume its folder leads to (a folder that is a
+    // mount point leads to another one). A list names folder after folder,
+    // so the folder's serial is read once for all the rows in it.
+    const std::size_t end = FolderEnd(wide);
+    const std::wstring folder = end == 0 ? std::wstring(L".") : wide.substr(0, end);
+    if (folder != volumeFolder_) {
+        UniqueFile dir(CreateFileW(folder.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!dir || !GetFileInformationByHandle(dir.get(), &info)) return false;
+        volumeFolder_ = folder;
+        volumeSerial_ = info.dwVolumeSerialNumber;
+    }
+    identity.Volume = volumeSerial_;
+    identity.File[0] = index;
     identity.File[1] = 0;
     return true;
 }

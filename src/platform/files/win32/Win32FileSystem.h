@@ -32,6 +32,9 @@ private:
     // The refusal's code, taken right after the call that failed.
     void Refused(unsigned long code) { failureCode_ = static_cast<int>(code); }
     int failureCode_ = 0;
+    // The folder whose volume Identify read last, and that volume's serial.
+    std::wstring volumeFolder_;
+    std::uint32_t volumeSerial_ = 0;
 };
 
 // The one instance the program installs at start: SetFiles(&Win32Files()).
