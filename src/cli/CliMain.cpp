@@ -15,6 +15,7 @@
 #include "platform/text/Cp932.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,25 +90,62 @@ public:
 
 #ifdef KOVIRA_SMB
 // The password, typed on the terminal without echo; false without one.
+// The terminal as it was before a prompt turned its echo off, and the
+// handlers the prompt stood in for: a signal at the prompt gives the
+// terminal its echo back first, then goes where it would have gone.
+int promptTty = -1;
+struct termios promptSaved;
+const int PromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction promptFormer[4];
+
+extern "C" void SignalAtPrompt(int signal) {
+    tcsetattr(promptTty, TCSANOW, &promptSaved);
+    for (int i = 0; i < 4; ++i) {
+        if (PromptSignals[i] != signal) continue;
+        const struct sigaction& former = promptFormer[i];
+        if (former.sa_handler == SIG_IGN) return;
+        if (former.sa_handler == SIG_DFL || (former.sa_flags & SA_SIGINFO)) {
+            ::signal(signal, SIG_DFL);
+            raise(signal);
+            return;
+        }
+        former.sa_handler(signal);  // the run's own: it stops after its row
+    }
+}
+
+// The password, typed on the terminal without echo; false without one,
+// and when a signal came at the prompt.
 bool AskOnTerminal(const std::string& prompt, std::string& password) {
     if (!isatty(STDIN_FILENO)) return false;
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty < 0) return false;
-    struct termios saved;
-    const bool quiet = tcgetattr(tty, &saved) == 0;
+    const bool quiet = tcgetattr(tty, &promptSaved) == 0;
     if (quiet) {
-        struct termios silent = saved;
+        promptTty = tty;
+        struct sigaction at = {};
+        at.sa_handler = SignalAtPrompt;  // no SA_RESTART: the read ends
+        sigemptyset(&at.sa_mask);
+        for (int i = 0; i < 4; ++i) {
+            sigaction(PromptSignals[i], &at, &promptFormer[i]);
+            // One the program was started to ignore stays ignored.
+            if (promptFormer[i].sa_handler == SIG_IGN) sigaction(PromptSignals[i], &promptFormer[i], nullptr);
+        }
+        struct termios silent = promptSaved;
         silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(tty, TCSAFLUSH, &silent);
     }
     if (write(tty, prompt.data(), prompt.size()) < 0) {}
     password.clear();
     char c;
-    while (read(tty, &c, 1) == 1 && c != '\n') password += c;
-    if (quiet) tcsetattr(tty, TCSAFLUSH, &saved);
+    ssize_t got;
+    while ((got = read(tty, &c, 1)) == 1 && c != '\n') password += c;
+    if (quiet) {
+        tcsetattr(tty, TCSAFLUSH, &promptSaved);
+        for (int i = 0; i < 4; ++i) sigaction(PromptSignals[i], &promptFormer[i], nullptr);
+    }
     if (write(tty, "\n", 1) < 0) {}
     close(tty);
-    return true;
+    return got == 1;
 }
 
 class SmbServerLogin : public ServerLogin {

@@ -135,6 +135,7 @@ mkfifo "$work/tty.in"
 for typed in right wrong; do
   secret=$password
   [ "$typed" = right ] || secret=wrong
+  : >"$work/tty.txt"
   USER=daemon script -qec "'$kovira' record '$url' -o '$work/tty.csv'" /dev/null <"$work/tty.in" >"$work/tty.txt" 2>&1 &
   asking=$!
   exec 7>"$work/tty.in"
