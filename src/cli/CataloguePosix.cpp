@@ -1,30 +1,19 @@
-// Linux: gettext, and strerror in the language gettext answers in.
-#include <iconv.h>
-#include <langinfo.h>
+// Linux: gettext, and strerror in the language gettext answers in; the
+// file services say their reasons through the same catalogue.
 #include <libintl.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <cstring>
 #include <string>
 
 #include "Catalogue.h"
-#include "platform/files/UniqueHandle.h"
+#include "platform/files/posix/PosixTexts.h"
 
 #ifndef KOVIRA_LOCALEDIR
 #error "KOVIRA_LOCALEDIR comes from the build"
 #endif
 
 namespace {
-
-struct IconvTraits {
-    using Handle = iconv_t;
-    static Handle invalid() { return reinterpret_cast<iconv_t>(-1); }
-    static void close(Handle h) { iconv_close(h); }
-};
-
-constexpr const char* Domain = "kovira";
-bool translated = false;
 
 bool HasCatalogue(const std::string& dir) {
     return access((dir + "/ja/LC_MESSAGES/kovira.mo").c_str(), R_OK) == 0;
@@ -44,42 +33,16 @@ std::string CatalogueFolder() {
     return KOVIRA_LOCALEDIR;
 }
 
-// The locale's bytes (UTF-8 under ja_JP.UTF-8) as code page 932.
-AnsiString FromLocale(const char* text) {
-    Unique<IconvTraits> cd(iconv_open("CP932", nl_langinfo(CODESET)));
-    if (!cd) return text;
-    std::string out(std::strlen(text) * 2 + 8, '\0');
-    char* in = const_cast<char*>(text);
-    std::size_t inLeft = std::strlen(text);
-    char* to = out.data();
-    std::size_t toLeft = out.size();
-    if (iconv(cd.get(), &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) return text;
-    out.resize(out.size() - toLeft);
-    return out;
-}
-
 }  // namespace
 
 void StartCatalogue() {
     // Only the language and the character set: numbers and sorting stay C.
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
-    bindtextdomain(Domain, CatalogueFolder().c_str());
-    bind_textdomain_codeset(Domain, "CP932");
-    // The header entry answers only when a catalogue for the user's
-    // language was found: then the system's reasons come in it too.
-    const char* header = dgettext(Domain, "");
-    translated = header && *header;
+    bindtextdomain(posixfiles::TextDomain, CatalogueFolder().c_str());
+    bind_textdomain_codeset(posixfiles::TextDomain, "CP932");
 }
 
-AnsiString Translate(const char* english) { return translated ? AnsiString(dgettext(Domain, english)) : english; }
+AnsiString Translate(const char* english) { return posixfiles::Translate(english); }
 
-AnsiString SystemReason(int code) {
-    if (!translated) {
-        // English whatever the locale says, so that a run stays in one language.
-        const char* text = strerrordesc_np(code);
-        return text ? AnsiString(text) : "error " + IntToStr(code);
-    }
-    char buffer[256];
-    return FromLocale(strerror_r(code, buffer, sizeof buffer));
-}
+AnsiString SystemReason(int code) { return posixfiles::ErrorText(code); }

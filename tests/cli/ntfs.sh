@@ -89,9 +89,9 @@ cli_grep refused-c-on "$work/out.txt" '^NG : .*/mnt/a\.txt$'
 cli_grep refused-c-off "$work/out.txt" '^NG : .*/mnt/packed/q\.txt$'
 cli_grep refused-interix "$work/out.txt" '^NG : .*/mnt/plain\.txt$'
 cli_grep refused-ok-row "$work/out.txt" '^OK : _H_A__  .*/mnt/表\.txt$'
-cli_grep refused-why-c-on "$work/err.txt" 'a\.txt.*ドライバーが圧縮状態を変えませんでした'
-cli_grep refused-why-c-off "$work/err.txt" 'q\.txt.*ドライバーが圧縮状態を変えませんでした'
-cli_grep refused-why-interix "$work/err.txt" 'plain\.txt.*パイプかソケット'
+cli_grep refused-why-c-on "$work/err.txt" 'a\.txt.*the driver did not change the compression state'
+cli_grep refused-why-c-off "$work/err.txt" 'q\.txt.*the driver did not change the compression state'
+cli_grep refused-why-interix "$work/err.txt" 'plain\.txt.*into a pipe or a socket'
 
 # ntfsinfo reads $STANDARD_INFORMATION from the image, without the driver.
 ntfs_umount "$work" || { echo "FAIL the volume stays busy"; exit 1; }

@@ -105,26 +105,26 @@ struct RefusedCase {
 };
 
 const RefusedCase refusedCases[] = {
-    {"Empty", "", "空"},
-    {"OnlyNul", std::string("\0", 1), "16 進数"},
-    {"Blank", " \t\n", "16 進数"},
-    {"SignAlone", "-", "16 進数"},
-    {"NoDigit", "x5", "16 進数"},
-    {"TextThenNulInTheMiddle", std::string("0x2\0zz", 6), "途中で切れています"},
+    {"Empty", "", "empty"},
+    {"OnlyNul", std::string("\0", 1), "hexadecimal"},
+    {"Blank", " \t\n", "hexadecimal"},
+    {"SignAlone", "-", "hexadecimal"},
+    {"NoDigit", "x5", "hexadecimal"},
+    {"TextThenNulInTheMiddle", std::string("0x2\0zz", 6), "cut short"},
     {"Level2WithoutItsNamesNul",
      Hex("30783100" "0200" "0200" "00000000" "01000000" "00000000" "0000000000000000" "0000000000000000"
          "0900000000000000" "0000000000000000" "0000000000000000"),
-     "途中で切れています"},
-    {"Over256Bytes", Hex(smbclientLevel5) + std::string(233, '\0'), "256 バイト"},
-    {"NulThenOneByte", std::string("0x22\0\1", 6), "途中で切れています (6 バイト)"},
-    {"Level5CutInItsWord", Hex(smbclientLevel5).substr(0, 14), "途中で切れています (14 バイト)"},
-    {"Level5CutInItsTime", Hex(smbclientLevel5).substr(0, 20), "途中で切れています (20 バイト)"},
-    {"Level3CutAfterItsLevel", Hex("30783200" "0300" "0300"), "途中で切れています"},
-    {"UnknownVersion7", Hex("00" "00" "0700" "0700" "0000" "11000000" "06000000" "0000000000000000"), "版 7 は"},
-    {"VersionZero", Hex("00" "00" "0000" "0000" "0000" "11000000"), "版 0 は"},
-    {"BinaryFFFF", Hex("00" "00" "ffff" "ffff" "0000" "06000000"), "版 65535 は"},
+     "cut short"},
+    {"Over256Bytes", Hex(smbclientLevel5) + std::string(233, '\0'), "256 bytes"},
+    {"NulThenOneByte", std::string("0x22\0\1", 6), "cut short (6 bytes)"},
+    {"Level5CutInItsWord", Hex(smbclientLevel5).substr(0, 14), "cut short (14 bytes)"},
+    {"Level5CutInItsTime", Hex(smbclientLevel5).substr(0, 20), "cut short (20 bytes)"},
+    {"Level3CutAfterItsLevel", Hex("30783200" "0300" "0300"), "cut short"},
+    {"UnknownVersion7", Hex("00" "00" "0700" "0700" "0000" "11000000" "06000000" "0000000000000000"), "version 7 is"},
+    {"VersionZero", Hex("00" "00" "0000" "0000" "0000" "11000000"), "version 0 is"},
+    {"BinaryFFFF", Hex("00" "00" "ffff" "ffff" "0000" "06000000"), "version 65535 is"},
     {"LevelOtherThanVersion", Hex("00" "00" "0500" "0400" "0000" "11000000" "06000000" "0000000000000000"),
-     "別の版 4"},
+     "content of version 4"},
 };
 
 TEST(DosAttribDecode, RefusesWhatIsNoFormWithAReason) {

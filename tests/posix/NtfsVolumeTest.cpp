@@ -101,7 +101,7 @@ TEST_F(NtfsVolumeTest, CompressionIsTakenOnFoldersAndRefusedOnFiles) {
     EXPECT_EQ(fs.LastFailure(), "");
 
     EXPECT_FALSE(fs.SetCompression(L("a.txt"), 1));
-    EXPECT_NE(Failure().find("ドライバーが圧縮状態を変えませんでした"), std::string::npos) << Failure();
+    EXPECT_NE(Failure().find("the driver did not change the compression state"), std::string::npos) << Failure();
     EXPECT_NE(Failure().find(Show(L("a.txt"))), std::string::npos) << Failure();
     EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x20u);
 
@@ -128,10 +128,10 @@ TEST_F(NtfsVolumeTest, RestoreRowsOnNtfs) {
         {"AllFour", "a.txt", "RHSA", Restored, nullptr},
         {"NoneLeft", "a.txt", "", Restored, nullptr},
         {"HiddenCompressedFolder", "d", "HC", Restored, nullptr},
-        {"CompressedFile", "a.txt", "AC", NotApplied, "圧縮"},
-        {"EncryptedFile", "a.txt", "HSE", NotApplied, "暗号化"},
+        {"CompressedFile", "a.txt", "AC", NotApplied, "compress"},
+        {"EncryptedFile", "a.txt", "HSE", NotApplied, "encrypt"},
         // Windows would keep it a file; ntfs-3g would show a socket.
-        {"SystemWithoutHiddenOnAOneByteFile", "a.txt", "S", NotApplied, "パイプかソケット"},
+        {"SystemWithoutHiddenOnAOneByteFile", "a.txt", "S", NotApplied, "a pipe or a socket"},
         {"SystemWithoutHiddenOnALongerFile", "b.txt", "S", Restored, nullptr},
     };
     for (const auto& r : rows) {
@@ -177,7 +177,7 @@ TEST_F(NtfsVolumeTest, LinksPipesAndSocketsAreNeverWritten) {
             AnsiString text;
             EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(name), letters}, text), NotApplied)
                 << name << " under \"" << letters << "\"";
-            EXPECT_NE(Failure().find("には属性を書き込みません"), std::string::npos) << name << ": " << Failure();
+            EXPECT_NE(Failure().find("attributes are not written to"), std::string::npos) << name << ": " << Failure();
             EXPECT_EQ(KindOf(M(name)), kind[name]) << name << " under \"" << letters << "\"";
             EXPECT_EQ(ToHex(GetXattr(M(name), "system.ntfs_attrib_be").value_or("")), word[name]) << name;
         }
@@ -207,7 +207,7 @@ TEST_F(NtfsVolumeTest, AnObjectSwappedForALinkIsNotWrittenThrough) {
     ASSERT_EQ(symlink("target.txt", M("a.txt").c_str()), 0);
     // The services remember what they saw of a.txt for the write after the read.
     EXPECT_FALSE(fs.SetAttributes(L("a.txt"), 0x0));
-    EXPECT_NE(Failure().find("置き換えられた"), std::string::npos) << Failure();
+    EXPECT_NE(Failure().find("replaced by something else"), std::string::npos) << Failure();
     EXPECT_EQ(KindOf(M("a.txt")), "link -> target.txt");
 
     // Swapped between the walk and the restore: the restore looks again.
@@ -216,7 +216,7 @@ TEST_F(NtfsVolumeTest, AnObjectSwappedForALinkIsNotWrittenThrough) {
     fs.ClearFailure();
     AnsiString text;
     EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L("b.txt"), "H"}, text), NotApplied);
-    EXPECT_NE(Failure().find("シンボリックリンク"), std::string::npos) << Failure();
+    EXPECT_NE(Failure().find("symbolic link"), std::string::npos) << Failure();
     EXPECT_EQ(KindOf(M("b.txt")), "link -> target.txt");
     EXPECT_EQ(fs.GetAttributes(L("target.txt")), 0x20u);
 

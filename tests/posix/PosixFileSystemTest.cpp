@@ -169,9 +169,9 @@ TEST_F(PosixFilesTest, AValueThatCannotBeDecodedIsLeftAsItIs) {
         std::string value;
         const char* reasonPart;
     } cases[] = {
-        {"truncated.txt", Hex("0000050005000000110000000600"), "途中で切れています"},
-        {"version7.txt", Hex("000007000700000011000000060000000000000000000000"), "版 7"},
-        {"junk.txt", "hidden", "16 進数"},
+        {"truncated.txt", Hex("0000050005000000110000000600"), "cut short"},
+        {"version7.txt", Hex("000007000700000011000000060000000000000000000000"), "version 7"},
+        {"junk.txt", "hidden", "hexadecimal"},
     };
     for (const auto& c : cases) {
         MakeFile(tmp / c.name);
@@ -182,7 +182,7 @@ TEST_F(PosixFilesTest, AValueThatCannotBeDecodedIsLeftAsItIs) {
         fs.ClearFailure();
         EXPECT_FALSE(fs.SetAttributes(L(c.name), 0x2)) << c.name;
         EXPECT_EQ(GetXattr(tmp / c.name, Dos).value_or(""), c.value) << c.name;
-        EXPECT_NE(Failure().find("属性を変更できません"), std::string::npos) << Failure();
+        EXPECT_NE(Failure().find("cannot change the attributes"), std::string::npos) << Failure();
         EXPECT_NE(Failure().find(Show(L(c.name))), std::string::npos) << Failure();
         EXPECT_NE(Failure().find("user.DOSATTRIB"), std::string::npos) << Failure();
         EXPECT_NE(Failure().find(c.reasonPart), std::string::npos) << Failure();
@@ -195,7 +195,7 @@ TEST_F(PosixFilesTest, ALinkIsNeverFollowed) {
     MakeFile(tmp / "target.txt");
     ASSERT_EQ(symlink("target.txt", (tmp / "link").c_str()), 0);
     EXPECT_FALSE(fs.SetAttributes(L("link"), 0x2));
-    EXPECT_NE(Failure().find("シンボリックリンク"), std::string::npos) << Failure();
+    EXPECT_NE(Failure().find("symbolic link"), std::string::npos) << Failure();
     EXPECT_FALSE(GetXattr(tmp / "target.txt", Dos));
     EXPECT_EQ(fs.GetAttributes(L("target.txt")), 0x80u);
     EXPECT_FALSE(fs.SetCompression(L("link"), 1));
@@ -224,10 +224,10 @@ TEST_F(PosixFilesTest, RestoreRowsOnRealFiles) {
         {"AllFour", "a.txt", "RHSA", Restored, "level 3 0x27", nullptr},
         {"NoneLeft", "a.txt", "", Restored, "level 3 0x00", nullptr},
         {"HiddenFolder", "dir", "H", Restored, "level 3 0x02", nullptr},
-        {"CompressionUnavailable", "a.txt", "HC", NotApplied, "level 3 0x02", "圧縮"},
-        {"EncryptionUnavailable", "a.txt", "E", NotApplied, "level 3 0x00", "暗号化"},
+        {"CompressionUnavailable", "a.txt", "HC", NotApplied, "level 3 0x02", "compress"},
+        {"EncryptionUnavailable", "a.txt", "E", NotApplied, "level 3 0x00", "encrypt"},
         {"UndecodableValue", "bad.txt", "H", NotFound, nullptr, "user.DOSATTRIB"},
-        {"Link", "link", "H", NotApplied, nullptr, "シンボリックリンクには属性を書き込みません"},
+        {"Link", "link", "H", NotApplied, nullptr, "attributes are not written to a symbolic link"},
         {"Missing", "missing.txt", "H", NotFound, nullptr, "No such file"},
     };
     for (const auto& r : rows) {
@@ -263,7 +263,7 @@ TEST_F(PosixFilesTest, LinksPipesAndSocketsAreNeverWritten) {
             AnsiString text;
             EXPECT_EQ(RestoreFileAttributes(fs, events, options, {L(name), letters}, text), NotApplied)
                 << name << " under " << letters;
-            EXPECT_NE(Failure().find("には属性を書き込みません"), std::string::npos) << name << ": " << Failure();
+            EXPECT_NE(Failure().find("attributes are not written to"), std::string::npos) << name << ": " << Failure();
             EXPECT_EQ(KindOf(tmp / name), kind) << name << " under " << letters;
         }
         AnsiString text;
@@ -411,7 +411,7 @@ TEST_F(PosixFilesTest, ARefusedWriteIsNotTakenForTheValue) {
     const std::uint32_t afterSet = fs.GetAttributes(L("locked.txt"));
     MakeWritable(file);
     EXPECT_EQ(result, NotApplied);
-    EXPECT_NE(failure.find("属性を変更できません"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("cannot change the attributes"), std::string::npos) << failure;
     EXPECT_EQ(after, 0x1u);
     EXPECT_FALSE(set);
     EXPECT_EQ(afterSet, 0x1u);
@@ -571,10 +571,10 @@ TEST_F(PosixFilesTest, TheWalkLeavesOutWhatItCannotReadAndSaysWhy) {
               "\"c.txt\",\"dir\\c.txt\",2020/01/02 12:04:05,\r\n");
     const std::string r = Show(root);
     ASSERT_EQ(events.lines.size(), 3u);
-    EXPECT_EQ(events.lines[0].rfind(r + ": user.DOSATTRIB を解釈できません", 0), 0u) << events.lines[0];
-    EXPECT_EQ(events.lines[1].rfind(r + "a.txt: user.DOSATTRIB を解釈できません (値が途中で切れています", 0), 0u)
+    EXPECT_EQ(events.lines[0].rfind(r + ": user.DOSATTRIB cannot be interpreted", 0), 0u) << events.lines[0];
+    EXPECT_EQ(events.lines[1].rfind(r + "a.txt: user.DOSATTRIB cannot be interpreted (the value is cut short", 0), 0u)
         << events.lines[1];
-    EXPECT_EQ(events.lines[2].rfind(r + "dir: user.DOSATTRIB を解釈できません (版 7", 0), 0u) << events.lines[2];
+    EXPECT_EQ(events.lines[2].rfind(r + "dir: user.DOSATTRIB cannot be interpreted (version 7", 0), 0u) << events.lines[2];
     EXPECT_EQ(walk.UnreadableEntries().size(), 3u);
 }
 

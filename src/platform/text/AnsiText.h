@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -67,3 +68,8 @@ AnsiString CutToBytes(const AnsiString& s, std::size_t maxBytes);
 
 // Replaces the first "%s" or "%d" in `pattern` with `arg`.
 AnsiString FormatOne(const AnsiString& pattern, const AnsiString& arg);
+
+// `pattern` with each %1 ... %9 replaced by its argument (one without an
+// argument stays as it is): the form of the catalogues' messages, whose
+// translations may put the arguments in another order.
+AnsiString WithArguments(const AnsiString& pattern, std::initializer_list<AnsiString> args);

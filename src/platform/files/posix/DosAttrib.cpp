@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/text/Cp932.h"
+#include "PosixTexts.h"
 
 namespace dosattrib {
 namespace {
@@ -141,7 +141,7 @@ bool ScanHex(const std::string& text, std::uint32_t& value) {
 }
 
 AnsiString Truncated(const std::string& bytes) {
-    return Sjis("値が途中で切れています (") + IntToStr(static_cast<long long>(bytes.size())) + Sjis(" バイト)");
+    return posixfiles::Say("the value is cut short (%1 bytes)", {IntToStr(static_cast<long long>(bytes.size()))});
 }
 
 bool ReadLevel(Reader& in, Value& v) {
@@ -171,12 +171,12 @@ bool ReadLevel(Reader& in, Value& v) {
 
 bool Decode(const std::string& bytes, Value& out, AnsiString& why) {
     if (bytes.empty()) {
-        why = Sjis("値が空です");
+        why = posixfiles::Say("the value is empty");
         return false;
     }
     if (bytes.size() > MaxBytes) {
-        why = Sjis("Samba は ") + IntToStr(static_cast<long long>(MaxBytes)) + Sjis(" バイトを超える値を読みません (") +
-              IntToStr(static_cast<long long>(bytes.size())) + Sjis(" バイト)");
+        why = posixfiles::Say("Samba reads no value of more than %1 bytes (%2 bytes)",
+                             {IntToStr(static_cast<long long>(MaxBytes)), IntToStr(static_cast<long long>(bytes.size()))});
         return false;
     }
     Reader in(bytes);
@@ -185,7 +185,7 @@ bool Decode(const std::string& bytes, Value& out, AnsiString& why) {
     if (in.AtEnd()) {
         // Nothing after the text: the hex text form.
         if (!ScanHex(text, v.Attributes)) {
-            why = Sjis("Samba が 16 進数として読めない文字列です");
+            why = posixfiles::Say("a text that Samba cannot read as a hexadecimal number");
             return false;
         }
         v.TextNul = text.size() < bytes.size();
@@ -198,11 +198,11 @@ bool Decode(const std::string& bytes, Value& out, AnsiString& why) {
         return false;
     }
     if (v.Version < 1 || v.Version > 5) {
-        why = Sjis("版 ") + IntToStr(v.Version) + Sjis(" は知らない形式です");
+        why = posixfiles::Say("version %1 is an unknown form", {IntToStr(v.Version)});
         return false;
     }
     if (level != v.Version) {
-        why = Sjis("版 ") + IntToStr(v.Version) + Sjis(" の値に別の版 ") + IntToStr(level) + Sjis(" の中身があります");
+        why = posixfiles::Say("a value of version %1 holds the content of version %2", {IntToStr(v.Version), IntToStr(level)});
         return false;
     }
     if (!in.Align(4) || !ReadLevel(in, v)) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "PosixTexts.h"
 #include "platform/text/Cp932.h"
 
 namespace {
@@ -39,15 +40,15 @@ bool NativeNames::Convert(iconv_t cd, const std::string& in, std::string& out) {
 
 bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, AnsiString& why) {
     if (path.empty()) {
-        why = Sjis("パスが空です");
+        why = posixfiles::Say("the path is empty");
         return false;
     }
     if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
-        why = Sjis("ドライブ名の付いたパスは Linux にはありません");
+        why = posixfiles::Say("a path with a drive letter does not exist on Linux");
         return false;
     }
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        why = Sjis("UNC やデバイスのパスは Linux にはありません");
+        why = posixfiles::Say("UNC and device paths do not exist on Linux");
         return false;
     }
     // In place in `native`, whose buffer a caller reuses: a path is
@@ -57,7 +58,7 @@ bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, Ansi
     for (std::size_t i = 0; i < native.size(); ++i) {
         const char c = native[i];
         if (c == '\0') {
-            why = Sjis("パスに 0 のバイトがあります");
+            why = posixfiles::Say("the path holds a 0 byte");
             return false;
         }
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -70,7 +71,7 @@ bool NativeNames::ToNativePath(const AnsiString& path, std::string& native, Ansi
     if (ascii) return true;
     const AnsiString slashed = std::move(native);
     if (!Convert(toUtf8_.get(), slashed, native)) {
-        why = Sjis("コードページ 932 の文字として読めないバイトがあります");
+        why = posixfiles::Say("the path holds bytes that do not read as code page 932 characters");
         return false;
     }
     return true;

@@ -67,6 +67,9 @@ private:
 using posixfiles::EpochDelta;
 using posixfiles::ErrorText;
 using posixfiles::FileTimeOf;
+using posixfiles::Msgid;
+using posixfiles::Say;
+using posixfiles::Translate;
 
 bool NotThere(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
 
@@ -76,11 +79,10 @@ bool NotThere(int error) { return error == ENODATA || error == ENOTSUP || error 
 bool HoldsDosValue(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
 AnsiString SpecialWhy(const struct stat& st) {
-    const char* kind = S_ISLNK(st.st_mode)    ? "シンボリックリンク"
-                       : S_ISFIFO(st.st_mode) ? "名前付きパイプ"
-                       : S_ISSOCK(st.st_mode) ? "ソケット"
-                                              : "デバイス";
-    return Utf8ToCp932(kind) + Sjis("には属性を書き込みません");
+    return Say(S_ISLNK(st.st_mode)    ? "attributes are not written to a symbolic link"
+               : S_ISFIFO(st.st_mode) ? "attributes are not written to a named pipe"
+               : S_ISSOCK(st.st_mode) ? "attributes are not written to a socket"
+                                      : "attributes are not written to a device");
 }
 
 // An object as the calls reach it: an entry `name` of the open folder
@@ -181,7 +183,7 @@ bool WriteNtfsWord(const char* path, const struct stat& seen, std::uint32_t word
         return false;
     }
     if (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino || (now.st_mode & S_IFMT) != (seen.st_mode & S_IFMT)) {
-        why = Sjis("調べた後で別のものに置き換えられたので、変更しません");
+        why = Say("it was replaced by something else after it was looked at, so it is not changed");
         return false;
     }
     // An O_PATH descriptor takes no attribute calls; its /proc name does,
@@ -263,7 +265,7 @@ DosRead ReadDosValue(const Object& o, bool byPath, dosattrib::Value& value, Ansi
 }
 
 AnsiString UndecodableWhy(const AnsiString& why) {
-    return Sjis("user.DOSATTRIB を解釈できません (") + why + ")";
+    return Say("user.DOSATTRIB cannot be interpreted (%1)", {why});
 }
 
 // The store of `o` on device `dev`: the device's when it is known, else
@@ -295,7 +297,7 @@ void ReadEntryWord(const Object& o, const struct stat& st, Store store, bool byP
             return;
         }
         entry.Attributes = NtfsWord(0, st) & ~fileattr::Normal;
-        entry.AttributesUnreadable = Sjis("NTFS の属性を読み取れません: ") + ErrorText(error);
+        entry.AttributesUnreadable = Say("cannot read the NTFS attributes: %1", {ErrorText(error)});
         return;
     }
     if (!HoldsDosValue(st)) {
@@ -313,7 +315,7 @@ void ReadEntryWord(const Object& o, const struct stat& st, Store store, bool byP
         return;
     case DosRead::Failed:
         entry.Attributes = DosWord(nullptr, st) & ~fileattr::Normal;
-        entry.AttributesUnreadable = Sjis("user.DOSATTRIB を読み取れません: ") + why;
+        entry.AttributesUnreadable = Say("cannot read user.DOSATTRIB: %1", {why});
         return;
     }
 }
@@ -472,7 +474,7 @@ PosixFileSystem::Seen* PosixFileSystem::Recall(const char* what, const AnsiStrin
 }
 
 void PosixFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
-    failure_ = Utf8ToCp932(what) + ": " + path + ": " + why;
+    failure_ = Translate(what) + ": " + path + ": " + why;
     failureCode_ = 0;
 }
 
@@ -489,7 +491,7 @@ bool PosixFileSystem::Native(const char* what, const AnsiString& path, std::stri
 }
 
 namespace {
-const char* const ReadWhat = "ファイルを読み取れません";
+const char* const ReadWhat = Msgid("cannot read the file");
 }
 
 // Linux lets others write a file that is being read: the state it was
@@ -518,7 +520,7 @@ public:
 private:
     [[noreturn]] void Fail(int error) {
         files_.RefuseErrno(ReadWhat, path_, error);
-        throw Exception(Sjis("ストリームの読み込みエラー"));
+        throw Exception(Say("stream read error"));
     }
 
     void CheckUnchanged() {
@@ -528,7 +530,7 @@ private:
                           now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec && stat(native_.c_str(), &named) == 0 &&
                           named.st_dev == opened_.st_dev && named.st_ino == opened_.st_ino;
         if (!same) {
-            files_.Refuse(ReadWhat, path_, Sjis("読み込み中に変更されました"));
+            files_.Refuse(ReadWhat, path_, Say("it changed while it was read"));
             throw MakeChangedWhileReadError(path_);
         }
     }
@@ -558,7 +560,7 @@ std::unique_ptr<ReadingFile> PosixFileSystem::OpenForReading(const AnsiString& p
 }
 
 namespace {
-const char* const WriteWhat = "ファイルを書き込めません";
+const char* const WriteWhat = Msgid("cannot write the file");
 
 // Writes all of `bytes` at the end of the `size` bytes of `fd`; on failure
 // cuts the file back to `size` and returns the error, else 0.
@@ -655,7 +657,7 @@ mode_t PosixFileSystem::CheckReplaceable(const AnsiString& path, const std::stri
     const std::uint32_t word = GetAttributes(path);
     Forget();  // the file is about to be replaced
     if (word != fileattr::Invalid && (word & fileattr::ReadOnly)) {
-        Refuse(WriteWhat, path, Sjis("読み取り専用です"));
+        Refuse(WriteWhat, path, Say("it is read-only"));
         throw MakeCreateError(path);
     }
     return existing.st_mode;
@@ -686,7 +688,7 @@ std::unique_ptr<PendingFile> PosixFileSystem::BeginFile(const AnsiString& path) 
 std::uint64_t PosixFileSystem::VolumeOf(const AnsiString& path) {
     std::string native;
     struct stat st {};
-    if (!Native("ファイルシステムを調べられません", path, native) || lstat(native.c_str(), &st) != 0) return 0;
+    if (!Native(Msgid("cannot look up the file system"), path, native) || lstat(native.c_str(), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_dev) + 1;
 }
 
@@ -736,7 +738,7 @@ std::unique_ptr<GrowingFile> PosixFileSystem::CreateNewFile(const AnsiString& pa
 }
 
 bool PosixFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
-    static const char* const what = "属性を読み取れません";
+    static const char* const what = Msgid("cannot read the attributes");
     // What the attribute call just before saw of this path, as a restore
     // asks right after reading the object.
     Memory& m = *memory_;
@@ -780,7 +782,7 @@ AnsiString PosixFileSystem::FullPath(const AnsiString& path) {
 }
 
 std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {
-    static const char* const what = "属性を読み取れません";
+    static const char* const what = Msgid("cannot read the attributes");
     Memory& m = *memory_;
     if (m.written && m.path == path) {
         // The read-back of a value just written: the same bytes, once.
@@ -801,7 +803,7 @@ std::uint32_t PosixFileSystem::GetAttributes(const AnsiString& path) {
 }
 
 bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
-    static const char* const what = "属性を変更できません";
+    static const char* const what = Msgid("cannot change the attributes");
     Seen* const seen = Recall(what, path);
     if (!seen) return false;
     const char* const native = seen->native.c_str();
@@ -819,12 +821,12 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
         Forget();
         if (S_ISREG(st.st_mode) && st.st_size <= 1 && InterixSpecial(next) && !InterixSpecial(current) &&
             OnFuse(native)) {
-            Refuse(what, path, Sjis("ntfs-3g は H がなく S のある 1 バイト以下のファイルをパイプかソケットに変えてしまうので、変更しません"));
+            Refuse(what, path, Say("ntfs-3g would turn a file of 1 byte or less with S and without H into a pipe or a socket, so it is not changed"));
             return false;
         }
         if (S_ISREG(st.st_mode) && (next & fileattr::System) && !(current & fileattr::System) &&
             InterixImage(native, st) && OnFuse(native)) {
-            Refuse(what, path, Sjis("ntfs-3g は中身が Interix の形の S のあるファイルをリンクかデバイスに変えてしまうので、変更しません"));
+            Refuse(what, path, Say("ntfs-3g would turn a file with S whose content has an Interix form into a link or a device, so it is not changed"));
             return false;
         }
         AnsiString why;
@@ -841,7 +843,7 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
         Forget();
         return false;
     case DosRead::Undecodable:
-        Refuse(what, path, Sjis("user.DOSATTRIB を解釈できないので、そのままにします (") + seen->why + ")");
+        Refuse(what, path, Say("user.DOSATTRIB cannot be interpreted, so it is left as it is (%1)", {seen->why}));
         Forget();
         return false;
     case DosRead::None: {
@@ -862,13 +864,13 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
     dosattrib::Value written;
     AnsiString why;
     if (!dosattrib::Decode(bytes, written, why)) {
-        Refuse(what, path, Sjis("書き換えると Samba が読めない値になるので、そのままにします (") + why + ")");
+        Refuse(what, path, Say("rewriting it would give a value that Samba cannot read, so it is left as it is (%1)", {why}));
         Forget();
         return false;
     }
     if (lsetxattr(native, DosAttribName, bytes.data(), bytes.size(), 0) != 0) {
         const int error = errno;
-        Refuse(what, path, NotThere(error) ? Sjis("このファイルシステムは拡張属性 user.DOSATTRIB を保存できません")
+        Refuse(what, path, NotThere(error) ? Say("this file system cannot keep the extended attribute user.DOSATTRIB")
                                            : ErrorText(error));
         Forget();
         return false;
@@ -881,7 +883,7 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
 }
 
 bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {
-    static const char* const what = "圧縮状態を変更できません";
+    static const char* const what = Msgid("cannot change the compression state");
     Forget();
     std::string native;
     if (!Native(what, longPath, native)) return false;
@@ -898,7 +900,7 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
     std::uint32_t raw = 0;
     int error = 0;
     if (!ReadNtfsWord(o, false, raw, error)) {
-        if (NotThere(error)) Refuse(what, longPath, Sjis("このファイルシステムでは圧縮できません"));
+        if (NotThere(error)) Refuse(what, longPath, Say("this file system cannot compress"));
         else RefuseErrno(what, longPath, error);
         return false;
     }
@@ -913,7 +915,7 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
     }
     // ntfs-3g answers success on a file and leaves the word as it was.
     if (!ReadNtfsWord(o, false, raw, error) || ((raw & fileattr::Compressed) != 0) != wanted) {
-        Refuse(what, longPath, Sjis("ドライバーが圧縮状態を変えませんでした"));
+        Refuse(what, longPath, Say("the driver did not change the compression state"));
         return false;
     }
     return true;
@@ -921,18 +923,18 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
 
 CryptOutcome PosixFileSystem::Encrypt(const AnsiString& path, std::uint32_t&) {
     Forget();
-    Refuse("暗号化できません", path, Sjis("Linux では暗号化を扱えません"));
+    Refuse(Msgid("cannot encrypt"), path, Say("Linux cannot handle encryption"));
     return CryptOutcome::Unavailable;
 }
 
 CryptOutcome PosixFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
     Forget();
-    Refuse("暗号化を解除できません", path, Sjis("Linux では暗号化を扱えません"));
+    Refuse(Msgid("cannot decrypt"), path, Say("Linux cannot handle encryption"));
     return CryptOutcome::Unavailable;
 }
 
 std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
-    static const char* const what = "フォルダーを読み取れません";
+    static const char* const what = Msgid("cannot read the folder");
     Forget();
     std::string native;
     if (!Native(what, pattern, native)) return nullptr;
@@ -941,7 +943,7 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern,
     const std::string last = slash == std::string::npos ? native : native.substr(slash + 1);
     const bool all = last == "*" || last == "*.*";
     if (!all && (last.empty() || last.find_first_of("*?") != std::string::npos)) {
-        Refuse(what, pattern, Sjis("フォルダーの後には * か . か名前だけが書けます"));
+        Refuse(what, pattern, Say("after the folder only *, . or a name can be given"));
         return nullptr;
     }
     Folder folder;

@@ -1,10 +1,13 @@
 #pragma once
 // What the Linux file services (posix, and smb, which reaches servers from
-// Linux) say alike: file times from the C library's and the system's reasons.
+// Linux) say alike: file times from the C library's, and their reasons in
+// the run's language. Their texts are English msgids of the catalogues the
+// front end binds (po/*.po, text domain TextDomain); a program that binds
+// none, such as the tests, gets them in English.
 
 #include <cstdint>
-#include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/text/AnsiText.h"
 
@@ -19,10 +22,24 @@ inline std::uint64_t FileTimeOf(const struct timespec& t) {
     return static_cast<std::uint64_t>(t.tv_sec + EpochDelta) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec) / 100;
 }
 
-// Untranslated, so that it stays ASCII whatever the locale.
-inline AnsiString ErrorText(int error) {
-    const char* text = strerrordesc_np(error);
-    return text ? AnsiString(text) : "errno " + IntToStr(error);
-}
+// The catalogues' text domain.
+constexpr const char* TextDomain = "kovira";
+
+// Marks `english` as a msgid that is translated where it is said (a text
+// kept in a constant until then).
+constexpr const char* Msgid(const char* english) { return english; }
+
+// The catalogue's text for `english` in code page 932 (the front end binds
+// the domain to it), or `english` where no catalogue answers for the
+// user's language.
+AnsiString Translate(const char* english);
+
+// `english` (ASCII, with %1 ... %9 for the arguments) in the run's language.
+AnsiString Say(const char* english, std::initializer_list<AnsiString> args = {});
+
+// The system's text for errno `error` in the run's language, code page
+// 932: English whatever the locale where no catalogue answers for the
+// user's language, so that a run stays in one language.
+AnsiString ErrorText(int error);
 
 }  // namespace posixfiles
