@@ -163,8 +163,15 @@ cli_write_list "$work/c.csv" <<'LIST'
 ファイル名,ファイル名（相対パス）,更新日時,属性
 "a.txt","a.txt",2024/01/02 03:04:05,C
 LIST
-cli_run compressed 1 "$kovira" restore "$work/c.csv" -b "$url"
-cli_grep compressed-why "$work/err.txt" 'smb://127\.0\.0\.1:[0-9]+/share/a\.txt: libsmbclient'
+cli_run compressed 1 cli_english "$kovira" restore "$work/c.csv" -b "$url"
+cli_grep compressed-why "$work/err.txt" \
+  '^kovira: cannot change the compression state: smb://127\.0\.0\.1:[0-9]+/share/a\.txt: libsmbclient has no call that changes compression$'
+# The same reason in a Japanese run, in Japanese.
+if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  cli_run compressed-ja 1 env LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= "$kovira" restore "$work/c.csv" -b "$url"
+  cli_grep compressed-why-ja "$work/err.txt" \
+    '^kovira: 圧縮状態を変更できません: smb://127\.0\.0\.1:[0-9]+/share/a\.txt: libsmbclient には圧縮を変える呼び出しがありません$'
+fi
 
 # Refused before anything is changed, with the reason from the server.
 before=$(shown "${names[@]}")

@@ -32,6 +32,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 using posixfiles::EpochDelta;
 using posixfiles::ErrorText;
 using posixfiles::FileTimeOf;
+using posixfiles::Msgid;
+using posixfiles::Say;
+using posixfiles::Translate;
 
 // What libsmbclient answers when the connection to the server broke.
 bool ConnectionBroke(int error) {
@@ -176,50 +179,50 @@ void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiS
     AnsiString shown = path;
     for (std::size_t i = 0; i < shown.size(); i += CharLen(shown, i))
         if (shown[i] == '\\') shown[i] = '/';
-    failure_ = Utf8ToCp932(what) + ": " + shown + ": " + why;
+    failure_ = Translate(what) + ": " + shown + ": " + why;
     failureCode_ = 0;
 }
 
 void SmbFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {
     AnsiString why = ErrorText(error);
-    if (error == EACCES || error == EPERM) why += Sjis(" (サーバーが拒否しました: 利用者名とパスワード、共有の権限を確かめてください)");
-    if (error == ECONNREFUSED) why += Sjis(" (サーバーが動いていないか、ポートが違います)");
-    if (error == ENOENT) why += Sjis(" (共有かパスがサーバーにありません)");
+    if (error == EACCES || error == EPERM) why += " " + Say("(the server refused: check the user name, the password and the share's permissions)");
+    if (error == ECONNREFUSED) why += " " + Say("(the server is not running, or the port is wrong)");
+    if (error == ENOENT) why += " " + Say("(the share or the path is not on the server)");
     Refuse(what, path, why);
     failureCode_ = error;
 }
 
 bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url) {
     if (!IsSmbPath(path)) {
-        Refuse(what, path, Sjis("smb:// で始まるパスではありません"));
+        Refuse(what, path, Say("the path does not start with smb://"));
         return false;
     }
     AnsiString rest = path.substr(6);
     AnsiString why;
     if (rest.empty() || IsSeparator(rest[0]) || !names_.ToNativePath(rest, decoded, why)) {
-        Refuse(what, path, why.empty() ? Sjis("サーバー名がありません") : why);
+        Refuse(what, path, why.empty() ? Say("there is no server name") : why);
         return false;
     }
     while (!decoded.empty() && decoded.back() == '/') decoded.pop_back();
     const std::size_t slash = decoded.find('/');
     const std::string host = decoded.substr(0, slash);
     if (host.find('@') != std::string::npos) {
-        Refuse(what, path, Sjis("URL には利用者名もパスワードも書けません (-A で渡してください)"));
+        Refuse(what, path, Say("a URL cannot hold a user name or a password (give them with -A)"));
         return false;
     }
     if (slash == std::string::npos || slash + 1 == decoded.size()) {
-        Refuse(what, path, Sjis("共有の名前がありません (smb://サーバー/共有/...)"));
+        Refuse(what, path, Say("there is no share name (smb://SERVER/SHARE/...)"));
         return false;
     }
     if (!context_->ctx) {
         std::string missing;
         if (!LoadSmbLibrary(missing)) {
-            Refuse(what, path, Sjis("libsmbclient を読み込めません (Debian のパッケージ libsmbclient0): ") + missing);
+            Refuse(what, path, Say("cannot load libsmbclient (the Debian package libsmbclient0): %1", {missing}));
             return false;
         }
         SMBCCTX* c = Smbc().smbc_new_context();
         if (!c) {
-            Refuse(what, path, Sjis("libsmbclient を用意できません: ") + ErrorText(errno));
+            Refuse(what, path, Say("cannot set up libsmbclient: %1", {ErrorText(errno)}));
             return false;
         }
         Smbc().smbc_setOptionUserData(c, context_.get());
@@ -234,7 +237,7 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         if (!Smbc().smbc_init_context(c)) {
             const int error = errno;
             Smbc().smbc_free_context(c, 0);
-            Refuse(what, path, Sjis("libsmbclient を用意できません: ") + ErrorText(error));
+            Refuse(what, path, Say("cannot set up libsmbclient: %1", {ErrorText(error)}));
             return false;
         }
         context_->ctx = c;
@@ -341,7 +344,7 @@ bool SmbFileSystem::WriteWord(const std::string& url, std::uint32_t bits, int& e
 }
 
 std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
-    static const char* const what = "属性を読み取れません";
+    static const char* const what = Msgid("cannot read the attributes");
     std::string decoded, url;
     readUrl_.clear();
     if (!Url(what, path, decoded, url)) return fileattr::Invalid;
@@ -360,7 +363,7 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
 }
 
 bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
-    static const char* const what = "属性を変更できません";
+    static const char* const what = Msgid("cannot change the attributes");
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) return false;
     const std::uint32_t bits = word & SettableBits;
@@ -388,7 +391,7 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     }
     if ((now & SettableBits) == bits) return written();
     if (before == fileattr::Invalid || (now & SettableBits) != (before & SettableBits)) {
-        Refuse(what, path, Sjis("接続が切れた後、属性が前とも書いた値とも違っていたので、書き直しません"));
+        Refuse(what, path, Say("after the connection broke, the attributes were neither those before nor those written, so they are not written again"));
         return false;
     }
     if (!WriteWord(url, bits, error)) {
@@ -399,22 +402,22 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
 }
 
 bool SmbFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t) {
-    Refuse("圧縮状態を変更できません", longPath, Sjis("libsmbclient には圧縮を変える呼び出しがありません"));
+    Refuse(Msgid("cannot change the compression state"), longPath, Say("libsmbclient has no call that changes compression"));
     return false;
 }
 
 CryptOutcome SmbFileSystem::Encrypt(const AnsiString& path, std::uint32_t&) {
-    Refuse("暗号化できません", path, Sjis("libsmbclient には暗号化の呼び出しがありません"));
+    Refuse(Msgid("cannot encrypt"), path, Say("libsmbclient has no call for encryption"));
     return CryptOutcome::Unavailable;
 }
 
 CryptOutcome SmbFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
-    Refuse("暗号化を解除できません", path, Sjis("libsmbclient には暗号化の呼び出しがありません"));
+    Refuse(Msgid("cannot decrypt"), path, Say("libsmbclient has no call for encryption"));
     return CryptOutcome::Unavailable;
 }
 
 std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
-    static const char* const what = "フォルダーを読み取れません";
+    static const char* const what = Msgid("cannot read the folder");
     readUrl_.clear();
     std::string decoded, url;
     if (!Url(what, pattern, decoded, url)) return nullptr;
@@ -422,12 +425,12 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
     const std::string last = decoded.substr(slash + 1);
     const bool all = last == "*" || last == "*.*";
     if (!all && last.find_first_of("*?") != std::string::npos) {
-        Refuse(what, pattern, Sjis("フォルダーの後には * か . か名前だけが書けます"));
+        Refuse(what, pattern, Say("after the folder only *, . or a name can be given"));
         return nullptr;
     }
     const std::string folder = decoded.substr(0, slash);
     if (folder.find('/') == std::string::npos) {
-        Refuse(what, pattern, Sjis("共有の名前がありません (smb://サーバー/共有/...)"));
+        Refuse(what, pattern, Say("there is no share name (smb://SERVER/SHARE/...)"));
         return nullptr;
     }
     const std::string folderUrl = "smb://" + folder.substr(0, folder.find('/')) + Encoded(folder.substr(folder.find('/')));
@@ -441,7 +444,7 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
     const auto own = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.name == "."; });
     const auto ownEntry = [&]() -> std::unique_ptr<DirSearch> {
         if (own == entries.end()) {
-            Refuse(what, pattern, Sjis("サーバーがフォルダー自身の項目 . を返しませんでした"));
+            Refuse(what, pattern, Say("the server did not return the folder's own entry ."));
             return nullptr;
         }
         Entry e = *own;
@@ -481,11 +484,11 @@ public:
     ~SmbReadingFile() override { Smbc().smbc_getFunctionClose(c_)(c_, file_); }
     std::size_t Read(char* into, std::size_t room) override {
         const ssize_t got = Smbc().smbc_getFunctionRead(c_)(c_, file_, into, room);
-        if (got < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
+        if (got < 0) throw Exception(Say("stream read error"));
         return static_cast<std::size_t>(got);
     }
     void Rewind() override {
-        if (Smbc().smbc_getFunctionLseek(c_)(c_, file_, 0, SEEK_SET) < 0) throw Exception(Sjis("ストリームの読み込みエラー"));
+        if (Smbc().smbc_getFunctionLseek(c_)(c_, file_, 0, SEEK_SET) < 0) throw Exception(Say("stream read error"));
     }
 
 private:
@@ -494,7 +497,7 @@ private:
 };
 
 std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& path) {
-    static const char* const what = "ファイルを開けません";
+    static const char* const what = Msgid("cannot open the file");
     readUrl_.clear();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) throw MakeOpenError(path);
@@ -509,15 +512,15 @@ std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& pat
 }
 
 namespace {
-const char NoWriteOnServer[] = "サーバー上には書きません: ローカルのファイルを指定してください";
+const char* const NoWriteOnServer = "nothing is written on a server: give a local file";
 }
 
 std::unique_ptr<PendingFile> SmbFileSystem::BeginFile(const AnsiString& path) {
-    Refuse("ファイルを作成できません", path, Sjis(NoWriteOnServer));
+    Refuse(Msgid("cannot create the file"), path, Say(NoWriteOnServer));
     throw MakeCreateError(path);
 }
 
 std::unique_ptr<GrowingFile> SmbFileSystem::CreateNewFile(const AnsiString& path) {
-    Refuse("ファイルを作成できません", path, Sjis(NoWriteOnServer));
-    throw MakeCreateError(path, Sjis(NoWriteOnServer));
+    Refuse(Msgid("cannot create the file"), path, Say(NoWriteOnServer));
+    throw MakeCreateError(path, Say(NoWriteOnServer));
 }
