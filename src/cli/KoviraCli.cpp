@@ -559,12 +559,16 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
         // The rows' paths as the platform writes them (sub/a.txt on Linux).
         differences = DiffLists(files, paths.FromUser(args[0]), paths.FromUser(args[1]), [&](ListDiffLine line) {
             line.Path = paths.ForUser(line.Path);
-            if (line.Change == ListDiffLine::Duplicate) terminal.Err(climsg::Prefix("") + FormatDiffLine(line));
+            if (line.Change == ListDiffLine::Duplicate)
+                terminal.Err(climsg::Prefix("") +
+                             Say(DuplicatePattern(line), {IntToStr(static_cast<long long>(line.Rows)), line.Path}));
             else terminal.Out(FormatDiffLine(line));
         });
     } catch (const EFOpenError&) {
         const AnsiString& which = files.GetAttributes(paths.FromUser(args[0])) == fileattr::Invalid ? args[0] : args[1];
         throw Unusable{climsg::CannotOpen("diff", which, climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
+    } catch (const ListDiffRefused& r) {
+        throw Unusable{climsg::Prefix("diff") + Say(r.Pattern, {paths.ForUser(r.File)})};
     } catch (const Exception& e) {
         throw Unusable{climsg::Prefix("diff") + e.Message};
     }

@@ -140,10 +140,10 @@ class ListRows {
 public:
     ListRows(FileSystem& files, const AnsiString& file) : file_(file), lines_(files, file) {
         std::string_view line;
-        if (!lines_.Next(line)) throw Exception(file + ": the list is empty");
+        if (!lines_.Next(line)) throw ListDiffRefused("%1: the list is empty", file);
         const int fieldCount = ExamineFirstLine(line, options_);
         if (options_.ListType == ListKind::Automatic)
-            throw Exception(file + ": the list has no header line that says relative or absolute paths");
+            throw ListDiffRefused("%1: the list has no header line that says relative or absolute paths", file);
         fields_.resize(RowFieldsToSplit(fieldCount, options_));
     }
     ListKind Kind() const { return options_.ListType; }
@@ -170,12 +170,16 @@ private:
 
 }  // namespace
 
+const char* DuplicatePattern(const ListDiffLine& line) {
+    return line.InNewList ? "! %1 rows in NEW  %2" : "! %1 rows in OLD  %2";
+}
+
 AnsiString FormatDiffLine(const ListDiffLine& line) {
+    if (line.Change == ListDiffLine::Duplicate)
+        return WithArguments(DuplicatePattern(line), {IntToStr(static_cast<long long>(line.Rows)), line.Path});
     AnsiString text(1, static_cast<char>(line.Change));
     text += ' ';
-    if (line.Change == ListDiffLine::Duplicate)
-        text += IntToStr(static_cast<long long>(line.Rows)) + (line.InNewList ? " rows in NEW" : " rows in OLD");
-    else if (line.Change == ListDiffLine::Changed) text += line.OldMarks + " -> " + line.NewMarks;
+    if (line.Change == ListDiffLine::Changed) text += line.OldMarks + " -> " + line.NewMarks;
     else text += line.Change == ListDiffLine::Added ? line.NewMarks : line.OldMarks;
     text += "  ";
     text += line.Path;
@@ -187,7 +191,7 @@ std::size_t DiffLists(FileSystem& files, const AnsiString& oldList, const AnsiSt
     ListRows before(files, oldList);
     ListRows after(files, newList);
     if (before.Kind() != after.Kind())
-        throw Exception("the lists are of different kinds (one relative, one absolute): their paths cannot be paired");
+        throw ListDiffRefused("the lists are of different kinds (one relative, one absolute): their paths cannot be paired", AnsiString());
 
     // The old list's paths are kept; the new list goes by once, each of its
     // rows told to the path it names, and only its new paths are kept.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/FileSystem.h"
+#include "platform/text/Errors.h"
 #include "settings/OptionSet.h"
 
 struct ListDiffLine {
@@ -21,9 +22,24 @@ struct ListDiffLine {
     bool InNewList = false;
 };
 
+// Why two lists cannot be compared: Pattern is the English text (a msgid
+// of the command line's catalogues, %1 for the list's name), so that a front
+// end can say it in its user's language; Message holds it in English.
+class ListDiffRefused : public Exception {
+public:
+    ListDiffRefused(const char* pattern, const AnsiString& file)
+        : Exception(WithArguments(pattern, {file})), Pattern(pattern), File(file) {}
+    const char* Pattern;
+    AnsiString File;
+};
+
 // "+ marks  path", "- marks  path", "~ old -> new  path" or
 // "! N rows in OLD  path" / "! N rows in NEW  path".
 AnsiString FormatDiffLine(const ListDiffLine& line);
+
+// The English pattern of a Duplicate line (a msgid, as ListDiffRefused's):
+// %1 the number of rows, %2 the path.
+const char* DuplicatePattern(const ListDiffLine& line);
 
 // Calls `take` for the rows of `oldList` that are gone or whose attributes
 // changed, in its order, then those only `newList` has, in its order, then
@@ -32,8 +48,9 @@ AnsiString FormatDiffLine(const ListDiffLine& line);
 // Paths are compared byte for byte. Both lists are read in pieces; what is
 // held is each path of the old list once, with the paths only the new list
 // has. Throws Exception with the reason when a list cannot be read, has no
-// header, has no line at all, when the two are not of the same kind, or
-// when a list changes while it is read. Returns the number of differences.
+// header, has no line at all, or when the two are not of the same kind
+// (ListDiffRefused for these three), or when a list changes while it is
+// read. Returns the number of differences.
 std::size_t DiffLists(FileSystem& files, const AnsiString& oldList, const AnsiString& newList,
                       const std::function<void(const ListDiffLine&)>& take);
 

@@ -94,6 +94,26 @@ if [ -n "$rest" ] && ! grep -q '[A-Za-z]' <<<"$rest"; then echo "ok   row refuse
 [ -n "$runner" ] || grep -qF -- "$(reason ja_JP.UTF-8 gone.txt)" <<<"$line" ||
   cli_fail "row refused: the reason is not strerror's: $line"
 
+# diff's own refusals and its word on a path listed twice, in each language.
+kv_record record rows -o rel.csv >/dev/null 2>&1
+kv_record record rows -o abs.csv --absolute >/dev/null 2>&1
+: >empty.csv
+{ cat rel.csv; tail -n +2 rel.csv; } >twice.csv
+# name | the line's object (PATH in the lines) | args | in English | in Japanese
+while IFS='|' read -r name object args english japanese; do
+  for lang in C ja_JP.UTF-8; do
+    if [ "$lang" = C ]; then wanted=$english; else wanted=$japanese; fi
+    # shellcheck disable=SC2086
+    line=$(said "$lang" "$program" $args | grep -F -- "${object:-kovira}" | head -n 1 |
+      { if [ -n "$object" ]; then LC_ALL=C sed -E "s#[^ ]*$object#PATH#"; else cat; fi; })
+    cli_expect "$name, $lang: wholly in its language" "$wanted" "$line"
+  done
+done <<'DIFF'
+diff-kinds||diff rel.csv abs.csv|kovira diff: the lists are of different kinds (one relative, one absolute): their paths cannot be paired|kovira diff: リストの種類が違います (一方は相対パス、一方は絶対パス): パスを対にできません
+diff-empty|empty.csv|diff empty.csv rel.csv|kovira diff: PATH: the list is empty|kovira diff: PATH: リストが空です
+diff-twice|here.txt|diff twice.csv rel.csv|kovira: ! 2 rows in OLD  PATH|kovira: ! OLD に 2 行あります  PATH
+DIFF
+
 if [ -z "$runner" ]; then
   # Reasons of the file services' own, which no system error code carries:
   # a symbolic link and a named pipe take no attributes, and a value of
