@@ -553,6 +553,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
 int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& paths, Terminal& terminal) {
     if (args.size() != 2) throw Unusable{climsg::DiffNeedsTwo()};
     std::size_t differences = 0;
+    files.ClearFailure();
     try {
         // Differences to stdout as they come; a path with more than one row
         // in a list is said on stderr: it is no difference.
@@ -570,7 +571,10 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
     } catch (const ListDiffRefused& r) {
         throw Unusable{climsg::Prefix("diff") + Say(r.Pattern, {paths.ForUser(r.File)})};
     } catch (const Exception& e) {
-        throw Unusable{climsg::Prefix("diff") + e.Message};
+        // Any other error's text is the window's: what the file services
+        // said of it (in the run's language) is told where they said anything.
+        const AnsiString said = files.LastFailure();
+        throw Unusable{climsg::Prefix("diff") + (said.empty() ? e.Message : said)};
     }
     terminal.Err(climsg::RowsDiffer(differences));
     return differences == 0 ? ExitDone : ExitSomeFailed;

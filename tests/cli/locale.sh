@@ -122,20 +122,23 @@ if [ -z "$runner" ]; then
   mkdir special && echo x >special/f.txt && ln -s f.txt special/link && mkfifo special/fifo
   "$program" record special -o special.csv >/dev/null 2>&1
   mkdir undecodable && echo x >undecodable/bad.txt
+  mkfifo pipe.csv  # a list that changes under diff as it is read
   setfattr -n user.DOSATTRIB -v hidden undecodable/bad.txt 2>/dev/null || echo "skip dosattrib: no user.* attributes here"
   # name | the object's name | args | the line in English | in Japanese (PATH for the path)
   while IFS='|' read -r name object args english japanese; do
     [ "$name" != dosattrib ] || getfattr -n user.DOSATTRIB undecodable/bad.txt >/dev/null 2>&1 || continue
     for lang in C ja_JP.UTF-8; do
       if [ "$lang" = C ]; then wanted=$english; else wanted=$japanese; fi
+      [ "$name" != diff-fifo ] || { timeout 10 cp rel.csv pipe.csv & }
       # shellcheck disable=SC2086
       line=$(said "$lang" "$program" $args | grep -F -- "$object" | LC_ALL=C sed -E "s#[^ ]*$object#PATH#")
-      cli_expect "$name, $lang: the reason in its language" "kovira: $wanted" "$line"
+      cli_expect "$name, $lang: the reason in its language" "$wanted" "$line"
     done
   done <<'OWN'
-link|link|restore special.csv -b special --set=H|cannot change the attributes: PATH: attributes are not written to a symbolic link|属性を変更できません: PATH: シンボリックリンクには属性を書き込みません
-fifo|fifo|restore special.csv -b special --set=H|cannot change the attributes: PATH: attributes are not written to a named pipe|属性を変更できません: PATH: 名前付きパイプには属性を書き込みません
-dosattrib|bad.txt|record undecodable -o undecodable.csv|left out, its attributes cannot be read: PATH: user.DOSATTRIB cannot be interpreted (a text that Samba cannot read as a hexadecimal number)|属性を読み取れないので除きました: PATH: user.DOSATTRIB を解釈できません (Samba が 16 進数として読めない文字列です)
+link|link|restore special.csv -b special --set=H|kovira: cannot change the attributes: PATH: attributes are not written to a symbolic link|kovira: 属性を変更できません: PATH: シンボリックリンクには属性を書き込みません
+fifo|fifo|restore special.csv -b special --set=H|kovira: cannot change the attributes: PATH: attributes are not written to a named pipe|kovira: 属性を変更できません: PATH: 名前付きパイプには属性を書き込みません
+dosattrib|bad.txt|record undecodable -o undecodable.csv|kovira: left out, its attributes cannot be read: PATH: user.DOSATTRIB cannot be interpreted (a text that Samba cannot read as a hexadecimal number)|kovira: 属性を読み取れないので除きました: PATH: user.DOSATTRIB を解釈できません (Samba が 16 進数として読めない文字列です)
+diff-fifo|pipe.csv|diff pipe.csv rel.csv|kovira diff: cannot read the file: PATH: it changed while it was read|kovira diff: ファイルを読み取れません: PATH: 読み込み中に変更されました
 OWN
   # A language without a catalogue is English throughout, the reason too.
   cli_expect "no catalogue for fr: English" "kovira verify: cannot open missing.csv: No such file or directory" \
