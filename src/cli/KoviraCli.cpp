@@ -14,6 +14,7 @@
 #include "restore/FileRestore.h"
 #include "restore/ListDiff.h"
 #include "restore/RestoreRun.h"
+#include "restore/UndoList.h"
 #include "Catalogue.h"
 #include "Messages.h"
 #include "StdStreams.h"
@@ -279,6 +280,10 @@ AnsiString BadOption(const AnsiString& command, int c, ArgVector& argv) {
 // A list or undo file that a run could not make or write: named as typed,
 // with the system's reason.
 AnsiString WriteFailure(const AnsiString& command, const Exception& e, const AnsiString& typed, FileSystem& files) {
+    if (const auto* refused = dynamic_cast<const EUndoRefused*>(&e))
+        return climsg::CannotCreate(command, typed,
+                                    refused->Why == EUndoRefused::Reason::Taken ? climsg::UndoTakenReason()
+                                                                                 : climsg::UndoIsTheListReason());
     const AnsiString reason = climsg::Reason(files.LastFailureCode(), climsg::NoWriteReason());
     if (dynamic_cast<const EFCreateError*>(&e)) return climsg::CannotCreate(command, typed, reason);
     if (dynamic_cast<const EWriteError*>(&e)) return climsg::CannotWrite(command, typed, reason);

@@ -85,6 +85,10 @@ AnsiString ListIsEmpty(const AnsiString& command, const AnsiString& file) {
 
 AnsiString NoReadReason() { return Say("it cannot be read"); }
 AnsiString NoWriteReason() { return Say("it cannot be written"); }
+AnsiString UndoTakenReason() {
+    return Say("it exists already (or another run is writing it), and an undo list is never replaced; give a new name");
+}
+AnsiString UndoIsTheListReason() { return Say("it is the list being restored; give the undo list a name of its own"); }
 
 AnsiString RecordOneFolder() { return Prefix("record") + Say("give one FOLDER (see %1 --help)", {Program("record")}); }
 AnsiString RecordNeedsOutput() { return Prefix("record") + Say("give the list file with -o LIST"); }

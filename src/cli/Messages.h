@@ -48,6 +48,9 @@ AnsiString ListIsEmpty(const AnsiString& command, const AnsiString& file);
 // The reason when the services gave none.
 AnsiString NoReadReason();
 AnsiString NoWriteReason();
+// Why an undo name is refused: an undo list is never replaced.
+AnsiString UndoTakenReason();
+AnsiString UndoIsTheListReason();
 
 AnsiString RecordOneFolder();
 AnsiString RecordNeedsOutput();

@@ -9,8 +9,8 @@ namespace {
 
 // The name is taken: nothing may be written over an undo list, whose rows
 // may be the only way back of an earlier run.
-EFCreateError TakenError(const AnsiString& path) {
-    return EFCreateError(FormatOne(Sjis("取り消しリスト %s は既に存在します。取り消しリストは置き換えません。別の名前を指定してください"), path));
+EUndoRefused TakenError(const AnsiString& path) {
+    return EUndoRefused(EUndoRefused::Reason::Taken, FormatOne(Sjis("取り消しリスト %s は既に存在します。取り消しリストは置き換えません。別の名前を指定してください"), path));
 }
 
 }  // namespace
@@ -43,7 +43,8 @@ UndoList::UndoList(FileSystem& files, const AnsiString& path, const AnsiString& 
         if (existing & fileattr::Directory) throw MakeCreateError(path_);
         ObjectIdentity undoId, listId;
         if (files.Identify(path_, undoId) && files.Identify(listFile, listId) && undoId == listId)
-            throw EFCreateError(FormatOne(Sjis("取り消しリスト %s は復元するリストそのものです"), path_));
+            throw EUndoRefused(EUndoRefused::Reason::IsTheList,
+                               FormatOne(Sjis("取り消しリスト %s は復元するリストそのものです"), path_));
         throw TakenError(path_);
     }
     file_ = files.CreateNewFile(path_);

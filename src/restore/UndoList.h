@@ -14,6 +14,17 @@
 #include <unordered_set>
 
 #include "platform/files/FileSystem.h"
+#include "platform/text/Errors.h"
+
+// An undo name refused before the run for a reason of the list's own (not
+// a system error): the message is the window's text, `Why` lets another
+// front end word it in its user's language.
+class EUndoRefused : public EFCreateError {
+public:
+    enum class Reason { Taken, IsTheList };
+    EUndoRefused(Reason why, const AnsiString& message) : EFCreateError(message), Why(why) {}
+    Reason Why;
+};
 
 class UndoList {
 public:

@@ -94,10 +94,12 @@ if [ -n "$rest" ] && ! grep -q '[A-Za-z]' <<<"$rest"; then echo "ok   row refuse
 [ -n "$runner" ] || grep -qF -- "$(reason ja_JP.UTF-8 gone.txt)" <<<"$line" ||
   cli_fail "row refused: the reason is not strerror's: $line"
 
-# diff's own refusals and its word on a path listed twice, in each language.
+# diff's own refusals, its word on a path listed twice, and the undo list's
+# own refusals (its name taken, the list itself), in each language.
 kv_record record rows -o rel.csv >/dev/null 2>&1
 kv_record record rows -o abs.csv --absolute >/dev/null 2>&1
 : >empty.csv
+: >taken.csv
 { cat rel.csv; tail -n +2 rel.csv; } >twice.csv
 # name | the line's object (PATH in the lines) | args | in English | in Japanese
 while IFS='|' read -r name object args english japanese; do
@@ -112,6 +114,8 @@ done <<'DIFF'
 diff-kinds||diff rel.csv abs.csv|kovira diff: the lists are of different kinds (one relative, one absolute): their paths cannot be paired|kovira diff: リストの種類が違います (一方は相対パス、一方は絶対パス): パスを対にできません
 diff-empty|empty.csv|diff empty.csv rel.csv|kovira diff: PATH: the list is empty|kovira diff: PATH: リストが空です
 diff-twice|here.txt|diff twice.csv rel.csv|kovira: ! 2 rows in OLD  PATH|kovira: ! OLD に 2 行あります  PATH
+undo-taken|taken.csv|restore rel.csv -b rows --undo=taken.csv|kovira restore: cannot create PATH: it exists already (or another run is writing it), and an undo list is never replaced; give a new name|kovira restore: PATH を作成できません: 既に存在するか、別の実行が書き込み中です。取り消しリストは置き換えません。別の名前を指定してください
+undo-is-the-list|rel.csv|restore rel.csv -b rows --undo=rel.csv|kovira restore: cannot create PATH: it is the list being restored; give the undo list a name of its own|kovira restore: PATH を作成できません: 復元するリストそのものです。取り消しリストには別の名前を指定してください
 DIFF
 
 if [ -z "$runner" ]; then

@@ -91,8 +91,8 @@ check verify-undone     0 '^OK : ' '4 rows match'                         verify
 check undo-into-folder  2 -  'tree'                                       restore list.csv -b tree --set=S --undo=tree
 check undo-missing-dir  2 -  'nowhere'                                    restore list.csv -b tree --set=S --undo=nowhere/u.csv
 # An undo list is never replaced and never left out silently: each refused before any row.
-check undo-exists       2 -  'undo\.csv'                                  restore list.csv -b tree --set=S --undo=undo.csv
-check undo-is-the-list  2 -  'list\.csv'                                  restore list.csv -b tree --set=S --undo=list.csv
+check undo-exists       2 -  'undo\.csv: it exists already.*never replaced'                                restore list.csv -b tree --set=S --undo=undo.csv
+check undo-is-the-list  2 -  'list\.csv: it is the list being restored'                                restore list.csv -b tree --set=S --undo=list.csv
 check undo-empty        2 -  .                                            restore list.csv -b tree --set=S --undo=
 check undo-slash-u-empty 2 - .                                            restore list.csv /b:tree /s:S /u:
 check verify-untouched  0 '^OK : ' '4 rows match'                         verify list.csv -b tree
