@@ -133,7 +133,10 @@ if [ -z "$runner" ]; then
     [ "$name" != dosattrib ] || getfattr -n user.DOSATTRIB undecodable/bad.txt >/dev/null 2>&1 || continue
     for lang in C ja_JP.UTF-8; do
       if [ "$lang" = C ]; then wanted=$english; else wanted=$japanese; fi
-      [ "$name" != diff-fifo ] || { timeout 10 cp rel.csv pipe.csv & }
+      # The rest comes half a second after the first bytes, so that the
+      # reader sees the pipe change after it began, whenever it looks.
+      [ "$name" != diff-fifo ] ||
+        { timeout 10 sh -c 'exec >pipe.csv; head -c 64 rel.csv; sleep 0.5; tail -c +65 rel.csv' & }
       # shellcheck disable=SC2086
       line=$(said "$lang" "$program" $args | grep -F -- "$object" | LC_ALL=C sed -E "s#[^ ]*$object#PATH#")
       cli_expect "$name, $lang: the reason in its language" "$wanted" "$line"

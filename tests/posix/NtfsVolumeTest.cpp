@@ -102,7 +102,8 @@ TEST_F(NtfsVolumeTest, CompressionIsTakenOnFoldersAndRefusedOnFiles) {
 
     EXPECT_FALSE(fs.SetCompression(L("a.txt"), 1));
     EXPECT_NE(Failure().find("the driver did not change the compression state"), std::string::npos) << Failure();
-    EXPECT_NE(Failure().find(Show(L("a.txt"))), std::string::npos) << Failure();
+    // Named as a Linux user names it.
+    EXPECT_NE(Failure().find(M("a.txt") + ": "), std::string::npos) << Failure();
     EXPECT_EQ(fs.GetAttributes(L("a.txt")), 0x20u);
 
     Unmount();

@@ -109,7 +109,8 @@ TEST_F(PosixFilesTest, ObjectsWithoutValuesReadAsSambaShowsThem) {
     EXPECT_EQ(fs.LastFailure(), "");
 
     EXPECT_EQ(fs.GetAttributes(L("missing.txt")), fileattr::Invalid);
-    EXPECT_NE(Failure().find(Show(L("missing.txt"))), std::string::npos) << Failure();
+    // Named as a Linux user names it.
+    EXPECT_NE(Failure().find(tmp / "missing.txt" + ": "), std::string::npos) << Failure();
     EXPECT_NE(Failure().find("No such file"), std::string::npos) << Failure();
 }
 
@@ -183,7 +184,7 @@ TEST_F(PosixFilesTest, AValueThatCannotBeDecodedIsLeftAsItIs) {
         EXPECT_FALSE(fs.SetAttributes(L(c.name), 0x2)) << c.name;
         EXPECT_EQ(GetXattr(tmp / c.name, Dos).value_or(""), c.value) << c.name;
         EXPECT_NE(Failure().find("cannot change the attributes"), std::string::npos) << Failure();
-        EXPECT_NE(Failure().find(Show(L(c.name))), std::string::npos) << Failure();
+        EXPECT_NE(Failure().find(tmp / c.name + ": "), std::string::npos) << Failure();
         EXPECT_NE(Failure().find("user.DOSATTRIB"), std::string::npos) << Failure();
         EXPECT_NE(Failure().find(c.reasonPart), std::string::npos) << Failure();
     }

@@ -66,6 +66,7 @@ private:
 
 using posixfiles::EpochDelta;
 using posixfiles::ErrorText;
+using posixfiles::ShownPath;
 using posixfiles::FileTimeOf;
 using posixfiles::Msgid;
 using posixfiles::Say;
@@ -474,7 +475,7 @@ PosixFileSystem::Seen* PosixFileSystem::Recall(const char* what, const AnsiStrin
 }
 
 void PosixFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
-    failure_ = Translate(what) + ": " + path + ": " + why;
+    failure_ = Translate(what) + ": " + ShownPath(path) + ": " + why;
     failureCode_ = 0;
 }
 

@@ -51,3 +51,14 @@ AnsiString ErrorText(int error) {
 }
 
 }  // namespace posixfiles
+
+namespace posixfiles {
+
+AnsiString ShownPath(const AnsiString& path) {
+    AnsiString shown = path;
+    for (std::size_t i = 0; i < shown.size(); i += CharLen(shown, i))
+        if (shown[i] == '\\') shown[i] = '/';
+    return shown;
+}
+
+}  // namespace posixfiles

@@ -42,4 +42,8 @@ AnsiString Say(const char* english, std::initializer_list<AnsiString> args = {})
 // user's language, so that a run stays in one language.
 AnsiString ErrorText(int error);
 
+// `path` (the list's form, with backslashes) as a Linux user names it, with "/";
+// a 0x5C trail byte stays part of its character.
+AnsiString ShownPath(const AnsiString& path);
+
 }  // namespace posixfiles

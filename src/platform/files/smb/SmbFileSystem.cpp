@@ -31,6 +31,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 using posixfiles::EpochDelta;
 using posixfiles::ErrorText;
+using posixfiles::ShownPath;
 using posixfiles::FileTimeOf;
 using posixfiles::Msgid;
 using posixfiles::Say;
@@ -175,11 +176,8 @@ void SmbFileSystem::SetLogin(SmbLogin login) {
 }
 
 void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
-    // Named as a URL, the form the user typed (a 0x5C trail byte stays).
-    AnsiString shown = path;
-    for (std::size_t i = 0; i < shown.size(); i += CharLen(shown, i))
-        if (shown[i] == '\\') shown[i] = '/';
-    failure_ = Translate(what) + ": " + shown + ": " + why;
+    // Named as a URL, the form the user typed.
+    failure_ = Translate(what) + ": " + ShownPath(path) + ": " + why;
     failureCode_ = 0;
 }
 
