@@ -277,6 +277,13 @@ AnsiString BadOption(const AnsiString& command, int c, ArgVector& argv) {
     return c == ':' ? climsg::MissingValue(command, option) : climsg::UnknownOption(command, option);
 }
 
+// An error whose text is the window's (Japanese): what the file services
+// said of it, in the run's language, where they said anything.
+AnsiString FailureText(const Exception& e, FileSystem& files) {
+    const AnsiString said = files.LastFailure();
+    return said.empty() ? e.Message : said;
+}
+
 // A list or undo file that a run could not make or write: named as typed,
 // with the system's reason.
 AnsiString WriteFailure(const AnsiString& command, const Exception& e, const AnsiString& typed, FileSystem& files) {
@@ -287,7 +294,7 @@ AnsiString WriteFailure(const AnsiString& command, const Exception& e, const Ans
     const AnsiString reason = climsg::Reason(files.LastFailureCode(), climsg::NoWriteReason());
     if (dynamic_cast<const EFCreateError*>(&e)) return climsg::CannotCreate(command, typed, reason);
     if (dynamic_cast<const EWriteError*>(&e)) return climsg::CannotWrite(command, typed, reason);
-    return climsg::Prefix(command) + e.Message;
+    return climsg::Prefix(command) + FailureText(e, files);
 }
 
 enum LongOnly { OptAbsolute = 1000, OptRelative, OptExclude, OptTable = 1100 /* + a row of SwitchTable */ };
@@ -576,10 +583,7 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
     } catch (const ListDiffRefused& r) {
         throw Unusable{climsg::Prefix("diff") + Say(r.Pattern, {paths.ForUser(r.File)})};
     } catch (const Exception& e) {
-        // Any other error's text is the window's: what the file services
-        // said of it (in the run's language) is told where they said anything.
-        const AnsiString said = files.LastFailure();
-        throw Unusable{climsg::Prefix("diff") + (said.empty() ? e.Message : said)};
+        throw Unusable{climsg::Prefix("diff") + FailureText(e, files)};
     }
     terminal.Err(climsg::RowsDiffer(differences));
     return differences == 0 ? ExitDone : ExitSomeFailed;
@@ -631,7 +635,7 @@ int RunCommand(const std::vector<AnsiString>& args, FileSystem& files, PathStyle
     } catch (const Unusable& u) {
         terminal.Err(u.message);
     } catch (const Exception& e) {
-        terminal.Err("kovira: " + e.Message);
+        terminal.Err(climsg::Prefix("") + FailureText(e, files));
     }
     return ExitUnusable;
 }
