@@ -15,7 +15,7 @@ packages_for() {
       # The cross compiler, Wine, and Xvfb with a screenshot for a machine
       # without a display; IPA fonts for the Japanese of the window.
       echo cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-      echo wine64 wine xvfb xauth x11-utils imagemagick fonts-ipafont-gothic ;;
+      echo wine64 wine fonts-wine xvfb xauth x11-utils imagemagick fonts-ipafont-gothic ;;
     dist)
       # msgfmt for the command line's message catalogues, libsmbclient for
       # its smb:// paths.

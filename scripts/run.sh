@@ -25,6 +25,7 @@ done
 cache=${KOVIRA_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kovira}
 prefix=$cache/run-prefix
 [ -f "$prefix/system.reg" ] || bash "$repo/scripts/wine-prefix.sh" copy "$prefix"
+[ -f "$prefix/drive_c/windows/Fonts/marlett.ttf" ] || bash "$repo/scripts/wine-prefix.sh" captions "$prefix"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "run: starting Kovira on $DISPLAY"

@@ -96,12 +96,7 @@ export KV_EXE=$repo/build-win/kovira.exe KV_DRIVER=$repo/build-win/tools/kvdrive
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-shots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bash "$repo/scripts/wine-prefix.sh" copy "$work/prefix"
-# The caption buttons are glyphs of Wine's Marlett font, which this Wine
-# does not find among its own fonts: without it they show as "0 1 r". In
-# the prefix's font folder it is found.
-marlett=$(ls /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf 2>/dev/null | head -n1 || true)
-[ -n "$marlett" ] || { echo "screenshots: no marlett.ttf (package fonts-wine)" >&2; exit 1; }
-cp "$marlett" "$work/prefix/drive_c/windows/Fonts/"
+bash "$repo/scripts/wine-prefix.sh" captions "$work/prefix"
 export KV_CWD=$work/cwd KV_RESOURCE_H=$repo/src/resources/resource.h KV_NAME=screenshots KV_ARTIFACTS=$work
 mkdir -p "$KV_CWD"
 # A Japanese system: Wine's own texts and its ANSI code page follow LANG.

@@ -6,6 +6,7 @@
 #                                      "null" selects Wine's windowless graphics driver
 #   wine-prefix.sh exec PREFIX CMD...  run CMD with the prefix and our Wine settings
 #   wine-prefix.sh kill PREFIX         stop the prefix's wineserver (and its programs)
+#   wine-prefix.sh captions PREFIX     give PREFIX the font of the caption buttons
 #
 # A prefix is made once (wineboot takes ~15 s) and copied per job (~2 s): two jobs
 # sharing one prefix see each other's windows. The template carries a virtual
@@ -106,6 +107,16 @@ copy_prefix() {
   fi
 }
 
+# The caption buttons are glyphs of Wine's Marlett font, which this Wine
+# does not find among its own fonts: without it they show as "0 1 r". In
+# the prefix's font folder it is found.
+give_captions() {
+  local prefix=$1 marlett
+  marlett=$(ls /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf 2>/dev/null | head -n1 || true)
+  [ -n "$marlett" ] || { echo "wine-prefix: no marlett.ttf (package fonts-wine)" >&2; return 1; }
+  cp "$marlett" "$prefix/drive_c/windows/Fonts/"
+}
+
 cmd=${1:-}
 shift || true
 case "$cmd" in
@@ -116,9 +127,10 @@ case "$cmd" in
     wine_env
     export WINEPREFIX=$prefix
     exec "$@" ;;
+  captions) give_captions "$1" ;;
   kill)
     wine_env
     WINEPREFIX=$1 wineserver -k 2>/dev/null || true
     WINEPREFIX=$1 wineserver -w 2>/dev/null || true ;;
-  *) echo "usage: $0 template | copy DEST [null] | exec PREFIX CMD... | kill PREFIX" >&2; exit 2 ;;
+  *) echo "usage: $0 template | copy DEST [null] | exec PREFIX CMD... | kill PREFIX | captions PREFIX" >&2; exit 2 ;;
 esac
