@@ -364,6 +364,22 @@ void TellDpiChanged(HWND window, int dpi) {
         Fail("the window does not answer WM_DPICHANGED");
 }
 
+// The thread's modal modes as the system keeps them: a menu being tracked,
+// the window being moved or sized.
+std::wstring GuiState(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return L"unknown";
+    std::wstring out;
+    if (info.flags & GUI_INMENUMODE) out += L"menu ";
+    if (info.flags & GUI_SYSTEMMENUMODE) out += L"sysmenu ";
+    if (info.flags & GUI_POPUPMENUMODE) out += L"popup ";
+    if (info.flags & GUI_INMOVESIZE) out += L"movesize ";
+    if (out.empty()) return L"none";
+    out.pop_back();
+    return out;
+}
+
 DWORD TimeoutArg(const std::vector<std::wstring>& a, size_t i, DWORD fallback = 15000) {
     return i < a.size() ? DWORD(ToInt(a[i])) : fallback;
 }
@@ -415,6 +431,14 @@ const std::vector<Entry>& Commands() {
          [](auto&) { PostMessageW(MainOrFail(), WM_CLOSE, 0, 0); }},
         {"menu-items", "menu-items: prints the main menu, one item a line", 0,
          [](auto&) { Print(AskInProgram(MainOrFail(), kKvMenuDumpMessage)); }},
+        {"gui-state", "gui-state: prints the modes of the main window's thread: menu, sysmenu, popup, movesize, or none", 0,
+         [](auto&) { Print(GuiState(MainOrFail())); }},
+        {"wait-gui-state", "wait-gui-state STATE [ms]: waits until gui-state prints STATE", 1,
+         [](auto& a) {
+             HWND w = MainOrFail();
+             if (!WaitFor(TimeoutArg(a, 1), [&] { return GuiState(w) == a[0]; }))
+                 Fail("timeout: the program's modes are " + ToUtf8(GuiState(w)) + ", not " + ToUtf8(a[0]));
+         }},
         {"font", "font ID [ms]: prints the font of control ID of the topmost window that has one: lfHeight tmHeight width-of-0", 1,
          [](auto& a) { Print(AskInProgram(ControlOrFail(ToInt(a[0]), TimeoutArg(a, 1)), kKvFontMessage)); }},
         {"dpi-changed", "dpi-changed DPI [TEXT]: sends WM_DPICHANGED for DPI to the main window, or to the window captioned TEXT", 1,

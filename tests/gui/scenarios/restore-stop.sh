@@ -60,12 +60,33 @@ expect_run_goes_on "File menu open"
 kv_key alt
 expect_run_goes_on "File menu closed"
 
+# Until the main window stands elsewhere than at "$1" (x y width height).
+wait_for_move_from() {
+  local deadline=$((SECONDS + 20)) rect
+  while rect=$(kv_drv window-rect main | tr -d '\r') && [ "$rect" = "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || kv_fail "the window stays at $rect"
+    sleep 0.1
+  done
+  echo "$rect"
+}
+
 # The move mode of the system menu (Alt+Space, M): the run goes on while
-# the window follows the arrow keys; Return ends the move.
-kv_key alt+space m Right Right
-sleep 0.5
+# the window follows the pointer; Return ends the move. Each key waits for
+# the mode the one before it brings. Wine's move loop puts the window under
+# the pointer and, after it has warped the pointer (at its start, or for an
+# arrow key), takes no key until the pointer moves: the pointer is moved,
+# not the arrow keys pressed.
+rect=$(kv_drv window-rect main | tr -d '\r')
+kv_key alt+space
+kv_drv wait-gui-state menu 20000
+kv_key m
+kv_drv wait-gui-state movesize 20000
+rect=$(wait_for_move_from "$rect")
+xdotool mousemove_relative 8 8 || kv_fail "cannot move the pointer"
+wait_for_move_from "$rect" >/dev/null
 expect_run_goes_on "window being moved"
 kv_key Return
+kv_drv wait-gui-state none 20000
 expect_run_goes_on "move ended"
 
 # A DPI change during the run (WM_DPICHANGED, as on a move to another
