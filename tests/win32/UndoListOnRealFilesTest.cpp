@@ -118,6 +118,35 @@ TEST_F(UndoListOnRealFiles, NamesThatDifferInCaseOrByDotsAreOneObject) {
     EXPECT_EQ(Attrs("a.txt"), FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// One object has one identity by every name that reaches it (another case,
+// a dot, a hard link in another folder), also with the folders read in
+// turns; two objects never have one.
+TEST_F(UndoListOnRealFiles, AnObjectHasOneIdentityByEveryNameAndTwoObjectsTwo) {
+    MakeFolder("sub");
+    ASSERT_TRUE(CreateHardLinkW(W(Path("sub\\link.txt")).c_str(), W(Path("a.txt")).c_str(), nullptr));
+    FileSystem& files = Win32Files();
+    auto id = [&](const char* name) {
+        ObjectIdentity identity;
+        EXPECT_TRUE(files.Identify(Path(name), identity)) << name;
+        return identity;
+    };
+    const ObjectIdentity a = id("a.txt");
+    EXPECT_EQ(id("sub\\link.txt"), a);
+    EXPECT_EQ(id("b.txt") == a, false);
+    EXPECT_EQ(id("A.TXT"), a);
+    EXPECT_EQ(id("sub\\LINK.TXT"), a);
+    EXPECT_EQ(id("sub\\..\\a.txt"), a);
+    EXPECT_EQ(id("sub\\.\\link.txt"), a);
+    const ObjectIdentity sub = id("sub");
+    EXPECT_EQ(id("SUB"), sub);
+    EXPECT_EQ(sub == a, false);
+    EXPECT_EQ(id("b.txt") == sub, false);
+    EXPECT_EQ(id("sub\\link.txt"), a);
+    ObjectIdentity none;
+    EXPECT_FALSE(files.Identify(Path("sub\\none.txt"), none));
+    EXPECT_FALSE(files.Identify(Path("none.txt"), none));
+}
+
 // A relative base and a relative undo name are made full from the current
 // folder at the start.
 TEST_F(UndoListOnRealFiles, EveryPathIsFullWhateverTheBase) {
