@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/RunEvents.h"
+#include "engine/Workers.h"
 #include "filelist/FileListMaker.h"
 #include "platform/text/Errors.h"
 #include "restore/FileRestore.h"
@@ -299,6 +300,20 @@ AnsiString WriteFailure(const AnsiString& command, const Exception& e, const Ans
 
 enum LongOnly { OptAbsolute = 1000, OptRelative, OptExclude, OptTable = 1100 /* + a row of SwitchTable */ };
 
+// -j/--jobs: a whole number of workers, 1 to workers::MaxJobs, in decimal
+// digits only ("4", not "+4", "4x" or "0x4"); anything else is refused, as
+// a run with some other number than the one meant would be.
+unsigned JobsValue(const AnsiString& command, const AnsiString& value) {
+    unsigned long jobs = 0;
+    bool digits = !value.empty() && value.size() <= 6;
+    for (const char c : value) {
+        if (c < '0' || c > '9') digits = false;
+        else jobs = jobs * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!digits || jobs < 1 || jobs > workers::MaxJobs) throw Unusable{climsg::BadJobs(command, value, workers::MaxJobs)};
+    return static_cast<unsigned>(jobs);
+}
+
 
 enum class ListRun { Restore, Verify };
 
@@ -316,17 +331,18 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
         {"output", required_argument, nullptr, 'o'}, {"absolute", no_argument, nullptr, OptAbsolute},
         {"relative", no_argument, nullptr, OptRelative}, {"exclude", required_argument, nullptr, OptExclude},
         {"one-file-system", no_argument, nullptr, 'x'}, {"authentication-file", required_argument, nullptr, 'A'},
-        {nullptr, 0, nullptr, 0}};
+        {"jobs", required_argument, nullptr, 'j'}, {nullptr, 0, nullptr, 0}};
     ArgVector argv(args);
     AnsiString output;
     ListKind kind = ListKind::Relative;
     WalkChoice choice;
+    unsigned jobs = 0;
 #ifdef _WIN32
     choice.IgnoreCase = true;  // as Windows compares names
 #endif
     optind = 0;
     opterr = 0;
-    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":o:xA:", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argv.Count(), argv.Data(), ":o:xA:j:", longOptions, nullptr)) != -1;) {
         switch (c) {
         case 'o': output = optarg; break;
         case OptAbsolute: kind = ListKind::Absolute; break;
@@ -337,6 +353,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
             break;
         case 'x': choice.OneFileSystem = true; break;
         case 'A': UseAuthenticationFile("record", optarg, paths, login); break;
+        case 'j': jobs = JobsValue("record", optarg); break;
         default: throw Unusable{BadOption("record", c, argv)};
         }
     }
@@ -368,7 +385,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     FileListOutcome outcome;
     terminal.CatchStops();
     try {
-        outcome = CreateFileList(files, view, kind, folder, listFile, TextBlocks::DefaultBlockBytes, choice);
+        outcome = CreateFileList(files, view, kind, folder, listFile, TextBlocks::DefaultBlockBytes, choice, jobs);
     } catch (const Exception& e) {
         view.Finish();
         throw Unusable{WriteFailure("record", e, output, files)};
@@ -414,11 +431,12 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         }
         all.push_back({"list-type", required_argument, nullptr, 'm'});
         all.push_back({"authentication-file", required_argument, nullptr, 'A'});
+        all.push_back({"jobs", required_argument, nullptr, 'j'});
         all.push_back({nullptr, 0, nullptr, 0});
         return all;
     }();
     static const std::string shortOptions = [] {
-        std::string letters = ":m:A:";
+        std::string letters = ":m:A:j:";
         for (const SwitchInfo& s : SwitchTable)
             if (s.ShortOption) letters += s.Kind == SwitchKind::Flag ? std::string(1, s.ShortOption)
                                                                       : std::string(1, s.ShortOption) + ":";
@@ -439,6 +457,10 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         }
         if (c == 'A') {
             UseAuthenticationFile(command, value, paths, login);
+            continue;
+        }
+        if (c == 'j') {
+            options.Jobs = JobsValue(command, value);
             continue;
         }
         const auto row = std::find_if(SwitchTable.begin(), SwitchTable.end(), [c](const SwitchInfo& s) {

@@ -37,6 +37,11 @@ AnsiString BadConversion(const AnsiString& command, const AnsiString& option, co
     return Prefix(command) + Say("%1 takes OLD>NEW or NEW<OLD (NEW not empty), not '%2'", {option, value});
 }
 
+AnsiString BadJobs(const AnsiString& command, const AnsiString& value, unsigned most) {
+    return Prefix(command) + Say("-j/--jobs takes a number of workers from 1 to %1, not '%2'",
+                                 {IntToStr(static_cast<long long>(most)), value});
+}
+
 AnsiString EmptyValue(const AnsiString& command, const AnsiString& what) {
     return Prefix(command) + Say("%1 is given as an empty text (a variable left unset?)", {what});
 }
@@ -293,6 +298,14 @@ AnsiString Help(const AnsiString& command) {
                     "                          on the name, or on the path below FOLDER when it\n"
                     "                          holds a /; a folder left out is not entered\n"
                     "  -x, --one-file-system   do not enter folders of other mounted file systems\n") +
+                "\n";
+    if (all || command == "record" || command == "restore" || command == "verify")
+        text += Say("workers  record, restore and verify keep several requests in flight; the\n"
+                    "         list, the lines, the counts and the objects' final state are those\n"
+                    "         of one worker, whatever the number.\n"
+                    "  -j, --jobs=N            N workers, 1 to 256 (1: one request at a time);\n"
+                    "                          default: one per core, 16 on a share or a\n"
+                    "                          network file system\n") +
                 "\n";
 #ifdef KOVIRA_SMB
     if (all || command == "record" || command == "restore" || command == "verify")

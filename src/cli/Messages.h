@@ -26,6 +26,8 @@ AnsiString BadLetters(const AnsiString& command, const AnsiString& option, const
 AnsiString NotASwitch(const AnsiString& command, const AnsiString& arg);
 // A column option or switch whose value is no column number.
 AnsiString BadColumn(const AnsiString& command, const AnsiString& option, const AnsiString& value);
+// -j/--jobs with anything but a number of workers from 1 to `most`.
+AnsiString BadJobs(const AnsiString& command, const AnsiString& value, unsigned most);
 // A conversion without a usable separator.
 AnsiString BadConversion(const AnsiString& command, const AnsiString& option, const AnsiString& value);
 // An option or argument given with an empty value.

@@ -4,7 +4,9 @@
 #include "engine/ListFormat.h"
 
 FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
-                               const AnsiString& listFile, std::size_t blockBytes, const WalkChoice& choice) {
+                               const AnsiString& listFile, std::size_t blockBytes, const WalkChoice& choice,
+                               unsigned jobs) {
+    (void)jobs;  // the walk is sequential for now
     const AnsiString rootPath = filelist::MakeRootPath(folder);
     FileListOutcome outcome;
     outcome.List = TextBlocks(blockBytes);

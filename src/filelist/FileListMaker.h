@@ -32,8 +32,9 @@ struct FileListOutcome {
 
 // Walks `folder` and saves its list of `kind` (Relative or Absolute) as
 // `listFile`. Save failures propagate as exceptions, and nothing is saved.
-// `blockBytes` is the size of the list's blocks.
+// `blockBytes` is the size of the list's blocks; `jobs` the workers asked
+// for (workers::Choose; 0: the walk chooses).
 FileListOutcome CreateFileList(FileSystem& files, RunEvents& events, ListKind kind, const AnsiString& folder,
                                const AnsiString& listFile,
                                std::size_t blockBytes = TextBlocks::DefaultBlockBytes,
-                               const WalkChoice& choice = WalkChoice());
+                               const WalkChoice& choice = WalkChoice(), unsigned jobs = 0);

@@ -22,5 +22,6 @@ void OptionSet::SetDefaults() {
     Verify = false;
     UndoFile.clear();
     UndoAsked = false;
+    Jobs = 0;
     Attributes->SetDefaults();
 }

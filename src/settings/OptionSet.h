@@ -59,6 +59,9 @@ public:
     // An undo list was asked for (/u: given, even with an empty name, which
     // the run then refuses rather than running without one).
     bool UndoAsked;
+    // Workers the run uses (engine/Workers.h); 0: the run chooses. Not a
+    // setting of the window's: never saved.
+    unsigned Jobs;
     // Owned: created and destroyed with this record, never replaced.
     const std::unique_ptr<AttributesSet> Attributes;
 };

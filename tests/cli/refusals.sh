@@ -121,6 +121,14 @@ refuse empty-undo           2 - "-u/--undo is given as an empty text"           
 refuse empty-list-name      2 - "LIST is given as an empty text"                restore '' -b share
 refuse empty-base-switch    2 - "/b: is given as an empty text"                 restore share.csv /b:
 refuse empty-undo-switch    2 - "/u: is given as an empty text"                 restore share.csv /b:share /u:
+# A number of workers: 1 to 256 in decimal digits, nothing else.
+refuse jobs-zero            2 - "kovira restore: -j/--jobs takes a number of workers from 1 to 256, not '0'" restore share.csv -b share -j 0
+refuse jobs-too-many        2 - "-j/--jobs takes .*'100000'"                    restore share.csv -b share -j 100000
+refuse jobs-one-too-many    2 - "-j/--jobs takes .*'257'"                       verify share.csv -b share --jobs=257
+refuse jobs-signed          2 - "-j/--jobs takes .*'[+]4'"                      restore share.csv -b share -j +4
+refuse jobs-word            2 - "-j/--jobs takes .*'all'"                       verify share.csv -b share --jobs=all
+refuse jobs-empty           2 - "-j/--jobs takes .*''"                          restore share.csv -b share --jobs=
+refuse jobs-record-zero     2 - "kovira record: -j/--jobs takes .*'0'"          record share -o jobs.csv -j 0
 # Runs that cannot mean anything: one message, nothing changed.
 refuse no-base-own-row      2 - "no row of share.csv names anything under .*; give the folder the list was made from with -b" restore share.csv
 refuse no-base-verify       2 - "kovira verify: no row of share.csv names anything under" verify share.csv

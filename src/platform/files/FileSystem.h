@@ -205,6 +205,20 @@ public:
         return 0;
     }
 
+    // Services for one more thread of the same run: the same files, through
+    // state of their own (a connection, what calls learnt, the last
+    // failure), so that they may work beside these. nullptr: these services
+    // serve one thread only, and a run on them uses no workers.
+    virtual std::unique_ptr<FileSystem> NewWorker() { return nullptr; }
+
+    // True where each call on `path` waits for another machine (a share, a
+    // network file system): a run there keeps more requests in flight than
+    // the machine has cores.
+    virtual bool RoundTrips(const AnsiString& path) {
+        (void)path;
+        return false;
+    }
+
     // UTC file time to local calendar fields with the offset in force now.
     // False when the time cannot be converted.
     virtual bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) = 0;
