@@ -36,6 +36,9 @@ public:
     bool Identify(const AnsiString& path, ObjectIdentity& identity) override { return files_.Identify(path, identity); }
     AnsiString FullPath(const AnsiString& path) override { return files_.FullPath(path); }
     std::uint64_t VolumeOf(const AnsiString& path) override { return files_.VolumeOf(path); }
+    // A worker's rows name objects, never "-": the inner services serve it.
+    std::unique_ptr<FileSystem> NewWorker() override { return files_.NewWorker(); }
+    bool RoundTrips(const AnsiString& path) override { return files_.RoundTrips(path); }
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {
         return files_.ToLocalCalendar(utcFileTime, out);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/files/fake/FakeFileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
@@ -208,6 +210,64 @@ TEST(FakeFileSystemTest, LocalCalendarUsesTheOffset) {
     EXPECT_FALSE(fs.ToLocalCalendar(0x8000000000000000ull, t));
     fs.MakeTimeUnconvertible(42);
     EXPECT_FALSE(fs.ToLocalCalendar(42, t));
+}
+
+// Workers are views of one tree and one record: what one writes the others
+// read, and threads working at once (with random delays between their
+// calls) lose no call and keep each thread's calls in its own order.
+TEST(FakeFileSystemTest, WorkersShareTheTreeAndTheRecordFromManyThreads) {
+    FakeFileSystem fs;
+    fs.AddFile("C:\\w\\list.csv", 0, 0, "a,b\r\n");
+    std::unique_ptr<FileSystem> worker = fs.NewWorker();
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->SetAttributes("C:\\w\\list.csv", fileattr::Hidden));
+    EXPECT_EQ(fs.Attributes("C:\\w\\list.csv"), fileattr::Hidden);
+    ObjectIdentity byFake, byWorker;
+    ASSERT_TRUE(fs.Identify("C:\\w\\list.csv", byFake));
+    ASSERT_TRUE(worker->NewWorker()->Identify("c:\\W\\LIST.CSV", byWorker));
+    EXPECT_TRUE(byFake == byWorker);
+    EXPECT_EQ(fs.Calls(), (Strings{"SetAttributes(C:\\w\\list.csv,0x2)", "Identify(C:\\w\\list.csv)",
+                                   "Identify(c:\\W\\LIST.CSV)"}));
+
+    constexpr int threads = 8, objects = 20;
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < objects; ++i) fs.AddFile("C:\\w\\t" + std::to_string(t) + "\\" + std::to_string(i));
+    fs.ClearCalls();
+    fs.SetRandomDelays(7, 50);
+    std::vector<std::unique_ptr<FileSystem>> workers;
+    for (int t = 0; t < threads; ++t) workers.push_back(fs.NewWorker());
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            FileSystem& files = *workers[t];
+            for (int i = 0; i < objects; ++i) {
+                const AnsiString path = "C:\\w\\t" + std::to_string(t) + "\\" + std::to_string(i);
+                files.GetAttributes(path);
+                files.SetAttributes(path, 1u + static_cast<std::uint32_t>(i % 7));
+                DirEntry e;
+                if (auto search = files.FindFirst("C:\\w\\*", e)) search->Next(e);
+                files.ReadWholeFile("C:\\w\\list.csv");
+            }
+        });
+    for (std::thread& t : running) t.join();
+    fs.SetRandomDelays(0, 0);
+
+    EXPECT_EQ(fs.OpenSearches(), 0);
+    EXPECT_EQ(fs.Calls({"FindClose"}).size(), static_cast<std::size_t>(threads * objects));
+    EXPECT_EQ(fs.Calls({"OpenForReading"}).size(), static_cast<std::size_t>(threads * objects));
+    for (int t = 0; t < threads; ++t) {
+        const std::string folder = "C:\\w\\t" + std::to_string(t) + "\\";
+        Strings mine, expected;
+        for (const std::string& call : fs.Calls({"GetAttributes", "SetAttributes"}))
+            if (call.find(folder) != std::string::npos) mine.push_back(call);
+        for (int i = 0; i < objects; ++i) {
+            const std::string path = folder + std::to_string(i);
+            expected.push_back("GetAttributes(" + path + ")");
+            expected.push_back("SetAttributes(" + path + ",0x" + std::to_string(1 + i % 7) + ")");
+            EXPECT_EQ(fs.Attributes(path), 1u + static_cast<std::uint32_t>(i % 7)) << path;
+        }
+        EXPECT_EQ(mine, expected) << "thread " << t;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "PosixTestSupport.h"
@@ -439,6 +440,41 @@ void MakeTree(const TempFolder& tmp, long long mtime) {
     for (const char* name : {"a.txt", "b.txt", "café.txt", "¥.txt", "dir", "loop", "fifo", "日本語.txt", "表/x.txt", "表"})
         SetMtime(tmp / name, mtime);
     SetMtime(tmp.Path(), mtime);
+}
+
+// A worker's services reach the same files and keep their own failures
+// and their own memory of the last object, so threads may work beside
+// each other, each on objects of its own.
+TEST_F(PosixFilesTest, WorkersReachTheSameFilesWithFailuresOfTheirOwn) {
+    MakeFile(tmp / "a.txt");
+    std::unique_ptr<FileSystem> worker = fs.NewWorker();
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->SetAttributes(L("a.txt"), fileattr::Hidden));
+    EXPECT_EQ(fs.GetAttributes(L("a.txt")), fileattr::Hidden);
+    EXPECT_EQ(worker->GetAttributes(L("missing.txt")), fileattr::Invalid);
+    EXPECT_NE(Show(worker->LastFailure()).find("missing.txt"), std::string::npos);
+    EXPECT_EQ(fs.LastFailure(), "") << "a worker's refusal is its own";
+
+    constexpr int threads = 4, objects = 50;
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < objects; ++i) MakeFile(tmp / ("t" + std::to_string(t) + "-" + std::to_string(i)));
+    std::vector<std::unique_ptr<FileSystem>> workers;
+    for (int t = 0; t < threads; ++t) workers.push_back(fs.NewWorker());
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            for (int i = 0; i < objects; ++i) {
+                const AnsiString path = L("t" + std::to_string(t) + "-" + std::to_string(i));
+                const std::uint32_t word = 1u + static_cast<std::uint32_t>((t + i) % 7);
+                if (!workers[t]->SetAttributes(path, word) || workers[t]->GetAttributes(path) != word) return;
+            }
+        });
+    for (std::thread& t : running) t.join();
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < objects; ++i) {
+            const std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+            EXPECT_EQ(fs.GetAttributes(L(name)), 1u + static_cast<std::uint32_t>((t + i) % 7)) << name;
+        }
 }
 
 TEST_F(PosixFilesTest, AFolderSearchListsEveryEntryInNameOrderWithoutFollowingLinks) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/win32/Win32FileSystem.h"
@@ -83,6 +84,44 @@ TEST_F(Win32FilesTest, AttributesReadBackAsWritten) {
     EXPECT_EQ(files.GetAttributes(Path("gone.txt")), fileattr::Invalid);
     EXPECT_EQ(files.GetAttributes(""), fileattr::Invalid);
     EXPECT_FALSE(files.SetAttributes(Path("gone.txt"), fileattr::Normal));
+}
+
+// A worker's services reach the same files, keep their own refusal, and
+// work beside each other from threads of their own.
+TEST_F(Win32FilesTest, WorkersReachTheSameFilesWithFailuresOfTheirOwn) {
+    files.WriteWholeFile(Path("a.txt"), "x");
+    std::unique_ptr<FileSystem> worker = files.NewWorker();
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->SetAttributes(Path("a.txt"), fileattr::Hidden));
+    EXPECT_EQ(files.GetAttributes(Path("a.txt")) & RHS, fileattr::Hidden);
+    ObjectIdentity byFiles, byWorker;
+    ASSERT_TRUE(files.Identify(Path("a.txt"), byFiles));
+    ASSERT_TRUE(worker->Identify(Path("A.TXT"), byWorker));
+    EXPECT_TRUE(byFiles == byWorker);
+    files.ClearFailure();
+    EXPECT_EQ(worker->GetAttributes(Path("gone.txt")), fileattr::Invalid);
+    EXPECT_EQ(worker->LastFailureCode(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(files.LastFailureCode(), 0) << "a worker's refusal is its own";
+
+    constexpr int threads = 4, objects = 20;
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < objects; ++i) files.WriteWholeFile(Path("t" + std::to_string(t) + "-" + std::to_string(i)), "x");
+    std::vector<std::unique_ptr<FileSystem>> workers;
+    for (int t = 0; t < threads; ++t) workers.push_back(files.NewWorker());
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            for (int i = 0; i < objects; ++i) {
+                const AnsiString path = Path("t" + std::to_string(t) + "-" + std::to_string(i));
+                workers[t]->SetAttributes(path, 1u + static_cast<std::uint32_t>((t + i) % 7));
+            }
+        });
+    for (std::thread& t : running) t.join();
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < objects; ++i) {
+            const AnsiString name = "t" + std::to_string(t) + "-" + std::to_string(i);
+            EXPECT_EQ(files.GetAttributes(Path(name)) & RHS, 1u + static_cast<std::uint32_t>((t + i) % 7)) << name;
+        }
 }
 
 TEST_F(Win32FilesTest, ReadingWhatIsNoFileGivesTheOpenMessage) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/text/Errors.h"
 
@@ -181,10 +182,12 @@ struct FakeFileSystem::Node {
 
 class FakeFileSystem::Search : public DirSearch {
 public:
+    // Made under the owner's lock.
     Search(FakeFileSystem& owner, std::vector<DirEntry> entries) : owner_(owner), entries_(std::move(entries)) {
         ++owner_.openSearches_;
     }
     ~Search() override {
+        const Guard lock(owner_.mutex_);
         --owner_.openSearches_;
         owner_.Record("FindClose", AnsiString());
     }
@@ -257,6 +260,7 @@ FakeFileSystem::Node* FakeFileSystem::Make(const AnsiString& path, bool folder) 
 }
 
 void FakeFileSystem::AddFolder(const AnsiString& path, std::uint32_t attrs, std::uint64_t lastWrite) {
+    const Guard lock(mutex_);
     Node* n = Make(path, true);
     n->attrs = attrs & ~(fileattr::Directory | fileattr::Normal);
     n->lastWrite = lastWrite;
@@ -264,6 +268,7 @@ void FakeFileSystem::AddFolder(const AnsiString& path, std::uint32_t attrs, std:
 
 void FakeFileSystem::AddFile(const AnsiString& path, std::uint32_t attrs, std::uint64_t lastWrite,
                              const AnsiString& content) {
+    const Guard lock(mutex_);
     Node* n = Make(path, false);
     n->attrs = attrs & ~(fileattr::Directory | fileattr::Normal);
     n->lastWrite = lastWrite;
@@ -272,6 +277,7 @@ void FakeFileSystem::AddFile(const AnsiString& path, std::uint32_t attrs, std::u
 }
 
 void FakeFileSystem::SetFileContent(const AnsiString& path, const AnsiString& content) {
+    const Guard lock(mutex_);
     Node& n = Existing(path);
     if (n.folder) throw std::invalid_argument("fake files: a folder has no content " + path);
     n.content = content;
@@ -280,14 +286,20 @@ void FakeFileSystem::SetFileContent(const AnsiString& path, const AnsiString& co
 
 void FakeFileSystem::SetReparseTag(const AnsiString& path, std::uint32_t tag) {
     constexpr std::uint32_t reparsePoint = 0x400;
+    const Guard lock(mutex_);
     Node& n = Existing(path);
     n.reparseTag = tag;
     n.attrs = tag != 0 ? (n.attrs | reparsePoint) : (n.attrs & ~reparsePoint);
 }
 
-void FakeFileSystem::SetVolume(const AnsiString& path, std::uint64_t volume) { volumes_[AnsiUpperCase(path)] = volume; }
+void FakeFileSystem::SetVolume(const AnsiString& path, std::uint64_t volume) {
+    const Guard lock(mutex_);
+    volumes_[AnsiUpperCase(path)] = volume;
+}
 
 std::uint64_t FakeFileSystem::VolumeOf(const AnsiString& path) {
+    Pause();
+    const Guard lock(mutex_);
     AnsiString key = AnsiUpperCase(path);
     if (!key.empty() && key.back() == '\\') key.pop_back();
     const auto found = volumes_.find(key);
@@ -295,6 +307,7 @@ std::uint64_t FakeFileSystem::VolumeOf(const AnsiString& path) {
 }
 
 void FakeFileSystem::Remove(const AnsiString& path) {
+    const Guard lock(mutex_);
     Node* n = Find(path);
     if (!n) return;
     if (n->parent) {
@@ -310,19 +323,35 @@ void FakeFileSystem::Remove(const AnsiString& path) {
 }
 
 void FakeFileSystem::SetCurrentFolder(const AnsiString& path) {
+    const Guard lock(mutex_);
     const PathParts parts = Parse(path, current_);
     if (!parts.ok) throw std::invalid_argument("fake files: unusable path " + path);
     current_ = parts.Full();
 }
 
-bool FakeFileSystem::Exists(const AnsiString& path) const { return Find(path) != nullptr; }
+bool FakeFileSystem::Exists(const AnsiString& path) const {
+    const Guard lock(mutex_);
+    return Find(path) != nullptr;
+}
+
+int FakeFileSystem::OpenSearches() const {
+    const Guard lock(mutex_);
+    return openSearches_;
+}
+
+void FakeFileSystem::ClearCalls() {
+    const Guard lock(mutex_);
+    calls_.clear();
+}
 
 std::uint32_t FakeFileSystem::Attributes(const AnsiString& path) const {
+    const Guard lock(mutex_);
     const Node* n = Find(path);
     return n ? n->Word() : fileattr::Invalid;
 }
 
 AnsiString FakeFileSystem::Content(const AnsiString& path) const {
+    const Guard lock(mutex_);
     const Node* n = Find(path);
     return n && !n->folder ? n->content : AnsiString();
 }
@@ -333,18 +362,51 @@ FakeFileSystem::Node& FakeFileSystem::Existing(const AnsiString& path) const {
     return *n;
 }
 
-void FakeFileSystem::MakeUnreadable(const AnsiString& folder, bool unreadable) { Existing(folder).unreadable = unreadable; }
-void FakeFileSystem::Lock(const AnsiString& path, bool locked) { Existing(path).locked = locked; }
-void FakeFileSystem::DenySetAttributes(const AnsiString& path, bool deny) { Existing(path).denySet = deny; }
-void FakeFileSystem::FailWrites(bool fail) { failWrites_ = fail; }
-void FakeFileSystem::SetCompressionUnsupported(bool unsupported) { compressionUnsupported_ = unsupported; }
+void FakeFileSystem::MakeUnreadable(const AnsiString& folder, bool unreadable) {
+    const Guard lock(mutex_);
+    Existing(folder).unreadable = unreadable;
+}
+void FakeFileSystem::Lock(const AnsiString& path, bool locked) {
+    const Guard lock(mutex_);
+    Existing(path).locked = locked;
+}
+void FakeFileSystem::DenySetAttributes(const AnsiString& path, bool deny) {
+    const Guard lock(mutex_);
+    Existing(path).denySet = deny;
+}
+void FakeFileSystem::FailWrites(bool fail) {
+    const Guard lock(mutex_);
+    failWrites_ = fail;
+}
+void FakeFileSystem::SetCompressionUnsupported(bool unsupported) {
+    const Guard lock(mutex_);
+    compressionUnsupported_ = unsupported;
+}
 void FakeFileSystem::SetEncryptResult(CryptOutcome outcome, std::uint32_t error) {
+    const Guard lock(mutex_);
     encryptResult_ = outcome;
     encryptError_ = error;
 }
 void FakeFileSystem::SetDecryptResult(CryptOutcome outcome, std::uint32_t error) {
+    const Guard lock(mutex_);
     decryptResult_ = outcome;
     decryptError_ = error;
+}
+
+void FakeFileSystem::SetRandomDelays(std::uint32_t seed, unsigned mostMicroseconds) {
+    const Guard lock(mutex_);
+    delays_.seed(seed);
+    mostDelay_ = mostMicroseconds;
+}
+
+void FakeFileSystem::Pause() {
+    unsigned delay = 0;
+    {
+        const Guard lock(mutex_);
+        if (mostDelay_ == 0) return;
+        delay = static_cast<unsigned>(delays_() % (mostDelay_ + 1));
+    }
+    if (delay) std::this_thread::sleep_for(std::chrono::microseconds(delay));
 }
 
 void FakeFileSystem::Record(const char* operation, const AnsiString& path, std::uint64_t argument) {
@@ -352,6 +414,7 @@ void FakeFileSystem::Record(const char* operation, const AnsiString& path, std::
 }
 
 std::vector<std::string> FakeFileSystem::Calls(std::initializer_list<const char*> operations) const {
+    const Guard lock(mutex_);
     std::vector<std::string> out;
     for (const FileCall& c : calls_) {
         if (operations.size() &&
@@ -379,6 +442,7 @@ public:
     Reading(const FakeFileSystem& fs, const AnsiString& path, const Node& node)
         : fs_(fs), path_(path), id_(node.id), version_(node.version) {}
     std::size_t Read(char* into, std::size_t room) override {
+        const Guard lock(fs_.mutex_);
         const Node* n = fs_.Find(path_);
         if (!n || n->id != id_ || n->version != version_) throw MakeChangedWhileReadError(path_);
         const AnsiString& content = n->content;
@@ -397,6 +461,8 @@ private:
 };
 
 std::unique_ptr<ReadingFile> FakeFileSystem::OpenForReading(const AnsiString& path) {
+    Pause();
+    const Guard lock(mutex_);
     Record("OpenForReading", path);
     const Node* n = Find(path);
     if (!n || n->folder || n->locked) throw MakeOpenError(path);
@@ -410,6 +476,7 @@ public:
     Pending(FakeFileSystem& fs, const AnsiString& path) : fs_(fs), path_(path) {}
     std::uint64_t Size() const override { return content_.size(); }
     void Append(std::string_view bytes) override {
+        const Guard lock(fs_.mutex_);
         if (fs_.failWrites_) throw MakeWriteError();
         content_ += bytes;
     }
@@ -420,6 +487,7 @@ public:
     // where a disk holds it once.
     void Expect(std::uint64_t bytes) override { content_.reserve(content_.size() + static_cast<std::size_t>(bytes)); }
     void PutInPlace() override {
+        const Guard lock(fs_.mutex_);
         fs_.Record("WriteWholeFile", path_, content_.size());
         Node* target = fs_.CheckReplaceable(path_);
         if (!target) target = fs_.Make(path_, false);
@@ -451,6 +519,8 @@ FakeFileSystem::Node* FakeFileSystem::CheckReplaceable(const AnsiString& path) {
 }
 
 std::unique_ptr<PendingFile> FakeFileSystem::BeginFile(const AnsiString& path) {
+    Pause();
+    const Guard lock(mutex_);
     CheckReplaceable(path);
     return std::make_unique<Pending>(*this, path);
 }
@@ -461,6 +531,7 @@ public:
     Growing(FakeFileSystem& fs, const AnsiString& path) : fs_(fs), path_(path) {}
     std::uint64_t Size() const override { return size_; }
     void Append(std::string_view bytes) override {
+        const Guard lock(fs_.mutex_);
         Node* n = Target();
         if (fs_.failWrites_) throw MakeWriteError(path_, "there is not enough space on the disk");
         n->content += bytes;
@@ -469,6 +540,7 @@ public:
     }
     void CutTo(std::uint64_t size) override {
         if (size >= size_) return;
+        const Guard lock(fs_.mutex_);
         Node* n = Target();
         n->content.resize(static_cast<std::size_t>(size));
         n->version = ++fs_.lastId_;
@@ -490,6 +562,8 @@ private:
 };
 
 std::unique_ptr<GrowingFile> FakeFileSystem::CreateNewFile(const AnsiString& path) {
+    Pause();
+    const Guard lock(mutex_);
     Record("CreateNewFile", path);
     const PathParts parts = Parse(path, current_);
     if (!parts.ok || parts.components.empty()) throw MakeCreateError(path, "the name is not valid");
@@ -505,6 +579,8 @@ std::unique_ptr<GrowingFile> FakeFileSystem::CreateNewFile(const AnsiString& pat
 }
 
 bool FakeFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
+    Pause();
+    const Guard lock(mutex_);
     Record("Identify", path);
     const Node* n = Find(path);
     if (!n) return false;
@@ -515,17 +591,23 @@ bool FakeFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) 
 }
 
 AnsiString FakeFileSystem::FullPath(const AnsiString& path) {
+    Pause();
+    const Guard lock(mutex_);
     const PathParts parts = Parse(path, current_);
     if (!parts.ok) return path;
     return parts.components.empty() ? parts.root + '\\' : parts.Full();
 }
 
 std::uint32_t FakeFileSystem::GetAttributes(const AnsiString& path) {
+    Pause();
+    const Guard lock(mutex_);
     Record("GetAttributes", path);
     return Attributes(path);
 }
 
 bool FakeFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
+    Pause();
+    const Guard lock(mutex_);
     Record("SetAttributes", path, word);
     Node* n = Find(path);
     if (!n || n->denySet) return false;
@@ -534,6 +616,8 @@ bool FakeFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
 }
 
 bool FakeFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {
+    Pause();
+    const Guard lock(mutex_);
     Record("SetCompression", longPath, format);
     Node* n = Find(longPath);
     // Opened for writing: a read-only file refuses, a read-only folder does not.
@@ -548,6 +632,8 @@ bool FakeFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t fo
 }
 
 CryptOutcome FakeFileSystem::Encrypt(const AnsiString& path, std::uint32_t& error) {
+    Pause();
+    const Guard lock(mutex_);
     Record("Encrypt", path);
     if (encryptResult_ == CryptOutcome::Unavailable) return CryptOutcome::Unavailable;
     Node* n = Find(path);
@@ -562,6 +648,8 @@ CryptOutcome FakeFileSystem::Encrypt(const AnsiString& path, std::uint32_t& erro
 }
 
 CryptOutcome FakeFileSystem::Decrypt(const AnsiString& path, std::uint32_t& error) {
+    Pause();
+    const Guard lock(mutex_);
     Record("Decrypt", path);
     if (decryptResult_ == CryptOutcome::Unavailable) return CryptOutcome::Unavailable;
     Node* n = Find(path);
@@ -584,6 +672,8 @@ DirEntry FakeFileSystem::EntryOf(const Node& node, const AnsiString& name) {
 }
 
 std::unique_ptr<DirSearch> FakeFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
+    Pause();
+    const Guard lock(mutex_);
     Record("FindFirst", pattern);
     const std::size_t cut = LastDelimiter("\\/", pattern);
     const AnsiString mask = pattern.substr(cut);
@@ -611,6 +701,7 @@ std::unique_ptr<DirSearch> FakeFileSystem::FindFirst(const AnsiString& pattern, 
 }
 
 bool FakeFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) {
+    const Guard lock(mutex_);
     if (badTimes_.count(utcFileTime) || utcFileTime > 0x7FFFFFFFFFFFFFFFull) return false;
     const long long local =
         static_cast<long long>(utcFileTime) + static_cast<long long>(offsetMinutes_) * 60 * static_cast<long long>(TicksPerSecond);
@@ -624,3 +715,34 @@ bool FakeFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& ou
     out.Second = static_cast<int>(rest % 60);
     return true;
 }
+
+// Each call goes to the owner, which takes the lock; the worker keeps nothing.
+class FakeFileSystem::Worker : public FileSystem {
+public:
+    explicit Worker(FakeFileSystem& owner) : owner_(owner) {}
+    std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override { return owner_.OpenForReading(path); }
+    std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override { return owner_.BeginFile(path); }
+    std::unique_ptr<GrowingFile> CreateNewFile(const AnsiString& path) override { return owner_.CreateNewFile(path); }
+    bool Identify(const AnsiString& path, ObjectIdentity& identity) override { return owner_.Identify(path, identity); }
+    AnsiString FullPath(const AnsiString& path) override { return owner_.FullPath(path); }
+    std::uint32_t GetAttributes(const AnsiString& path) override { return owner_.GetAttributes(path); }
+    bool SetAttributes(const AnsiString& path, std::uint32_t word) override { return owner_.SetAttributes(path, word); }
+    bool SetCompression(const AnsiString& longPath, std::uint16_t format) override {
+        return owner_.SetCompression(longPath, format);
+    }
+    CryptOutcome Encrypt(const AnsiString& path, std::uint32_t& error) override { return owner_.Encrypt(path, error); }
+    CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override { return owner_.Decrypt(path, error); }
+    std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override {
+        return owner_.FindFirst(pattern, first);
+    }
+    bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {
+        return owner_.ToLocalCalendar(utcFileTime, out);
+    }
+    std::uint64_t VolumeOf(const AnsiString& path) override { return owner_.VolumeOf(path); }
+    std::unique_ptr<FileSystem> NewWorker() override { return owner_.NewWorker(); }
+
+private:
+    FakeFileSystem& owner_;
+};
+
+std::unique_ptr<FileSystem> FakeFileSystem::NewWorker() { return std::make_unique<Worker>(*this); }

@@ -22,9 +22,16 @@
 // - a file being read stops its reader when it changes (written, removed,
 //   replaced), as the Linux backend does; Windows keeps writers out.
 // Every call through the FileSystem interface is recorded in order.
+//
+// Threads: every call takes one lock, so NewWorker's views may be used from
+// several threads at once, beside the fake itself; the calls of all of them
+// go to one tree and one record, in the order they took the lock. Setting
+// the fake up and reading AllCalls() are for when no worker is at work.
 
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,7 +79,7 @@ public:
     // A file's content; empty when missing.
     AnsiString Content(const AnsiString& path) const;
     // Searches opened and not yet closed.
-    int OpenSearches() const { return openSearches_; }
+    int OpenSearches() const;
 
     // Faults.
     void MakeUnreadable(const AnsiString& folder, bool unreadable = true);  // FindFirst inside fails
@@ -93,9 +100,15 @@ public:
     // Last-write time given to files that WriteWholeFile creates.
     void SetNow(std::uint64_t utcFileTime) { now_ = utcFileTime; }
 
+    // Every call through the FileSystem interface (of the fake and of its
+    // workers) first sleeps a random time of 0 to `mostMicroseconds`,
+    // outside the lock, drawn from a generator seeded with `seed`, so that
+    // workers' calls interleave in ever other orders. 0: no delays.
+    void SetRandomDelays(std::uint32_t seed, unsigned mostMicroseconds);
+
     // Recorded calls.
     void SetRecording(bool on) { recording_ = on; }
-    void ClearCalls() { calls_.clear(); }
+    void ClearCalls();
     const std::vector<FileCall>& AllCalls() const { return calls_; }
     // The calls of the named operations (all when none is named), each as
     // "Operation(path)" or "Operation(path,argument)": SetAttributes with a
@@ -127,6 +140,9 @@ public:
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
     std::uint64_t VolumeOf(const AnsiString& path) override;
+    // A view of this fake for another thread: the same tree, the same
+    // record, the same lock. It must not outlive the fake.
+    std::unique_ptr<FileSystem> NewWorker() override;
 
 private:
     struct Node;
@@ -134,6 +150,11 @@ private:
     class Pending;
     class Growing;
     class Reading;
+    class Worker;
+    using Guard = std::lock_guard<std::recursive_mutex>;
+
+    // The random delay of SetRandomDelays, before a call takes the lock.
+    void Pause();
 
     Node* CheckReplaceable(const AnsiString& path);  // throws EFCreateError
 
@@ -143,6 +164,8 @@ private:
     void Record(const char* operation, const AnsiString& path, std::uint64_t argument = 0);
     static DirEntry EntryOf(const Node& node, const AnsiString& name);
 
+    // Recursive: the calls use the inspection functions, which lock too.
+    mutable std::recursive_mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<Node>> nodes_;  // by upper-cased full path
     AnsiString current_;
     std::vector<FileCall> calls_;
@@ -158,4 +181,6 @@ private:
     std::uint64_t now_ = 0;
     int openSearches_ = 0;
     std::uint64_t lastId_ = 0;
+    unsigned mostDelay_ = 0;  // microseconds
+    std::minstd_rand delays_;
 };

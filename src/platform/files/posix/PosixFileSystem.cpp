@@ -1011,6 +1011,12 @@ bool PosixFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& o
     return true;
 }
 
+std::unique_ptr<FileSystem> PosixFileSystem::NewWorker() {
+    auto worker = std::make_unique<PosixFileSystem>();
+    worker->entriesByPath_ = entriesByPath_;
+    return worker;
+}
+
 FileSystem& PosixFiles() {
     static PosixFileSystem files;
     return files;

@@ -107,6 +107,8 @@ public:
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
     // The device number of the object, + 1.
     std::uint64_t VolumeOf(const AnsiString& path) override;
+    // Services of their own: converters, what calls learnt, the last failure.
+    std::unique_ptr<FileSystem> NewWorker() override;
     AnsiString LastFailure() const override { return failure_; }
     int LastFailureCode() const override { return failureCode_; }
     void ClearFailure() override {

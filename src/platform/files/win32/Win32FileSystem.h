@@ -23,6 +23,8 @@ public:
     CryptOutcome Decrypt(const AnsiString& path, std::uint32_t& error) override;
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override;
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
+    // Services of their own: the last failure, the volume read last.
+    std::unique_ptr<FileSystem> NewWorker() override { return std::make_unique<Win32FileSystem>(); }
     // Kept for objects whose attributes cannot be read or set and files that
     // cannot be opened or begun.
     int LastFailureCode() const override { return failureCode_; }
