@@ -155,6 +155,7 @@ public:
         login_.Ask = AskOnTerminal;
         smb_.SetLogin(login_);
     }
+    ~SmbServerLogin() override { ForgetPassword(login_); }
     bool UseAuthenticationFile(const AnsiString& path, AnsiString& why) override {
         std::string text;
         try {

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/files/posix/PosixTexts.h"
@@ -79,10 +82,28 @@ struct Entry {
 
 }  // namespace
 
-struct SmbFileSystem::Context {
-    SMBCCTX* ctx = nullptr;
+struct SmbFileSystem::Session {
+    std::mutex lock;
+    std::condition_variable decided;
     SmbLogin login;
     bool asked = false;
+    // What the first connection to a share ("host[:port]/share") decided.
+    enum class Reach { Unknown, Trying, Reached, Refused };
+    struct Share {
+        Reach reach = Reach::Unknown;
+        int error = 0;
+    };
+    std::map<std::string, Share> shares;
+
+    ~Session() { ForgetPassword(login); }
+};
+
+struct SmbFileSystem::Context {
+    SMBCCTX* ctx = nullptr;
+    Session* session = nullptr;
+    // What the login callback was last asked for and answered: the key of
+    // the connection it made in the library's cache.
+    std::string server, share, workgroup, user;
 
     ~Context() {
         if (ctx) Smbc().smbc_free_context(ctx, 1);
@@ -91,15 +112,19 @@ struct SmbFileSystem::Context {
     static void Login(SMBCCTX* c, const char* server, const char* share, char* workgroup, int workgroupRoom,
                       char* user, int userRoom, char* password, int passwordRoom) {
         auto* self = static_cast<Context*>(Smbc().smbc_getOptionUserData(c));
-        SmbLogin& login = self->login;
-        if (!login.PasswordGiven && !self->asked && login.Ask) {
-            self->asked = true;
+        Session& session = *self->session;
+        // The library calls this before every call; the prompt comes once.
+        std::lock_guard<std::mutex> hold(session.lock);
+        SmbLogin& login = session.login;
+        if (!login.PasswordGiven && !session.asked && login.Ask) {
+            session.asked = true;
             std::string typed;
             const std::string who = login.User.empty() ? std::string("guest") : login.User;
             if (login.Ask("Password for " + who + " on //" + server + "/" + share + ": ", typed)) {
                 login.Password = std::move(typed);
                 login.PasswordGiven = true;
             }
+            ForgetPassword(typed);
         }
         if (!login.Domain.empty()) Put(workgroup, workgroupRoom, login.Domain);
         // Without a password: an anonymous session, which a share with
@@ -108,8 +133,24 @@ struct SmbFileSystem::Context {
         const bool named = login.PasswordGiven && !login.Password.empty();
         Put(user, userRoom, named ? login.User : std::string());
         Put(password, passwordRoom, named ? login.Password : std::string());
+        self->server = server;
+        self->share = share;
+        self->workgroup = workgroupRoom > 0 ? workgroup : "";
+        self->user = userRoom > 0 ? user : "";
     }
 };
+
+void ForgetPassword(std::string& password) {
+    // Overwritten through a volatile pointer, so that the stores are kept.
+    volatile char* bytes = password.data();
+    for (std::size_t i = 0; i < password.size(); ++i) bytes[i] = 0;
+    password.clear();
+}
+
+void ForgetPassword(SmbLogin& login) {
+    ForgetPassword(login.Password);
+    login.PasswordGiven = false;
+}
 
 bool ReadAuthenticationFile(const std::string& text, SmbLogin& login, AnsiString& why) {
     bool any = false;
@@ -166,13 +207,72 @@ bool IsSmbPath(const AnsiString& path) {
     return path.size() >= 6 && SameText(path.substr(0, 4), "smb:") && IsSeparator(path[4]) && IsSeparator(path[5]);
 }
 
-SmbFileSystem::SmbFileSystem(FileSystem& local) : local_(local), context_(std::make_unique<Context>()) {}
+SmbFileSystem::SmbFileSystem(FileSystem& local) : SmbFileSystem(local, nullptr, std::make_shared<Session>()) {}
+
+SmbFileSystem::SmbFileSystem(FileSystem& local, std::unique_ptr<FileSystem> ownLocal, std::shared_ptr<Session> session)
+    : ownLocal_(std::move(ownLocal)),
+      local_(ownLocal_ ? *ownLocal_ : local),
+      session_(std::move(session)),
+      context_(std::make_unique<Context>()) {
+    context_->session = session_.get();
+}
 
 SmbFileSystem::~SmbFileSystem() = default;
 
 void SmbFileSystem::SetLogin(SmbLogin login) {
+    session_ = std::make_shared<Session>();
+    session_->login = std::move(login);
+    ForgetPassword(login);
     context_ = std::make_unique<Context>();
-    context_->login = std::move(login);
+    context_->session = session_.get();
+}
+
+std::unique_ptr<FileSystem> SmbFileSystem::NewWorker() {
+    std::unique_ptr<FileSystem> local = local_.NewWorker();
+    if (!local) return nullptr;
+    return std::unique_ptr<FileSystem>(new SmbFileSystem(local_, std::move(local), session_));
+}
+
+bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::string& host, const std::string& share) {
+    Session& session = *session_;
+    const std::string key = host + "/" + share;
+    std::unique_lock<std::mutex> hold(session.lock);
+    Session::Share* reach = &session.shares[key];
+    while (reach->reach == Session::Reach::Trying) {
+        session.decided.wait(hold);
+        reach = &session.shares[key];
+    }
+    if (reach->reach == Session::Reach::Reached) return true;
+    if (reach->reach == Session::Reach::Refused) {
+        const int error = reach->error;
+        hold.unlock();
+        RefuseErrno(what, path, error);
+        return false;
+    }
+    reach->reach = Session::Reach::Trying;
+    hold.unlock();
+    // The first connection to the share, alone: the share's own folder is
+    // looked at. Whether the library now holds a connection to it tells a
+    // refused login from a folder that may not be looked at.
+    Context& c = *context_;
+    c.server.clear();
+    const std::string root = "smb://" + host + "/" + Encoded(share) + "/";
+    struct stat st;
+    errno = 0;
+    const bool looked = Smbc().smbc_getFunctionStat(c.ctx)(c.ctx, root.c_str(), &st) == 0;
+    const int error = looked ? 0 : errno ? errno : EIO;
+    const bool reached =
+        looked || (!c.server.empty() && Smbc().smbc_getFunctionGetCachedServer(c.ctx)(
+                                            c.ctx, c.server.c_str(), c.share.c_str(), c.workgroup.c_str(),
+                                            c.user.c_str()) != nullptr);
+    hold.lock();
+    reach = &session.shares[key];
+    reach->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
+    reach->error = error;
+    hold.unlock();
+    session.decided.notify_all();
+    if (!reached) RefuseErrno(what, path, error);
+    return reached;
 }
 
 void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
@@ -213,6 +313,10 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         return false;
     }
     if (!context_->ctx) {
+        // Contexts are made one at a time: the first loads the library's
+        // configuration for all.
+        static std::mutex making;
+        std::lock_guard<std::mutex> one(making);
         std::string missing;
         if (!LoadSmbLibrary(missing)) {
             Refuse(what, path, Say("cannot load libsmbclient (the Debian package libsmbclient0): %1", {missing}));
@@ -240,6 +344,9 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         }
         context_->ctx = c;
     }
+    const std::size_t shareEnd = decoded.find('/', slash + 1);
+    if (!Admit(what, path, host, decoded.substr(slash + 1, shareEnd == std::string::npos ? shareEnd : shareEnd - slash - 1)))
+        return false;
     url = "smb://" + host + Encoded(decoded.substr(slash));
     return true;
 }
@@ -521,4 +628,23 @@ std::unique_ptr<PendingFile> SmbFileSystem::BeginFile(const AnsiString& path) {
 std::unique_ptr<GrowingFile> SmbFileSystem::CreateNewFile(const AnsiString& path) {
     Refuse(Msgid("cannot create the file"), path, Say(NoWriteOnServer));
     throw MakeCreateError(path, Say(NoWriteOnServer));
+}
+
+RoutedFileSystem::RoutedFileSystem(std::unique_ptr<FileSystem> local, FileSystem& smbOrigin)
+    : local_(local.get()), smb_(nullptr), ownLocal_(std::move(local)), smbOrigin_(&smbOrigin) {}
+
+std::unique_ptr<FileSystem> RoutedFileSystem::NewWorker() {
+    std::unique_ptr<FileSystem> local = local_->NewWorker();
+    if (!local) return nullptr;
+    return std::unique_ptr<FileSystem>(new RoutedFileSystem(std::move(local), smbOrigin_ ? *smbOrigin_ : *smb_));
+}
+
+FileSystem& RoutedFileSystem::Smb() {
+    if (!smb_) {
+        // The server's side makes a worker wherever the local one does.
+        ownSmb_ = smbOrigin_->NewWorker();
+        if (!ownSmb_) throw Exception(Say("cannot set up libsmbclient: %1", {ErrorText(ENOMEM)}));
+        smb_ = ownSmb_.get();
+    }
+    return *smb_;
 }

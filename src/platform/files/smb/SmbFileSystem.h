@@ -34,7 +34,13 @@
 // connects to a share. Kerberos is tried when the library has a ticket.
 //
 // One libsmbclient context per instance: a context is not safe to share
-// between threads.
+// between threads. NewWorker gives an instance with a context, and so a
+// connection, of its own and the same login (a password asked on the
+// terminal is asked once, for all of them). The first call of a run on a
+// share connects alone, before any other instance may: when the server
+// refuses the login (or the share, or is not there), the run's every call
+// on that share fails with that answer and none connects again, so a wrong
+// password is tried once, not by every worker and row into a lockout.
 //
 // Lists are read through OpenForReading; none is written on a server
 // (BeginFile refuses). Encrypt and Decrypt are Unavailable.
@@ -63,6 +69,10 @@ bool ReadAuthenticationFile(const std::string& text, SmbLogin& login, AnsiString
 // As smbclient takes them from the environment: USER ("name" or
 // "name%password") and PASSWD.
 void LoginFromEnvironment(SmbLogin& login);
+// Overwrites a password's bytes before it is let go, so that it lasts in
+// memory no longer than it is needed.
+void ForgetPassword(std::string& password);
+void ForgetPassword(SmbLogin& login);
 
 // True for a path that names an object on a server.
 bool IsSmbPath(const AnsiString& path);
@@ -74,6 +84,11 @@ public:
     ~SmbFileSystem() override;
 
     void SetLogin(SmbLogin login);
+
+    // Another instance on the same login and connections' decisions, with
+    // its own context; it connects when it is first used.
+    std::unique_ptr<FileSystem> NewWorker() override;
+    bool RoundTrips(const AnsiString& path) override { return IsSmbPath(path); }
 
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override;
@@ -98,19 +113,27 @@ public:
         failureCode_ = 0;
     }
 
-    // libsmbclient's context (SMBCCTX) and what its login callback reads.
+    // libsmbclient's context (SMBCCTX) and what its login callback saw.
     struct Context;
+    // What an instance and its workers share: the login, and what the first
+    // connection to each share decided.
+    struct Session;
 
 private:
     friend class SmbReadingFile;
+    SmbFileSystem(FileSystem& local, std::unique_ptr<FileSystem> ownLocal, std::shared_ptr<Session> session);
     bool Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url);
+    bool Admit(const char* what, const AnsiString& path, const std::string& host, const std::string& share);
     bool ReadWord(const std::string& url, std::uint32_t& word, int& error);
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);
 
+    // A worker's own local services (their time conversion keeps state).
+    std::unique_ptr<FileSystem> ownLocal_;
     FileSystem& local_;
     NativeNames names_;
+    std::shared_ptr<Session> session_;
     std::unique_ptr<Context> context_;
     AnsiString failure_;
     int failureCode_ = 0;
@@ -124,7 +147,7 @@ private:
 // `local`, so that one list may hold both.
 class RoutedFileSystem : public FileSystem {
 public:
-    RoutedFileSystem(FileSystem& local, FileSystem& smb) : local_(local), smb_(smb) {}
+    RoutedFileSystem(FileSystem& local, FileSystem& smb) : local_(&local), smb_(&smb) {}
 
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override { return To(path).OpenForReading(path); }
     std::unique_ptr<PendingFile> BeginFile(const AnsiString& path) override { return To(path).BeginFile(path); }
@@ -144,23 +167,34 @@ public:
     // One server's share is one volume to a walk that stays on one.
     std::uint64_t VolumeOf(const AnsiString& path) override { return To(path).VolumeOf(path); }
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {
-        return local_.ToLocalCalendar(utcFileTime, out);
+        return local_->ToLocalCalendar(utcFileTime, out);
     }
     // The reason of the services the last refused call went to.
     AnsiString LastFailure() const override {
-        const AnsiString smb = smb_.LastFailure();
-        return smb.empty() ? local_.LastFailure() : smb;
+        const AnsiString smb = smb_ ? smb_->LastFailure() : AnsiString();
+        return smb.empty() ? local_->LastFailure() : smb;
     }
     int LastFailureCode() const override {
-        return smb_.LastFailure().empty() ? local_.LastFailureCode() : smb_.LastFailureCode();
+        return !smb_ || smb_->LastFailure().empty() ? local_->LastFailureCode() : smb_->LastFailureCode();
     }
     void ClearFailure() override {
-        local_.ClearFailure();
-        smb_.ClearFailure();
+        local_->ClearFailure();
+        if (smb_) smb_->ClearFailure();
     }
+    // A worker of each side; that of the server's side is made when the
+    // worker first meets an smb: path, so a run on local paths alone opens
+    // no connection. nullptr when the local side makes no workers.
+    std::unique_ptr<FileSystem> NewWorker() override;
+    bool RoundTrips(const AnsiString& path) override { return To(path).RoundTrips(path); }
 
 private:
-    FileSystem& To(const AnsiString& path) { return IsSmbPath(path) ? smb_ : local_; }
-    FileSystem& local_;
-    FileSystem& smb_;
+    RoutedFileSystem(std::unique_ptr<FileSystem> local, FileSystem& smbOrigin);
+    FileSystem& To(const AnsiString& path) { return IsSmbPath(path) ? Smb() : *local_; }
+    FileSystem& Smb();
+    FileSystem* local_;
+    FileSystem* smb_;
+    // A worker's own services, and the ones its server side comes from.
+    std::unique_ptr<FileSystem> ownLocal_;
+    std::unique_ptr<FileSystem> ownSmb_;
+    FileSystem* smbOrigin_ = nullptr;
 };
