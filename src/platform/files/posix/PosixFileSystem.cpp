@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DosAttrib.h"
+#include "NetworkMounts.h"
 #include "PosixTexts.h"
 #include "platform/files/UniqueHandle.h"
 #include "platform/text/Cp932.h"
@@ -691,6 +692,12 @@ std::uint64_t PosixFileSystem::VolumeOf(const AnsiString& path) {
     struct stat st {};
     if (!Native(Msgid("cannot look up the file system"), path, native) || lstat(native.c_str(), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_dev) + 1;
+}
+
+bool PosixFileSystem::RoundTrips(const AnsiString& path) {
+    std::string native;
+    AnsiString why;
+    return names_.ToNativePath(path, native, why) && posixfiles::OnNetworkMount(native);
 }
 
 class PosixGrowingFile : public GrowingFile {

@@ -109,6 +109,9 @@ public:
     std::uint64_t VolumeOf(const AnsiString& path) override;
     // Services of their own: converters, what calls learnt, the last failure.
     std::unique_ptr<FileSystem> NewWorker() override;
+    // On NFS, CIFS/SMB or a FUSE file system that is no local disk
+    // (NetworkMounts.h).
+    bool RoundTrips(const AnsiString& path) override;
     AnsiString LastFailure() const override { return failure_; }
     int LastFailureCode() const override { return failureCode_; }
     void ClearFailure() override {

@@ -584,6 +584,35 @@ bool Win32FileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& o
     return true;
 }
 
+PathRoot RootOf(const AnsiString& path) {
+    const auto sep = [&](std::size_t i) { return i < path.size() && (path[i] == '\\' || path[i] == '/'); };
+    const auto letter = [&](std::size_t i) {
+        const char c = i + 1 < path.size() && path[i + 1] == ':' && sep(i + 2) ? path[i] : 0;
+        return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : (c >= 'A' && c <= 'Z') ? c : 0);
+    };
+    PathRoot root;
+    if (sep(0) && sep(1)) {
+        if (path.size() >= 4 && path[2] == '?' && sep(3)) {
+            if (path.size() >= 8 && SameText(path.substr(4, 3), "UNC") && sep(7)) root.Share = true;
+            else root.Drive = letter(4);
+        } else if (!(path.size() >= 4 && path[2] == '.' && sep(3))) {
+            root.Share = true;
+        }
+    } else {
+        root.Drive = letter(0);
+    }
+    return root;
+}
+
+bool Win32FileSystem::RoundTrips(const AnsiString& path) {
+    PathRoot root = RootOf(path);
+    if (!root.Share && !root.Drive) root = RootOf(FullPath(path));
+    if (root.Share) return true;
+    if (!root.Drive) return false;
+    const wchar_t drive[] = {static_cast<wchar_t>(root.Drive), L':', L'\\', 0};
+    return GetDriveTypeW(drive) == DRIVE_REMOTE;
+}
+
 FileSystem& Win32Files() {
     static Win32FileSystem files;
     return files;

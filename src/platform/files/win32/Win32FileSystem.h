@@ -25,6 +25,8 @@ public:
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
     // Services of their own: the last failure, the volume read last.
     std::unique_ptr<FileSystem> NewWorker() override { return std::make_unique<Win32FileSystem>(); }
+    // A share (RootOf), or a drive the system says is remote.
+    bool RoundTrips(const AnsiString& path) override;
     // Kept for objects whose attributes cannot be read or set and files that
     // cannot be opened or begun.
     int LastFailureCode() const override { return failureCode_; }
@@ -49,6 +51,16 @@ FileSystem& Win32Files();
 // still records the entry, with the substituted text, whose "?" can name no
 // object at all. Never a name that could reach a different object.
 AnsiString EntryNameCp932(const std::u16string& longName, const std::u16string& shortName);
+
+// What the form of a full path says of where it leads: a share
+// ("\\server\share\...", "\\?\UNC\server\share\..."), or a drive's letter in
+// upper case ("C:\...", "\\?\C:\..."); neither for a device path ("\\.\...")
+// or a relative one.
+struct PathRoot {
+    bool Share = false;
+    char Drive = 0;
+};
+PathRoot RootOf(const AnsiString& path);
 
 // The UTF-16 path the W functions get for `path`. A fully qualified path
 // ("C:\...", "\\server\share\...") goes in its "\\?\" form ("\\?\UNC\..."
