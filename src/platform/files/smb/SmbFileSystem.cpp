@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/files/posix/PosixTexts.h"
@@ -228,51 +229,83 @@ void SmbFileSystem::SetLogin(SmbLogin login) {
 }
 
 std::unique_ptr<FileSystem> SmbFileSystem::NewWorker() {
+    // Without the library, or where its contexts cannot work side by side,
+    // one instance serves the run (a missing library is said by its call).
+    std::string why;
+    const SmbLibrary* library = LoadSmbLibrary(why);
+    if (library && !library->Threads) return nullptr;
     std::unique_ptr<FileSystem> local = local_.NewWorker();
     if (!local) return nullptr;
     return std::unique_ptr<FileSystem>(new SmbFileSystem(local_, std::move(local), session_));
 }
 
-bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::string& host, const std::string& share) {
+namespace {
+// Connections are made one at a time in the process: libsmbclient's login
+// (NTLMSSP) converts texts through iconv descriptors that every context
+// shares, and two logins at once fail ("convert_string_talloc: out of
+// memory"). The calls on connections made run side by side.
+std::mutex connecting;
+}  // namespace
+
+bool SmbFileSystem::Connect(const std::string& key) {
+    const std::size_t slash = key.find('/');
+    const std::string root = "smb://" + key.substr(0, slash) + "/" + Encoded(key.substr(slash + 1)) + "/";
+    Context& c = *context_;
+    std::lock_guard<std::mutex> one(connecting);
+    c.server.clear();
+    struct stat st;
+    errno = 0;
+    if (Smbc().smbc_getFunctionStat(c.ctx)(c.ctx, root.c_str(), &st) == 0) return true;
+    connectError_ = errno ? errno : EIO;
+    // A share whose own folder may not be looked at is reached all the
+    // same: the library holds the connection.
+    return !c.server.empty() && Smbc().smbc_getFunctionGetCachedServer(c.ctx)(c.ctx, c.server.c_str(), c.share.c_str(),
+                                                                              c.workgroup.c_str(), c.user.c_str());
+}
+
+bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::string& key) {
+    shareKey_ = key;
+    if (reached_.count(key)) return true;
     Session& session = *session_;
-    const std::string key = host + "/" + share;
     std::unique_lock<std::mutex> hold(session.lock);
-    Session::Share* reach = &session.shares[key];
-    while (reach->reach == Session::Reach::Trying) {
+    Session::Share* share = &session.shares[key];
+    while (share->reach == Session::Reach::Trying) {
         session.decided.wait(hold);
-        reach = &session.shares[key];
+        share = &session.shares[key];
     }
-    if (reach->reach == Session::Reach::Reached) return true;
-    if (reach->reach == Session::Reach::Refused) {
-        const int error = reach->error;
+    if (share->reach == Session::Reach::Refused) {
+        const int error = share->error;
         hold.unlock();
         RefuseErrno(what, path, error);
         return false;
     }
-    reach->reach = Session::Reach::Trying;
+    const bool first = share->reach == Session::Reach::Unknown;
+    if (first) share->reach = Session::Reach::Trying;
     hold.unlock();
-    // The first connection to the share, alone: the share's own folder is
-    // looked at. Whether the library now holds a connection to it tells a
-    // refused login from a folder that may not be looked at.
-    Context& c = *context_;
-    c.server.clear();
-    const std::string root = "smb://" + host + "/" + Encoded(share) + "/";
-    struct stat st;
-    errno = 0;
-    const bool looked = Smbc().smbc_getFunctionStat(c.ctx)(c.ctx, root.c_str(), &st) == 0;
-    const int error = looked ? 0 : errno ? errno : EIO;
-    const bool reached =
-        looked || (!c.server.empty() && Smbc().smbc_getFunctionGetCachedServer(c.ctx)(
-                                            c.ctx, c.server.c_str(), c.share.c_str(), c.workgroup.c_str(),
-                                            c.user.c_str()) != nullptr);
-    hold.lock();
-    reach = &session.shares[key];
-    reach->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
-    reach->error = error;
-    hold.unlock();
-    session.decided.notify_all();
-    if (!reached) RefuseErrno(what, path, error);
-    return reached;
+    // The run's first connection to the share decides for all: a refused
+    // login (or share, or server) is not tried again by every worker.
+    const bool reached = Connect(key);
+    if (first) {
+        hold.lock();
+        share = &session.shares[key];
+        share->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
+        share->error = connectError_;
+        hold.unlock();
+        session.decided.notify_all();
+        if (!reached) {
+            RefuseErrno(what, path, connectError_);
+            return false;
+        }
+    }
+    // A worker that could not connect now still makes its call, which
+    // connects or fails with its own reason.
+    if (reached) reached_.insert(key);
+    return true;
+}
+
+bool SmbFileSystem::Reconnect() {
+    if (shareKey_.empty()) return false;
+    return Connect(shareKey_);
 }
 
 void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
@@ -345,8 +378,7 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         context_->ctx = c;
     }
     const std::size_t shareEnd = decoded.find('/', slash + 1);
-    if (!Admit(what, path, host, decoded.substr(slash + 1, shareEnd == std::string::npos ? shareEnd : shareEnd - slash - 1)))
-        return false;
+    if (!Admit(what, path, decoded.substr(0, shareEnd))) return false;
     url = "smb://" + host + Encoded(decoded.substr(slash));
     return true;
 }
@@ -457,7 +489,7 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
     int error = 0;
     if (!ReadWord(url, word, error)) {
         // Once more on a new connection: a read changes nothing.
-        if (!ConnectionBroke(error) || !ReadWord(url, word, error)) {
+        if (!ConnectionBroke(error) || (Reconnect(), !ReadWord(url, word, error))) {
             RefuseErrno(what, path, error);
             return fileattr::Invalid;
         }
@@ -489,6 +521,7 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     }
     // The write may have landed before the connection broke: what the
     // object has now decides.
+    Reconnect();
     std::uint32_t now = 0;
     if (!ReadWord(url, now, error)) {
         RefuseErrno(what, path, error);
@@ -542,7 +575,7 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
     std::vector<Entry> entries;
     int error = 0;
     if (!ListFolder(context_->ctx, folderUrl, entries, error) &&
-        (!ConnectionBroke(error) || (entries.clear(), !ListFolder(context_->ctx, folderUrl, entries, error)))) {
+        (!ConnectionBroke(error) || (entries.clear(), Reconnect(), !ListFolder(context_->ctx, folderUrl, entries, error)))) {
         RefuseErrno(what, pattern, error);
         return nullptr;
     }

@@ -47,6 +47,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/files/FileSystem.h"
@@ -123,7 +124,12 @@ private:
     friend class SmbReadingFile;
     SmbFileSystem(FileSystem& local, std::unique_ptr<FileSystem> ownLocal, std::shared_ptr<Session> session);
     bool Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url);
-    bool Admit(const char* what, const AnsiString& path, const std::string& host, const std::string& share);
+    // Whether calls on the share `key` ("host[:port]/share") may go ahead;
+    // the first connects it.
+    bool Admit(const char* what, const AnsiString& path, const std::string& key);
+    bool Connect(const std::string& key);
+    // Before a call is made again after the connection broke: a new one.
+    bool Reconnect();
     bool ReadWord(const std::string& url, std::uint32_t& word, int& error);
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
@@ -137,6 +143,11 @@ private:
     std::unique_ptr<Context> context_;
     AnsiString failure_;
     int failureCode_ = 0;
+    // The shares this instance's context has connected to; the share of
+    // the last call, and why the last connection failed.
+    std::set<std::string> reached_;
+    std::string shareKey_;
+    int connectError_ = 0;
     // The last word GetAttributes read, and of which URL: what a write
     // whose connection broke is checked against.
     std::string readUrl_;

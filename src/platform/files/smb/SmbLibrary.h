@@ -20,6 +20,9 @@ struct SmbLibrary {
 #define KOVIRA_SMBC_POINTER(name) decltype(&::name) name = nullptr;
     KOVIRA_SMBC_FUNCTIONS(KOVIRA_SMBC_POINTER)
 #undef KOVIRA_SMBC_POINTER
+    // True when contexts may work in threads side by side: Samba's
+    // libraries were given their thread functions before any context.
+    bool Threads = false;
 };
 
 // The library with every function, loaded once; null, with the reason in
