@@ -2,6 +2,8 @@
 // (lib-samba.sh): every R H S A word written to a file and to a folder is
 // what they read back and what smbclient's allinfo shows, and a search
 // lists what the server has, in the order and form of the local services.
+// Workers have a connection each, all open at once, on one login whose
+// password is asked once; a refused login is tried once for all of them.
 // Needs root, samba and smbclient; skips and says why without them.
 #ifdef KOVIRA_SMB
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "PosixTestSupport.h"
@@ -41,6 +44,15 @@ protected:
         for (char& c : path)
             if (c == '/') c = '\\';
         return path;
+    }
+    int Count(const char* function) {
+        std::string out;
+        EXPECT_TRUE(Shell(std::string(function) + " " + Quote(dir.Path()), &out));
+        return std::atoi(out.c_str());
+    }
+    // Users of the server's own passdb: the Unix user daemon.
+    bool AddUser(const std::string& password) {
+        return Shell("id daemon >/dev/null 2>&1 && samba_add_user " + Quote(dir.Path()) + " daemon " + Quote(password));
     }
     std::vector<long long> Shown(const std::vector<std::string>& names) {
         std::string script = "samba_attributes " + Quote(dir.Path());
@@ -122,6 +134,84 @@ TEST_F(SmbFileSystemTest, SearchesListWhatTheServerHasAsTheLocalServicesDo) {
     EXPECT_EQ(ENOENT, smb.LastFailureCode());
     EXPECT_EQ(fileattr::Invalid, smb.GetAttributes(At("missing")));
     EXPECT_EQ(ENOENT, smb.LastFailureCode());
+}
+
+TEST_F(SmbFileSystemTest, WorkersConnectEachAtOnceOnALoginWhosePasswordIsAskedOnce) {
+    const std::string password = "p%w@r:d 1";
+    if (!AddUser(password)) GTEST_SKIP() << "no Unix user daemon to log in as";
+    SmbLogin login;
+    login.User = "daemon";
+    int asked = 0;
+    login.Ask = [&](const std::string&, std::string& typed) {
+        ++asked;
+        typed = password;
+        return true;
+    };
+    SmbFileSystem main(PosixFiles());
+    main.SetLogin(login);
+    constexpr int Workers = 8;
+    std::vector<std::unique_ptr<FileSystem>> workers;
+    for (int i = 0; i < Workers; ++i) {
+        workers.push_back(main.NewWorker());
+        ASSERT_TRUE(workers.back());
+        MakeFile(share + "/f" + std::to_string(i) + ".txt");
+    }
+    EXPECT_EQ(0, Count("samba_clients")) << "a worker connects when it is first used";
+    // Each worker writes a word of its own to a file of its own, all at once.
+    const std::uint32_t words[] = {0x01, 0x02, 0x04, 0x20, 0x03, 0x06, 0x21, 0x27};
+    std::vector<std::uint32_t> read(Workers, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Workers; ++i)
+        threads.emplace_back([&, i] {
+            const AnsiString path = At("f" + std::to_string(i) + ".txt");
+            if (workers[i]->SetAttributes(path, words[i])) read[i] = workers[i]->GetAttributes(path);
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(Workers, Count("samba_clients")) << "a connection each, all open";
+    EXPECT_EQ(0, Count("samba_failed_logins"));
+    std::vector<std::string> names;
+    std::vector<long long> want;
+    for (int i = 0; i < Workers; ++i) {
+        EXPECT_EQ(words[i], read[i]) << i;
+        names.push_back("f" + std::to_string(i) + ".txt");
+        want.push_back(words[i]);
+    }
+    EXPECT_EQ(want, Shown(names));
+    // The instance they came from connects on the same login, unasked.
+    EXPECT_EQ(0x01u, main.GetAttributes(At("f0.txt")));
+    EXPECT_EQ(1, asked);
+}
+
+TEST_F(SmbFileSystemTest, ARefusedLoginIsTriedOnceForTheRunAndEveryWorker) {
+    if (!AddUser("right")) GTEST_SKIP() << "no Unix user daemon to log in as";
+    MakeFile(share + "/a.txt");
+    SmbLogin login;
+    login.User = "daemon";
+    login.Password = "wrong";
+    login.PasswordGiven = true;
+    SmbFileSystem main(PosixFiles());
+    main.SetLogin(login);
+    std::vector<std::unique_ptr<FileSystem>> workers;
+    for (int i = 0; i < 8; ++i) workers.push_back(main.NewWorker());
+    workers.push_back(nullptr);  // the slot of `main` itself
+    std::vector<int> refused(workers.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < workers.size(); ++i)
+        threads.emplace_back([&, i] {
+            FileSystem& files = workers[i] ? *workers[i] : main;
+            DirEntry entry;
+            for (int call = 0; call < 3; ++call) {
+                if (files.GetAttributes(At("a.txt")) == fileattr::Invalid && files.LastFailureCode() == EACCES) ++refused[i];
+                if (!files.FindFirst(At("*"), entry) && files.LastFailureCode() == EACCES) ++refused[i];
+                if (!files.SetAttributes(At("a.txt"), fileattr::Hidden) && files.LastFailureCode() == EACCES) ++refused[i];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(std::vector<int>(workers.size(), 9), refused) << "every call refused with the server's answer";
+    EXPECT_EQ(1, Count("samba_failed_logins"));
+    EXPECT_EQ(0, Count("samba_clients"));
+    EXPECT_EQ(std::vector<long long>{0x80}, Shown({"a.txt"}));
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #   samba_stop DIR             stops the server by its pid and waits for it
 #   samba_add_user DIR NAME PASSWORD  lets the existing Unix user NAME log
 #                              in with PASSWORD (the server's own passdb)
+#   samba_clients DIR          prints how many connections the server serves
+#                              now (a process each)
 #   samba_drop_clients DIR     kills the processes that serve connections (not
 #                              the server's helpers): every client's connection
 #                              breaks, new ones are served; prints how many
+#   samba_failed_logins DIR    prints how many logins the server has refused
 # Beside //127.0.0.1/share, //127.0.0.1/ro serves the same folder read-only.
 
 samba_tool() {
@@ -66,6 +69,8 @@ samba_write_conf() {
   private dir = $run/private
   ncalrpc dir = $run/ncalrpc
   log file = $run/log/smbd.log
+  # Refused logins in the log, for the tests that count them.
+  log level = 1 auth_audit:2
 [share]
   path = $folder
   read only = no
@@ -108,14 +113,34 @@ samba_add_user() {
   printf '%s\n%s\n' "$3" "$3" | "$(samba_tool smbpasswd)" -c "$1/smb.conf" -s -a "$2" >/dev/null
 }
 
-samba_drop_clients() {
-  local parent child dropped=0
+# The processes that serve one connection each: the server's children named
+# smbd (its helpers are smbd-notifyd, smbd-cleanupd ...).
+samba_client_pids() {
+  local parent child
   parent=$(cat "$1/run/pid/smbd.pid") || return 1
   for child in $(pgrep -P "$parent"); do
-    [ "$(cat "/proc/$child/comm" 2>/dev/null)" = smbd ] || continue
+    [ "$(cat "/proc/$child/comm" 2>/dev/null)" = smbd ] && echo "$child"
+  done
+  return 0
+}
+
+samba_clients() {
+  local pids
+  pids=$(samba_client_pids "$1") || return 1
+  grep -c . <<<"$pids" || true
+}
+
+samba_drop_clients() {
+  local child dropped=0 pids
+  pids=$(samba_client_pids "$1") || return 1
+  for child in $pids; do
     kill -9 "$child" 2>/dev/null && dropped=$((dropped + 1))
   done
   echo "$dropped"
+}
+
+samba_failed_logins() {
+  grep -a 'Auth: ' "$1/run/log/smbd.log" 2>/dev/null | grep -vc 'status \[NT_STATUS_OK\]' || true
 }
 
 samba_attributes() {
