@@ -366,6 +366,39 @@ TEST_F(Win32FilesTest, EncryptionFunctionsAreFound) {
     EXPECT_EQ(files.ReadWholeFile(Path("a.txt")), "content");
 }
 
+TEST(PathRootTest, ASharesOrADrivesPathByItsForm) {
+    struct Case {
+        const char* path;
+        bool share;
+        char drive;
+    } cases[] = {
+        {"\\\\srv\\share\\a.txt", true, 0},
+        {"//srv/share", true, 0},
+        {"\\\\?\\UNC\\srv\\share\\a.txt", true, 0},
+        {"\\\\?\\unc\\srv\\share", true, 0},
+        {"C:\\data\\a.txt", false, 'C'},
+        {"d:/data", false, 'D'},
+        {"\\\\?\\e:\\data", false, 'E'},
+        {"\\\\.\\pipe\\x", false, 0},
+        {"\\\\?\\Volume{0}\\x", false, 0},
+        {"a.txt", false, 0},
+        {"C:a.txt", false, 0},
+        {"\\data", false, 0},
+    };
+    for (const Case& c : cases) {
+        const PathRoot root = RootOf(c.path);
+        EXPECT_EQ(c.share, root.Share) << c.path;
+        EXPECT_EQ(c.drive, root.Drive) << c.path;
+    }
+}
+
+TEST_F(Win32FilesTest, ASharesPathIsARoundTripAndALocalDrivesIsNot) {
+    EXPECT_TRUE(files.RoundTrips("\\\\srv\\share\\a.txt"));
+    EXPECT_TRUE(files.RoundTrips("\\\\?\\UNC\\srv\\share"));
+    EXPECT_FALSE(files.RoundTrips(root)) << "a drive the system calls fixed";
+    EXPECT_FALSE(files.RoundTrips("a.txt")) << "the current folder's drive";
+}
+
 TEST(LocalCalendarTest, OneOffsetForEveryDateAndSecondsCut) {
     Win32FileSystem files;
     const std::uint64_t january = 126571857849999999ull;  // 2002-02-03 04:56:24.9999999 UTC
