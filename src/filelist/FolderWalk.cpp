@@ -1,5 +1,7 @@
 #include "FolderWalk.h"
 
+#include <stdexcept>
+
 #include "settings/AttributeTable.h"
 
 namespace filelist {
@@ -45,14 +47,42 @@ bool Descends(const DirEntry& entry) {
     return entry.ReparseTag != 0 && !(entry.ReparseTag & NameSurrogateTagBit);
 }
 
-// One folder being walked: its open search and the entry it delivered last.
-// Its path is the walk's path cut to `folderLength` bytes, so a deep tree
-// holds one path, not one per level.
+bool ExcludedEntry(const WalkChoice& choice, const AnsiString& folder, const DirEntry& entry,
+                   std::size_t rootPathLength) {
+    if (choice.Exclude.empty()) return false;
+    const AnsiString below = (folder + entry.Name).substr(rootPathLength);
+    return ExcludedByChoice(choice, entry.Name, below, (entry.Attributes & fileattr::Directory) != 0);
+}
+
+// One folder being walked: its open search, or its listing read ahead, and
+// the entry it delivered last. Its path is the walk's path cut to
+// `folderLength` bytes, so a deep tree holds one path, not one per level.
 struct FolderWalk::Level {
     std::size_t folderLength = 0;
-    std::unique_ptr<DirSearch> search;
+    std::unique_ptr<DirSearch> search;  // without workers
+    FolderReadAhead::Listing listing;   // with workers
+    std::size_t next = 0;               // in `listing`: the index of `entry`
+    std::size_t subfolder = 0;          // in `listing`: the first Subfolder not met yet
     DirEntry entry;
     bool entryPending = true;  // `entry` has not been handled yet
+
+    bool Next() {
+        if (search) return search->Next(entry);
+        if (++next < listing.Entries.size()) {
+            entry = std::move(listing.Entries[next]);  // what is consumed is freed
+            return true;
+        }
+        if (listing.Failure) std::rethrow_exception(listing.Failure);  // where the search itself threw
+        return false;
+    }
+    // The worker's findings on the folder `entry` leads to.
+    const FolderReadAhead::Subfolder& EntrySubfolder() {
+        if (subfolder >= listing.Subfolders.size() || listing.Subfolders[subfolder].Entry != next)
+            throw std::logic_error("the walk would enter a folder its workers did not read");
+        const FolderReadAhead::Subfolder& sub = listing.Subfolders[subfolder++];
+        if (sub.VolumeFailed) std::rethrow_exception(listing.Failure);
+        return sub;
+    }
 };
 
 void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
@@ -66,17 +96,40 @@ void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
         return;
     }
     if (Choice.OneFileSystem) rootVolume_ = files_.VolumeOf(rootPath);
+    std::unique_ptr<FolderReadAhead> ahead;
+    if (Jobs > 1) {
+        ahead = std::make_unique<FolderReadAhead>(files_, Jobs, rootPath, Choice, rootPathLength_, rootVolume_,
+                                                  ReadAheadBytes);
+        if (ahead->Working()) readAhead_ = ahead.get();
+    }
+    // Declared after `ahead`, so gone first: the walk never uses workers
+    // that are being stopped.
+    struct Forget {
+        FolderReadAhead*& readAhead;
+        ~Forget() { readAhead = nullptr; }
+    } forget{readAhead_};
     DirEntry own;
     if (auto search = files_.FindFirst(rootPath + '.', own)) AddEntry(rootPath, own, ".", rootPath);
     AddFolderEntries(rootPath);
+    if (readAhead_) peakReadAhead_ = readAhead_->PeakHeldBytes();
 }
 
-bool FolderWalk::Enter(const AnsiString& folder, std::vector<Level>& levels) {
+bool FolderWalk::Enter(const AnsiString& folder, std::vector<Level>& levels,
+                       const std::shared_ptr<FolderReadAhead::Job>& ahead) {
     events_.FolderStarted(folder);
     Level level;
     level.folderLength = folder.size();
-    level.search = files_.FindFirst(folder + '*', level.entry);
-    if (!level.search) {
+    bool found = false;
+    if (readAhead_) {
+        level.listing = readAhead_->Take(ahead, events_);
+        if (level.listing.Entries.empty() && level.listing.Failure) std::rethrow_exception(level.listing.Failure);
+        found = !level.listing.Entries.empty();
+        if (found) level.entry = std::move(level.listing.Entries.front());
+    } else {
+        level.search = files_.FindFirst(folder + '*', level.entry);
+        found = level.search != nullptr;
+    }
+    if (!found) {
         unreadable_.push_back(folder);
         events_.FolderUnreadable(folder);
         events_.Breathe();
@@ -92,10 +145,10 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
     // entry (a folder's after its contents) and once more as a search ends.
     AnsiString path = folder;  // the folder of the innermost level
     std::vector<Level> levels;
-    if (!Enter(path, levels)) return;
+    if (!Enter(path, levels, readAhead_ ? readAhead_->Root() : nullptr)) return;
     while (!levels.empty()) {
         Level& level = levels.back();
-        if (!level.entryPending && !level.search->Next(level.entry)) {
+        if (!level.entryPending && !level.Next()) {
             levels.pop_back();  // ends the search
             events_.Breathe();
             if (!levels.empty()) {
@@ -114,16 +167,27 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
         } else if (entry.Name != "." && entry.Name != ".." && !LeftOutByChoice(path, entry)) {
             AddEntry(path, entry, entry.Name, path + entry.Name);
             bool descends = Descends(entry);
-            if (descends && rootVolume_ != 0 && files_.VolumeOf(path + entry.Name) != rootVolume_) {
-                // A mount point: its row is listed (it is an entry of this
-                // folder), what lies on the other file system is not.
-                ++otherFileSystems_;
-                descends = false;
+            std::shared_ptr<FolderReadAhead::Job> ahead;
+            if (descends) {
+                std::uint64_t volume = rootVolume_;
+                if (readAhead_) {
+                    const FolderReadAhead::Subfolder& sub = level.EntrySubfolder();
+                    if (rootVolume_ != 0) volume = sub.Volume;
+                    ahead = sub.Listing;
+                } else if (rootVolume_ != 0) {
+                    volume = files_.VolumeOf(path + entry.Name);
+                }
+                if (volume != rootVolume_) {
+                    // A mount point: its row is listed (it is an entry of this
+                    // folder), what lies on the other file system is not.
+                    ++otherFileSystems_;
+                    descends = false;
+                }
             }
             if (descends) {
                 path += entry.Name;
                 path += '\\';
-                if (Enter(path, levels)) continue;  // `level` may have moved: not used again
+                if (Enter(path, levels, ahead)) continue;  // `level` may have moved: not used again
                 path.resize(level.folderLength);
             }
         }
@@ -146,9 +210,7 @@ void FolderWalk::AddEntry(const AnsiString& folder, const DirEntry& entry, const
 }
 
 bool FolderWalk::LeftOutByChoice(const AnsiString& folder, const DirEntry& entry) {
-    if (Choice.Exclude.empty()) return false;
-    const AnsiString below = (folder + entry.Name).substr(rootPathLength_);
-    if (!ExcludedByChoice(Choice, entry.Name, below, (entry.Attributes & fileattr::Directory) != 0)) return false;
+    if (!ExcludedEntry(Choice, folder, entry, rootPathLength_)) return false;
     ++excluded_;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FolderReadAhead.h"
 #include "engine/RunEvents.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/AnsiText.h"
@@ -31,6 +32,11 @@ constexpr std::uint32_t NameSurrogateTagBit = 0x20000000;
 // tag is unknown (0) is taken for a link: better one folder left out than a
 // loop.
 bool Descends(const DirEntry& entry);
+
+// Whether `choice`'s patterns leave out `entry` of `folder`, a folder of the
+// walk whose root path is `rootPathLength` bytes long.
+bool ExcludedEntry(const WalkChoice& choice, const AnsiString& folder, const DirEntry& entry,
+                   std::size_t rootPathLength);
 
 // `folder` with exactly one trailing backslash. A final 0x5C that is the
 // second byte of a double-byte character (as in 表 or ソ) is no separator.
@@ -54,6 +60,13 @@ public:
     std::size_t ProgressEvery = 1000;
     // What the user chose to leave out (record's --exclude and -x).
     WalkChoice Choice;
+    // Workers that read folders ahead of AddFolderTree (FolderReadAhead);
+    // 1, or services without workers (NewWorker nullptr): none, and the
+    // walk calls the file services itself, in its own order. The rows and
+    // the events are the same either way.
+    unsigned Jobs = 1;
+    // About how many bytes the listings read ahead may hold.
+    std::size_t ReadAheadBytes = 8u << 20;
 
     // The root folder's own row ("."), then everything below it.
     void AddFolderTree(const AnsiString& rootPath);
@@ -84,12 +97,16 @@ public:
     // nothing below it read), and folders of other file systems not entered.
     std::size_t ExcludedEntries() const { return excluded_; }
     std::size_t OtherFileSystems() const { return otherFileSystems_; }
+    // The most bytes that listings read ahead held at once (0 without
+    // workers).
+    std::size_t PeakReadAheadBytes() const { return peakReadAhead_; }
 
 private:
     struct Level;
-    // Starts the search of `folder`; false (and the folder counted as
-    // unreadable) when it cannot be read.
-    bool Enter(const AnsiString& folder, std::vector<Level>& levels);
+    // Starts the search of `folder`, or takes its listing `ahead` from the
+    // workers; false (and the folder counted as unreadable) when it cannot
+    // be read.
+    bool Enter(const AnsiString& folder, std::vector<Level>& levels, const std::shared_ptr<FolderReadAhead::Job>& ahead);
     // True, and counted, when Choice's patterns leave the entry out.
     bool LeftOutByChoice(const AnsiString& folder, const DirEntry& entry);
 
@@ -104,6 +121,8 @@ private:
     std::uint64_t rootVolume_ = 0;  // with Choice.OneFileSystem; 0: not known
     std::size_t excluded_ = 0;
     std::size_t otherFileSystems_ = 0;
+    FolderReadAhead* readAhead_ = nullptr;  // during AddFolderTree, when workers read
+    std::size_t peakReadAhead_ = 0;
     std::vector<AnsiString> unreadable_;
     std::vector<AnsiString> unrepresentable_;
     std::vector<AnsiString> unreadableEntries_;

@@ -218,18 +218,43 @@ TEST_F(FileListMake, UnreadableFoldersAreNamedInTheLogAfterTheList) {
     EXPECT_EQ(Show(log.Text()), Show(RelativeHeader() + Sjis("読み取れなかったフォルダ数: 1") + "\r\n  D:\\nowhere\\"));
 }
 
-TEST_F(FileListMake, WindowStaysAliveDuringTheWalk) {
+void AliveTree(FakeFileSystem& fs) {
     // root: ".", "..", a, sub ; sub: ".", "..", b
     fs.AddFolder("D:\\w", 0, T);
     fs.AddFile("D:\\w\\a", 0, T);
     fs.AddFolder("D:\\w\\sub", 0, T);
     fs.AddFile("D:\\w\\sub\\b", 0, T);
+}
+
+TEST_F(FileListMake, WindowStaysAliveDuringTheWalk) {
+    AliveTree(fs);
+    fs.Workers = false;  // the pumps counted are the walk's own
     std::vector<AnsiString> shown;
     ui.OnProcessMessages = [&] { shown.push_back(log.Text()); };
     Make("D:\\w", "E:\\out\\l.csv");
 
     // After each of the 4 + 3 entries, and once at the end of each folder.
     EXPECT_EQ(ui.ProcessMessagesCalls, 9);
+    for (const AnsiString& text : shown) EXPECT_EQ(text, ProgressText());
+}
+
+TEST_F(FileListMake, WorkersGiveTheWindowTheSameListAndLog) {
+    AliveTree(fs);
+    fs.MakeUnreadable("D:\\w\\sub");
+    fs.Workers = false;
+    Make("D:\\w", "E:\\out\\one.csv");
+    const AnsiString oneLog = log.Text();
+    const int onePumps = ui.ProcessMessagesCalls;
+
+    fs.Workers = true;
+    ui.ProcessMessagesCalls = 0;
+    std::vector<AnsiString> shown;
+    ui.OnProcessMessages = [&] { shown.push_back(log.Text()); };
+    Make("D:\\w", "E:\\out\\many.csv");
+    EXPECT_EQ(Show(fs.Content("E:\\out\\many.csv")), Show(fs.Content("E:\\out\\one.csv")));
+    EXPECT_EQ(Show(log.Text()), Show(oneLog));
+    // Every pump of the walk's own, and more while it waits for a folder.
+    EXPECT_GE(ui.ProcessMessagesCalls, onePumps);
     for (const AnsiString& text : shown) EXPECT_EQ(text, ProgressText());
 }
 
@@ -285,6 +310,7 @@ TEST_F(FileListMake, RootRemovedDuringTheWalk) {
     fs.AddFolder("D:\\work\\doc", 0, T);
     fs.AddFile("D:\\work\\doc\\in.txt", 0, T);
     fs.AddFile("D:\\work\\zz", 0, T);
+    fs.Workers = false;  // workers could have read doc before it went
     ui.OnProcessMessages = [&] {
         if (fs.Exists("D:\\work") && ui.ProcessMessagesCalls == 3) fs.Remove("D:\\work");
     };

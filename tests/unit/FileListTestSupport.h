@@ -37,6 +37,16 @@ inline AnsiString AbsoluteHeader() { return Sjis("ファイル名,ファイル�
 inline AnsiString ProgressText() { return Sjis("ファイリストを作成中です。しばらくお待ちください。"); }
 inline AnsiString TooLargeText() { return Sjis("リスト作成は完了しましたが、大きすぎて全てを表示できません。"); }
 
+// The fake files, whose workers a test may refuse: the walk then calls the
+// files itself, in its own order, so that a test can count its pumps and
+// change the tree between two of them. With workers, what a walk sees of a
+// tree changed meanwhile depends on how far they had read ahead.
+class WalkFakeFiles : public FakeFileSystem {
+public:
+    bool Workers = true;
+    std::unique_ptr<FileSystem> NewWorker() override { return Workers ? FakeFileSystem::NewWorker() : nullptr; }
+};
+
 // List creation as the main window runs it: its save dialog, its log and
 // the settings it leaves.
 class FileListFixture : public testing::Test {
@@ -61,7 +71,7 @@ protected:
     }
 
     HeadlessUi ui;
-    FakeFileSystem fs;
+    WalkFakeFiles fs;
     TMainForm form;
     OptionSet& options;
     TMemo& log;
