@@ -191,5 +191,50 @@ if [ -z "$runner" ]; then
   kv restore u-lin.csv >/dev/null 2>&1
 fi
 
+# Workers: with -j 8 the folders are read ahead while the rows are made,
+# with -j 1 the walk reads them alone; the list and all that stderr says
+# (a folder that cannot be read, a name without a code page 932 form) are
+# the same bytes. The unreadable folder needs a user other than root, so
+# natively as root the runs are made as nobody; under Wine root reads it.
+mkdir -p jobs jobs-out && chmod 777 jobs-out
+for d in 1 2 3; do
+  for e in 1 2 3 4; do mkdir -p jobs/d$d/e$e/f && echo x >jobs/d$d/e$e/f/x.txt && echo y >jobs/d$d/e$e/y$e.txt; done
+done
+echo z >jobs/d1/café.txt
+mkdir -p jobs/d2/café-dir && echo q >jobs/d2/café-dir/in.txt
+mkdir -p jobs/d3/locked && echo s >jobs/d3/locked/secret && chmod 000 jobs/d3/locked
+as=()
+if [ -z "$runner" ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+elif [ -z "$runner" ] && [ "$(id -u)" -eq 0 ]; then
+  echo "(no setpriv here: root reads the locked folder, so -j is compared without it)"
+fi
+jobs_said() { "${as[@]}" env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 ${runner:+WINEDEBUG=-all "$runner"} "$program" "$@"; }
+for j in 1 8; do  # under one name, which stderr says
+  jobs_said record jobs -o jobs-out/list.csv -j "$j" >"jobs-out/j$j.out" 2>"jobs-out/j$j.err"
+  echo $? >"jobs-out/j$j.rc"
+  mv jobs-out/list.csv "jobs-out/j$j.csv"
+done
+if cmp -s jobs-out/j1.csv jobs-out/j8.csv && cmp -s jobs-out/j1.err jobs-out/j8.err && cmp -s jobs-out/j1.rc jobs-out/j8.rc &&
+   [ "$(grep -ac '^' jobs-out/j1.csv)" -ge 40 ]; then
+  echo "ok   record-jobs-same-bytes (exit $(cat jobs-out/j1.rc))"
+else
+  echo "FAIL record-jobs-same-bytes: -j 1 and -j 8 differ"
+  diff <(tr -d '\r' <jobs-out/j1.csv | iconv -f CP932 -t UTF-8) <(tr -d '\r' <jobs-out/j8.csv | iconv -f CP932 -t UTF-8) | head -20
+  diff jobs-out/j1.err jobs-out/j8.err | head -20
+  failures=$((failures + 1))
+fi
+if [ -z "$runner" ]; then
+  # What the two runs had to say, so the comparison above covers it.
+  grep -aq 'caf\\xC3\\xA9-dir' jobs-out/j1.err && grep -aq 'caf\\xC3\\xA9\.txt' jobs-out/j1.err ||
+    { echo "FAIL record-jobs-names: $(cat jobs-out/j1.err)"; failures=$((failures + 1)); }
+  if [ ${#as[@]} -gt 0 ]; then
+    grep -aq 'cannot read folder .*locked' jobs-out/j1.err ||
+      { echo "FAIL record-jobs-locked: $(cat jobs-out/j1.err)"; failures=$((failures + 1)); }
+  fi
+fi
+chmod 755 jobs/d3/locked
+
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all cases passed"
