@@ -43,6 +43,13 @@ word d/c.txt 0x00000021
 # An empty folder is listed like any other, and is no folder that could not be read.
 cli_run record 0 cli_english "$kovira" record "$vol" -o "$work/list.csv"
 cli_grep record-summary "$work/err.txt" '^kovira: 10 entries listed in '
+# Workers reading the folders ahead give the same list, and say the same.
+cli_run record-j1 0 cli_english "$kovira" record "$vol" -o "$work/jobs.csv" -j 1
+cp "$work/jobs.csv" "$work/j1.csv" && cp "$work/err.txt" "$work/j1.err"
+cli_run record-j8 0 cli_english "$kovira" record "$vol" -o "$work/jobs.csv" -j 8
+cli_expect "record -j 8: the bytes of -j 1" "$(od -An -c "$work/j1.csv")" "$(od -An -c "$work/jobs.csv")"
+cli_expect "record -j 8: the stderr of -j 1" "$(cat "$work/j1.err")" "$(cat "$work/err.txt")"
+cli_run record 0 cli_english "$kovira" record "$vol" -o "$work/list.csv"
 # The volume's root is hidden and system, as on Windows.
 cli_expect "rows of the list" "$(LC_ALL=C sort <<'ROWS'
 .|HSA
