@@ -14,8 +14,11 @@ packages_for() {
     run)
       # The cross compiler, Wine, and Xvfb with a screenshot for a machine
       # without a display; IPA fonts for the Japanese of the window.
+      # Wine's preloader is only a suggestion of wine64's, but without it a
+      # program now and then cannot map KUSER_SHARED_DATA at 0x7ffe0000
+      # (the loader's heap, placed at random, is there) and exits 1 at once.
       echo cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-      echo wine64 wine fonts-wine xvfb xauth x11-utils imagemagick fonts-ipafont-gothic ;;
+      echo wine64 wine64-preloader wine fonts-wine xvfb xauth x11-utils imagemagick fonts-ipafont-gothic ;;
     dist)
       # msgfmt for the command line's message catalogues, libsmbclient for
       # its smb:// paths.
