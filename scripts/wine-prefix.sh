@@ -19,8 +19,10 @@ set -euo pipefail
 export HOME
 cache=${KOVIRA_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kovira}
 
+# Wine's errors alone: quiet as a rule, and saying why when it gives up on a
+# program (the tests keep them apart from what the program says).
 wine_env() {
-  export WINEDEBUG=-all
+  export WINEDEBUG=-all,err+all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
 }

@@ -20,13 +20,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 
 [ -x "$linux" ] || cli_skip "no Linux kovira at $linux: build the native tree first (make native)"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-interop.XXXXXX")
+work=$(cli_work_folder interop)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 touch xattr-probe && setfattr -n user.probe -v 1 xattr-probe 2>/dev/null ||
   cli_skip "$work keeps no user extended attributes"
 
-win() { WINEDEBUG=-all wine "$@"; }
 # The Windows name of a Linux path, as Wine maps the root to Z:.
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 dos() { setfattr -n user.DOSATTRIB -v "\"$2\"" "$1"; }
@@ -77,8 +76,8 @@ while read -r path letters value _; do
   [[ $letters != *R* ]] || chmod a-w "one/$path"
 done <<<"$one"
 
-cli_run wine-record 0 cli_english win "$cli_exe" record one -o win.csv
-cli_run wine-record-absolute 0 cli_english win "$cli_exe" record one -o win-abs.csv --absolute
+cli_run wine-record 0 cli_english wine "$cli_exe" record one -o win.csv
+cli_run wine-record-absolute 0 cli_english wine "$cli_exe" record one -o win-abs.csv --absolute
 # Wine shows A on every file, never on a folder.
 cli_expect "the list kovira-cli.exe made" "$(rows_of "$one")" "$(cli_rows win.csv)"
 
@@ -86,13 +85,13 @@ while read -r path _ _ scramble; do
   setfattr -x user.DOSATTRIB "one/$path" 2>/dev/null
   [ "$scramble" = - ] || dos "one/$path" "$scramble"
 done <<<"$one"
-cli_run wine-scrambled 1 cli_english win "$cli_exe" verify win.csv -b one
+cli_run wine-scrambled 1 cli_english wine "$cli_exe" verify win.csv -b one
 
 cli_run linux-restore 0 cli_english "$linux" restore win.csv -b one
 cli_grep linux-restore-summary err.txt "^kovira: $count rows restored, 0 failed"
-cli_run wine-verify-cli 0 cli_english win "$cli_exe" verify win.csv -b one
+cli_run wine-verify-cli 0 cli_english wine "$cli_exe" verify win.csv -b one
 cli_grep wine-verify-cli-count err.txt "^kovira: $count rows match, 0 differ, 0 not found"
-cli_run wine-verify-exe 0 win "$gui_exe" win.csv "/b:$(winpath "$work/one")" /v /q
+cli_run wine-verify-exe 0 wine "$gui_exe" win.csv "/b:$(winpath "$work/one")" /v /q
 cli_run linux-verify 0 cli_english "$linux" verify win.csv -b one
 # The absolute list names Z:\x\one; the Linux kovira names /x/one \x\one.
 cli_run linux-verify-absolute 0 cli_english "$linux" verify win-abs.csv --convert="$(winpath "$work")>${work//\//\\}"
@@ -128,7 +127,7 @@ cli_run linux-record 0 cli_english "$linux" record two -o lin.csv
 cli_expect "the list the Linux kovira made" "$(rows_of "$two")" "$(cli_rows lin.csv)"
 
 while read -r path _; do setfattr -x user.DOSATTRIB "two/$path"; done <<<"$two"
-cli_run wine-restore-exe 0 win "$gui_exe" lin.csv "/b:$(winpath "$work/two")" /q
+cli_run wine-restore-exe 0 wine "$gui_exe" lin.csv "/b:$(winpath "$work/two")" /q
 # Wine keeps H and S as text, R as the write bit, and no A at all.
 cli_expect "what kovira.exe left on disk" \
   "$(while read -r path letters _; do
@@ -136,7 +135,7 @@ cli_expect "what kovira.exe left on disk" \
        echo "$path $([ "$word" -eq 0 ] && echo - || printf '0x%x' "$word") $([[ $letters == *R* ]] && echo - || echo w)"
      done <<<"$two")" \
   "$(stored two $(awk '{ print $1 }' <<<"$two"))"
-cli_run wine-verify-after-exe 0 win "$gui_exe" lin.csv "/b:$(winpath "$work/two")" /v /q
+cli_run wine-verify-after-exe 0 wine "$gui_exe" lin.csv "/b:$(winpath "$work/two")" /v /q
 # The Linux side reads R and A from the value, where Wine keeps neither:
 # with those two left out, H and S are as listed.
 cli_run linux-verify-h-s 0 cli_english "$linux" verify lin.csv -b two --keep=RA

@@ -17,8 +17,46 @@
 #   kv ARGS...                 runs $program with ARGS, under $runner (wine)
 #                              when that is set, its messages in English;
 #                              $work must exist
+#   cli_wine_said FILE...      moves Wine's own messages out of FILE
+#   cli_wine_filter            the same for a pipe
+#   cli_work_folder NAME       makes the script's work folder
+#
+# Wine's own messages (the err class that the tiers turn on in WINEDEBUG:
+# "err:channel:function ...", after the thread's id once it has one) are no
+# part of what a program says: they go from its stderr to the test's own
+# output, so that a run that fails shows why Wine gave up on it (a program
+# that exits 1 before its first line, say) and no comparison sees them.
 
 failures=0
+exec {cli_out}>&1
+cli_wine_line='^([0-9a-f]{4}:)?(err|warn|fixme|trace):[A-Za-z0-9_]+:'
+
+cli_wine_said() {
+  local f
+  for f in "$@"; do
+    grep -aqE "$cli_wine_line" "$f" 2>/dev/null || continue
+    grep -aE "$cli_wine_line" "$f" | sed 's/^/wine said: /' >&"$cli_out"
+    grep -avE "$cli_wine_line" "$f" >"$f.not-wine"
+    mv "$f.not-wine" "$f"
+  done
+}
+
+cli_wine_filter() {
+  local said
+  said=$(mktemp "${TMPDIR:-/tmp}/kovira-said.XXXXXX")
+  cat >"$said"
+  cli_wine_said "$said"
+  cat "$said"
+  rm -f "$said"
+}
+
+# KOVIRA_TEST_TMP, where the test's definition sets it, names a folder on a
+# disk that keeps user extended attributes. Not TMPDIR: Debian's Wine finds
+# its server below TMPDIR, and a test with a TMPDIR of its own would start
+# a Wine session of its own for every program, beside the tier's.
+cli_work_folder() {
+  mktemp -d "${KOVIRA_TEST_TMP:-${TMPDIR:-/tmp}}/kovira-$1.XXXXXX"
+}
 
 cli_skip() {
   echo "SKIP: $1"
@@ -44,6 +82,7 @@ cli_run() {
   local name=$1 code=$2 rc=0
   shift 2
   "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+  cli_wine_said "$work/err.txt"
   if [ "$rc" -eq "$code" ]; then
     echo "ok   $name (exit $rc)"
   else
@@ -99,17 +138,11 @@ cli_word() {
   printf '0x%x\n' "$word"
 }
 
-# Now and then, on a loaded machine, Wine's loader loses its server before
-# the program starts ("wine client error"): the program never ran, and runs
-# once more.
 kv() {
   [ -n "${runner:-}" ] || { cli_english "$program" "$@"; return; }
-  local rc try
-  for try in 1 2; do
-    rc=0
-    cli_english env WINEDEBUG=-all "$runner" "$program" "$@" 2>"$work/.kv-err" || rc=$?
-    grep -q '^wine client error' "$work/.kv-err" || break
-  done
+  local rc=0
+  cli_english "$runner" "$program" "$@" 2>"$work/.kv-err" || rc=$?
+  cli_wine_said "$work/.kv-err"
   cat "$work/.kv-err" >&2
   return "$rc"
 }

@@ -26,7 +26,7 @@ said() {
   local lang=$1 prog=$2
   shift 2
   if [ -n "$runner" ]; then
-    LANG=$lang LC_ALL= LC_MESSAGES= WINEDEBUG=-all "$runner" "$prog" "$@" 2>&1 >/dev/null | tr -d '\r' |
+    LANG=$lang LC_ALL= LC_MESSAGES= "$runner" "$prog" "$@" 2>&1 >/dev/null | cli_wine_filter | tr -d '\r' |
       { if [ "$lang" = C ]; then cat; else iconv -f CP932 -t UTF-8; fi; }
   else
     LANG=$lang LC_ALL= LC_MESSAGES= LANGUAGE= "$prog" "$@" 2>&1 >/dev/null
@@ -81,7 +81,7 @@ done <<<"$cases"
 # A row whose object is gone: its line on stderr in the run's language, with
 # the system's reason (strerror's own natively).
 mkdir rows && echo x >rows/here.txt && echo y >rows/gone.txt
-kv_record() { if [ -n "$runner" ]; then WINEDEBUG=-all "$runner" "$program" "$@"; else "$program" "$@"; fi; }
+kv_record() { if [ -n "$runner" ]; then "$runner" "$program" "$@"; else "$program" "$@"; fi; }
 kv_record record rows -o rows.csv >/dev/null 2>&1 && rm rows/gone.txt
 line=$(said C "$program" restore rows.csv -b rows | grep gone)
 cli_grep "row refused, English" <(printf '%s\n' "$line") '^kovira: cannot read the attributes of .*gone\.txt: [[:print:]]+$'

@@ -11,7 +11,7 @@ program=$(realpath "$1")
 runner=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-refusals.XXXXXX")
+work=$(cli_work_folder refusals)
 trap 'chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
 io=$work/io   # the streams of each run, outside what is compared
 mkdir -p "$io" "$work/t"

@@ -14,7 +14,7 @@ program=$(realpath "$1")
 runner=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-stop.XXXXXX")
+work=$(cli_work_folder stop)
 session=kovira-stop-$$
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
@@ -23,7 +23,7 @@ cd "$work"
 # (env runs the program itself), its messages in English whatever the
 # caller's locale (lib.sh's cli_english).
 english=(env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8)
-if [ -n "$runner" ]; then kovira=("${english[@]}" WINEDEBUG=-all "$runner" "$program"); else kovira=("${english[@]}" "$program"); fi
+if [ -n "$runner" ]; then kovira=("${english[@]}" "$runner" "$program"); else kovira=("${english[@]}" "$program"); fi
 
 # More rows than a pipe and the program's buffer hold (about 128 KB of row
 # lines), so that a reader that stops reading holds the run in the middle.
@@ -78,6 +78,7 @@ for signal in $signals; do
   exec 3<&-
   wait "$pid"
   rc=$?
+  cli_wine_said err.txt
   if [ -n "$runner" ]; then want=58 cause='Ctrl\+C'; else want=$((128 + $(kill -l "$signal"))) cause=SIG$signal; fi
   cli_expect "SIG$signal: exit status" "$want" "$rc"
   cli_grep "SIG$signal: the summary says so" err.txt "^kovira restore: stopped by $cause after [0-9]+ of $rows rows: .*listed in .*undo-$signal\.csv"

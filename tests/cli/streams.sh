@@ -17,7 +17,7 @@ cd "$work"
 # code page, stays. Wine takes its UI language from LC_MESSAGES when that
 # names a language.
 kv() {
-  if [ -n "$runner" ]; then env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 WINEDEBUG=-all "$runner" "$program" "$@"
+  if [ -n "$runner" ]; then env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 "$runner" "$program" "$@"
   else env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 "$program" "$@"; fi
 }
 
@@ -34,6 +34,7 @@ check() {
   shift 4
   kv "$@" >out.txt 2>err.txt
   local rc=$?
+  cli_wine_said err.txt
   local ok=1
   [ "$rc" -eq "$code" ] || { echo "FAIL $name: exit $rc, wanted $code"; ok=0; }
   if [ "$out" = "-" ]; then [ ! -s out.txt ] || { echo "FAIL $name: stdout not empty"; ok=0; }
@@ -101,6 +102,7 @@ check option-twice-last-wins 0 '^OK : ' '4 rows match'                    verify
 check policy-twice-last-wins 0 '^OK : ' '4 rows match'                    verify list.csv -b tree --set=H --as-listed=H
 # Both streams into one file: every row's line, then the summary after them.
 kv verify list.csv -b tree >both.txt 2>&1
+cli_wine_said both.txt
 if [ "$(grep -ac '^OK : ' both.txt)" -eq 4 ] && tail -n1 both.txt | grep -aq 'kovira: 4 rows match'; then
   echo "ok   one-file-order"
 else
@@ -115,6 +117,7 @@ if cmp -s piped.csv filed.csv; then echo "ok   record-to-stdout"; else
   echo "FAIL record-to-stdout: the bytes differ from the list file's"; failures=$((failures + 1)); fi
 kv record tree --output=- 2>/dev/null | kv verify - -b tree >out.txt 2>err.txt
 rc=$?
+cli_wine_said err.txt
 if [ "$rc" -eq 0 ] && grep -aq 'rows match, 0 differ' err.txt && grep -aqE '^OK : .*b\.txt' out.txt; then
   echo "ok   pipe-record-verify"
 else
@@ -210,10 +213,11 @@ if [ -z "$runner" ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; th
 elif [ -z "$runner" ] && [ "$(id -u)" -eq 0 ]; then
   echo "(no setpriv here: root reads the locked folder, so -j is compared without it)"
 fi
-jobs_said() { "${as[@]}" env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 ${runner:+WINEDEBUG=-all "$runner"} "$program" "$@"; }
+jobs_said() { "${as[@]}" env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 ${runner:+"$runner"} "$program" "$@"; }
 for j in 1 8; do  # under one name, which stderr says
   jobs_said record jobs -o jobs-out/list.csv -j "$j" >"jobs-out/j$j.out" 2>"jobs-out/j$j.err"
   echo $? >"jobs-out/j$j.rc"
+  cli_wine_said "jobs-out/j$j.err"
   mv jobs-out/list.csv "jobs-out/j$j.csv"
 done
 if cmp -s jobs-out/j1.csv jobs-out/j8.csv && cmp -s jobs-out/j1.err jobs-out/j8.err && cmp -s jobs-out/j1.rc jobs-out/j8.rc &&

@@ -11,10 +11,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../cli/lib.sh"
 zip=$(ls -t "$dist"/kovira-"$version"-win64.zip "$dist"/kovira-"$version"+dirty-win64.zip 2>/dev/null | head -n1)
 [ -n "$zip" ] || cli_skip "no $dist/kovira-$version-win64.zip (make package)"
 zip=$(realpath "$zip")
-work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-zip.XXXXXX")
+work=$(cli_work_folder zip)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-win() { WINEDEBUG=-all wine "$@"; }
 
 mkdir unpacked
 cli_run unzip 0 unzip -q -d unpacked "$zip"
@@ -37,9 +36,9 @@ cli_grep "LICENSE.txt is the MIT license" "$folder/LICENSE.txt" '^Copyright \(c\
 # kovira.exe from the zip: a list made by kovira-cli.exe, verified with /v /q.
 mkdir -p tree/sub
 echo a >tree/a.txt
-cli_run cli-version 0 win "$folder/kovira-cli.exe" --version
+cli_run cli-version 0 wine "$folder/kovira-cli.exe" --version
 cli_grep cli-version out.txt "^kovira $version"
-cli_run cli-record 0 win "$folder/kovira-cli.exe" record tree -o tree.csv
-cli_run exe-verify 0 win "$folder/kovira.exe" "$(winepath -w "$work/tree.csv" 2>/dev/null)" \
+cli_run cli-record 0 wine "$folder/kovira-cli.exe" record tree -o tree.csv
+cli_run exe-verify 0 wine "$folder/kovira.exe" "$(winepath -w "$work/tree.csv" 2>/dev/null)" \
   "/b:$(winepath -w "$work/tree" 2>/dev/null)" /v /q
 cli_end
