@@ -95,10 +95,8 @@ private:
 
 class RestoreView : public RunEvents {
 public:
-    RestoreView(Terminal& terminal, FileSystem& files, PathStyle& paths, bool quiet)
-        : terminal_(terminal), files_(files), paths_(paths), quiet_(quiet), status_(terminal, !quiet) {
-        files_.ClearFailure();
-    }
+    RestoreView(Terminal& terminal, PathStyle& paths, bool quiet)
+        : terminal_(terminal), paths_(paths), quiet_(quiet), status_(terminal, !quiet) {}
 
     // The line is made here from the row's fields: the path in the
     // platform's form, and a restore's row that differs says what it got.
@@ -117,20 +115,15 @@ public:
             paths_.AppendForUser(row.Path, line_);
             terminal_.Out(line_);
         }
-        // What the file services refused on this row, and why.
-        const AnsiString reason = files_.LastFailure();
-        const int code = files_.LastFailureCode();
-        if (!reason.empty() || code != 0) {
-            // A system error is said in the run's language from its code; a
-            // reason of the file services' own is told as they give it.
-            if (ng && code != 0)
-                terminal_.Err(row.Status == RowStatus::NotFound
-                                  ? climsg::CannotReadAttributes(paths_.ForUser(row.Path), SystemReason(code))
-                                  : climsg::CannotChangeAttributes(paths_.ForUser(row.Path), SystemReason(code)));
-            else if (ng)
-                terminal_.Err(climsg::RowRefused(reason));
-            files_.ClearFailure();
-        }
+        // What the file services refused on this row, and why. A system
+        // error is said in the run's language from its code; a reason of
+        // the file services' own is told as they give it.
+        if (ng && row.FailureCode != 0)
+            terminal_.Err(row.Status == RowStatus::NotFound
+                              ? climsg::CannotReadAttributes(paths_.ForUser(row.Path), SystemReason(row.FailureCode))
+                              : climsg::CannotChangeAttributes(paths_.ForUser(row.Path), SystemReason(row.FailureCode)));
+        else if (ng && !row.Failure.empty())
+            terminal_.Err(climsg::RowRefused(row.Failure));
         if (status_.Due()) {
             // The folder the rows are in now; a 0x5C trail byte is no separator.
             const std::size_t end = LastDelimiter("\\", AnsiString(row.Path));  // one-based
@@ -151,7 +144,6 @@ public:
 
 private:
     Terminal& terminal_;
-    FileSystem& files_;
     PathStyle& paths_;
     const bool quiet_;
     StatusLine status_;
@@ -546,7 +538,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         throw Unusable{climsg::RunRefused(command, rest[0], check, paths.ForUser(options.SrcPath))};
     }
 
-    RestoreView view(terminal, files, paths, options.AutoQuit);
+    RestoreView view(terminal, paths, options.AutoQuit);
     RestoreOutcome outcome;
     terminal.CatchStops();
     try {

@@ -302,7 +302,8 @@ AnsiString Help(const AnsiString& command) {
     if (all || command == "record" || command == "restore" || command == "verify")
         text += Say("workers  record, restore and verify keep several requests in flight; the\n"
                     "         list, the lines, the counts and the objects' final state are those\n"
-                    "         of one worker, whatever the number.\n"
+                    "         of one worker, whatever the number; an undo list holds the same\n"
+                    "         rows, in the order their objects changed.\n"
                     "  -j, --jobs=N            N workers, 1 to 256 (1: one request at a time);\n"
                     "                          default: one per core, 16 on a share or a\n"
                     "                          network file system\n") +

@@ -28,6 +28,11 @@ struct RowResult {
     // separators. Valid until the next row.
     std::string_view ListedPath;
     std::string_view Path;
+    // What the file services refused while they did this row: their
+    // LastFailure() and LastFailureCode() (FileSystem.h), of the services
+    // of whichever worker did it. Empty and 0 when nothing was refused.
+    AnsiString Failure;
+    int FailureCode = 0;
 };
 
 // The six marks of `word` (R H S A C E, "_" for each one off) appended to `text`.

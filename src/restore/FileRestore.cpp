@@ -138,7 +138,27 @@ bool RowRestorer::Plan(const std::vector<AnsiString>& rowFields, ChangeAttribute
     return true;
 }
 
-RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, RowResult& row) {
+void RowRestorer::Resolve(const std::vector<AnsiString>& rowFields, AnsiString& path) const {
+    const AnsiString& fileField = RowField(rowFields, options_.FileColumn);
+    if (fileField.empty()) path.clear();
+    else resolver_.Resolve(fileField, path);
+}
+
+void RowRestorer::TakeFailure(RowResult& row) {
+    row.Failure = files_.LastFailure();
+    row.FailureCode = files_.LastFailureCode();
+}
+
+RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, RowResult& row,
+                                   const UndoList::Identity* identity) {
+    files_.ClearFailure();
+    const RestoreResult result = Change(rowFields, row, identity);
+    TakeFailure(row);
+    return result;
+}
+
+RestoreResult RowRestorer::Change(const std::vector<AnsiString>& rowFields, RowResult& row,
+                                  const UndoList::Identity* identity) {
     ChangeAttributesInfo& info = info_;
     std::uint32_t word = 0;
     row.Verify = false;
@@ -156,11 +176,13 @@ RestoreResult RowRestorer::Restore(const std::vector<AnsiString>& rowFields, Row
     row.Status = RowStatus::Differs;
     // The undo row goes to the disk before the first change, so that no
     // object can change without it.
-    if (undo_) undo_->Add(path, info.FileAttributes);
+    UndoList::Pending undoRow;
+    if (undo_) undoRow = undo_->Add(files_, path, info.FileAttributes, identity);
     if (!files_.SetAttributes(path, fileattr::Normal)) {
-        if (undo_) undo_->WithdrawLast();  // nothing changed
+        undoRow.Withdraw();  // nothing changed
         return NotApplied;
     }
+    undoRow = UndoList::Pending();  // the object has changed: its row stays
     const AttributesSet& policies = *options_.Attributes;
     RestoreCompression(files_, events_, path, info, policies.Compressed);
     RestoreEncryption(files_, events_, path, info, policies.Encrypted);
@@ -180,7 +202,10 @@ VerifyResult RowRestorer::Verify(const std::vector<AnsiString>& rowFields, RowRe
     ChangeAttributesInfo& info = info_;
     std::uint32_t word = 0;
     row.Verify = true;
-    if (!Plan(rowFields, info, word, row)) return VerifyResult::NotFound;
+    files_.ClearFailure();
+    const bool found = Plan(rowFields, info, word, row);
+    TakeFailure(row);
+    if (!found) return VerifyResult::NotFound;
     const bool matches = row.Wanted == row.Found;
     row.Status = matches ? RowStatus::Ok : RowStatus::Differs;
     return matches ? VerifyResult::Matches : VerifyResult::Differs;

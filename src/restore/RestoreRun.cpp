@@ -1,10 +1,13 @@
 #include "RestoreRun.h"
 
+#include <exception>
 #include <memory>
 
 #include "ListReader.h"
 #include "RowPaths.h"
+#include "RowWorkers.h"
 #include "UndoList.h"
+#include "engine/Workers.h"
 #include "platform/text/Errors.h"
 
 namespace {
@@ -61,27 +64,82 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
     events.RunStarted();
     events.Progress(0, total);
 
-    RowRestorer restorer(files, events, options, undo.get());
-    RowResult row;
+    // A row done, told and counted in list order; true when the front end
+    // asks the run to stop after it.
+    const auto deliver = [&](const RowResult& row, bool askStop) {
+        if (row.Status == RowStatus::Ok) ++outcome.OkCount;
+        else ++outcome.NgCount;
+        if (row.Status == RowStatus::NotFound) ++outcome.NotFoundCount;
+        ++outcome.Rows;
+        events.RowDone(row);
+        events.Progress(static_cast<std::size_t>(outcome.Rows), total);
+        events.Breathe();
+        return askStop && events.StopRequested();
+    };
     bool haveRow = !options.HasHeader;  // without a header, line 0 is the first row
-    try {
+    const auto nextRow = [&](std::vector<AnsiString>& fields, std::size_t& filledBefore) {
         while (haveRow || lines->Next(line)) {
             haveRow = false;
             if (line.empty()) continue;
-            filled = SplitListLine(line, rowFields.size(), rowFields, filled);
-            if (kind == RunKind::Restore) restorer.Restore(rowFields, row);
-            else restorer.Verify(rowFields, row);
-            if (row.Status == RowStatus::Ok) ++outcome.OkCount;
-            else ++outcome.NgCount;
-            if (row.Status == RowStatus::NotFound) ++outcome.NotFoundCount;
-            ++outcome.Rows;
-            events.RowDone(row);
-            events.Progress(static_cast<std::size_t>(outcome.Rows), total);
-            events.Breathe();
-            if (events.StopRequested()) {
-                outcome.Stopped = true;
-                break;
+            filledBefore = SplitListLine(line, fields.size(), fields, filledBefore);
+            return true;
+        }
+        return false;
+    };
+
+    RowRestorer restorer(files, events, options, undo.get());
+    try {
+        bool more = nextRow(rowFields, filled);
+        // The workers are chosen for the object of the first row, where
+        // the run works.
+        unsigned jobs = 1;
+        if (more) {
+            AnsiString first;
+            restorer.Resolve(rowFields, first);
+            jobs = workers::Choose(files, first.empty() ? options.BasePath : first, options.Jobs);
+        }
+        std::unique_ptr<RowWorkers> pool;
+        if (jobs > 1)
+            pool = std::make_unique<RowWorkers>(files, events, options, undo.get(),
+                                                kind == RunKind::Restore ? RowWorkers::Kind::Restore
+                                                                         : RowWorkers::Kind::Verify,
+                                                jobs, rowFields.size());
+        if (!pool || !pool->Started()) {
+            RowResult row;
+            for (; more; more = nextRow(rowFields, filled)) {
+                if (kind == RunKind::Restore) restorer.Restore(rowFields, row);
+                else restorer.Verify(rowFields, row);
+                if (deliver(row, true)) {
+                    outcome.Stopped = true;
+                    break;
+                }
             }
+        } else {
+            const auto takeOldest = [&] {
+                pool->TakeOldest([&](const RowResult& row) {
+                    if (deliver(row, !outcome.Stopped)) outcome.Stopped = true;
+                });
+            };
+            // A list that cannot be read further ends the run as in one
+            // thread, after the rows before it.
+            std::exception_ptr readFault;
+            while (more) {
+                while (pool->Full() && !outcome.Stopped) takeOldest();
+                // Stopped: the row read last is never begun.
+                if (outcome.Stopped) break;
+                pool->Submit(rowFields, filled);
+                try {
+                    more = nextRow(rowFields, filled);
+                } catch (...) {
+                    readFault = std::current_exception();
+                    break;
+                }
+            }
+            // Every row handed out is done and told; after a stop, only those
+            // a worker has begun.
+            if (outcome.Stopped) pool->Close();
+            while (pool->Pending()) takeOldest();
+            if (readFault) std::rethrow_exception(readFault);
         }
     } catch (...) {
         // A run that stops midway has changed the objects before it: their

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileRestore.h"
+#include "UndoList.h"
 #include "engine/RowResult.h"
 
 class RowPathResolver {
@@ -20,8 +21,6 @@ private:
     AnsiString convPath_;
 };
 
-class UndoList;
-
 enum class VerifyResult { Matches, Differs, NotFound };
 
 // Restores (or verifies) the rows of one run against one file system.
@@ -31,9 +30,12 @@ public:
     RowRestorer(FileSystem& files, RunEvents& events, const OptionSet& options, UndoList* undo = nullptr)
         : files_(files), events_(events), options_(options), resolver_(options), undo_(undo) {}
 
-    // One row, told in `row` (its paths valid until the next row). An
-    // object that already has the wanted word is not written at all.
-    RestoreResult Restore(const std::vector<AnsiString>& rowFields, RowResult& row);
+    // One row, told in `row` (its paths valid until the next row), what the
+    // file services refused on it included. An object that already has the
+    // wanted word is not written at all. `identity`, when given, is the
+    // object's as read already, for the undo list.
+    RestoreResult Restore(const std::vector<AnsiString>& rowFields, RowResult& row,
+                          const UndoList::Identity* identity = nullptr);
 
     // What Restore would want, compared with what the object has now; one
     // reading, nothing written.
@@ -43,11 +45,17 @@ public:
     RestoreResult Restore(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
     VerifyResult Verify(const std::vector<AnsiString>& rowFields, AnsiString& resultText);
 
+    // The object the row names, into `path`; empty for a row without a name.
+    void Resolve(const std::vector<AnsiString>& rowFields, AnsiString& path) const;
+
 private:
     // Reads the object and works out the word the row wants. False when the
     // row names nothing that can be read (`row` then says NotFound).
     bool Plan(const std::vector<AnsiString>& rowFields, ChangeAttributesInfo& info, std::uint32_t& word,
               RowResult& row);
+    RestoreResult Change(const std::vector<AnsiString>& rowFields, RowResult& row, const UndoList::Identity* identity);
+    // What the file services refused since the row began, into `row`.
+    void TakeFailure(RowResult& row);
 
     FileSystem& files_;
     RunEvents& events_;

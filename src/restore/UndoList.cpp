@@ -22,7 +22,7 @@ std::size_t UndoList::IdentityHash::operator()(const ObjectIdentity& id) const {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-UndoList::UndoList(FileSystem& files, const AnsiString& path, const AnsiString& listFile) : files_(files) {
+UndoList::UndoList(FileSystem& files, const AnsiString& path, const AnsiString& listFile) {
     // An empty name would mean a restore without its way back, which the
     // user did not ask for.
     if (path.empty()) throw EFCreateError(Sjis("取り消しリストの名前が空です"));
@@ -52,20 +52,20 @@ UndoList::UndoList(FileSystem& files, const AnsiString& path, const AnsiString& 
     file_->Append(listformat::HeaderLine(ListKind::Absolute) + "\r\n");
 }
 
-void UndoList::Add(const AnsiString& path, std::uint32_t word) {
-    last_ = Last::None;
-    ObjectIdentity id;
-    if (files_.Identify(path, id)) {
-        if (!seen_.insert(id).second) return;
-        last_ = Last::Identity;
-        lastIdentity_ = id;
+UndoList::Pending UndoList::Add(FileSystem& files, const AnsiString& path, std::uint32_t word,
+                                const Identity* identity) {
+    Identity id;
+    if (identity) id = *identity;
+    else id.Known = files.Identify(path, id.Id);
+    {
+        // An object with its row needs nothing more, not even its full path.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (id.Known && seen_.count(id.Id)) return Pending();
     }
-    const AnsiString full = files_.FullPath(path);
-    if (last_ == Last::None) {
-        if (!seenPaths_.insert(full).second) return;
-        last_ = Last::Path;
-        lastPath_ = full;
-    }
+    const AnsiString full = files.FullPath(path);
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [this] { return !open_; });
+    if (id.Known ? !seen_.insert(id.Id).second : !seenPaths_.insert(full).second) return Pending();
     const std::size_t cut = LastDelimiter("\\", full);
     row_.assign(1, '"');
     row_.append(full, cut, AnsiString::npos);
@@ -75,29 +75,54 @@ void UndoList::Add(const AnsiString& path, std::uint32_t word) {
     for (const AttributeInfo& a : AttributeTable)
         if (word & a.Bit) row_ += a.Letter;
     row_ += "\r\n";
-    beforeLast_ = file_->Size();
+    openIdentity_ = id;
+    openPath_ = full;
+    openStart_ = file_->Size();
+    open_ = true;
     try {
         file_->Append(row_);
     } catch (...) {
-        WithdrawLast();
+        WithdrawOpen();
+        lock.unlock();
+        released_.notify_one();
         throw;
     }
     ++rows_;
+    return Pending(this);
 }
 
-void UndoList::WithdrawLast() {
-    if (last_ == Last::Identity) seen_.erase(lastIdentity_);
-    if (last_ == Last::Path) seenPaths_.erase(lastPath_);
-    if (last_ == Last::None) return;
-    last_ = Last::None;
-    if (file_->Size() == beforeLast_) return;  // the row never got there
+void UndoList::WithdrawOpen() {
+    if (openIdentity_.Known) seen_.erase(openIdentity_.Id);
+    else seenPaths_.erase(openPath_);
+    open_ = false;
+    if (file_->Size() == openStart_) return;  // the row never got there
     try {
-        file_->CutTo(beforeLast_);
+        file_->CutTo(openStart_);
         --rows_;
     } catch (const Exception&) {
         // The row stays: it gives the object the attributes it still has,
         // which harms nothing, where stopping the run here would.
     }
+}
+
+void UndoList::Pending::Withdraw() {
+    if (!list_) return;
+    {
+        const std::lock_guard<std::mutex> lock(list_->mutex_);
+        list_->WithdrawOpen();
+    }
+    list_->released_.notify_one();
+    list_ = nullptr;
+}
+
+void UndoList::Pending::Release() {
+    if (!list_) return;
+    {
+        const std::lock_guard<std::mutex> lock(list_->mutex_);
+        list_->open_ = false;
+    }
+    list_->released_.notify_one();
+    list_ = nullptr;
 }
 
 void UndoList::Close() { file_->Close(); }

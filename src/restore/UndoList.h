@@ -10,8 +10,11 @@
 // rows of every object it changed there.
 
 #include <cstdint>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/files/FileSystem.h"
 #include "platform/text/Errors.h"
@@ -39,17 +42,51 @@ public:
     // The list's full path.
     const AnsiString& Path() const { return path_; }
 
+    // What an Add wrote, until the caller knows whether the object's first
+    // change took place: meanwhile no other row is written, so that a row
+    // withdrawn is always the file's last and is cut off again. Dropped
+    // without Withdraw, the row stays.
+    class Pending {
+    public:
+        Pending() = default;
+        ~Pending() { Release(); }
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        Pending(Pending&& o) noexcept : list_(std::exchange(o.list_, nullptr)) {}
+        Pending& operator=(Pending&& o) noexcept {
+            Release();
+            list_ = std::exchange(o.list_, nullptr);
+            return *this;
+        }
+        // The object did not change after all: its row goes (or, should the
+        // file refuse to be cut, stays, naming the object as it is), and a
+        // later change of it is written again.
+        void Withdraw();
+
+    private:
+        friend class UndoList;
+        explicit Pending(UndoList* list) : list_(list) {}
+        void Release();
+        UndoList* list_ = nullptr;
+    };
+
+    // An object's identity as the caller read it already (Known false: it
+    // could not be read), so that Add does not read it again.
+    struct Identity {
+        bool Known = false;
+        ObjectIdentity Id;
+    };
+
     // The object at `path` is about to change; `word` is its first reading.
     // The first time the run names this object (by its identity, whatever
     // path reaches it) its row is written to the disk before this returns;
     // later namings add nothing, as the row already holds the state before
-    // the run. Throws EWriteError (the file and the reason); the object
-    // must not change then.
-    void Add(const AnsiString& path, std::uint32_t word);
-    // The object of the last Add did not change after all: a row written
-    // for it goes (or, should the file refuse to be cut, stays, naming the
-    // object as it is), and a later change of it is written again.
-    void WithdrawLast();
+    // the run. `files` are the services of the thread that changes the
+    // object (its identity and full path are read through them, outside
+    // the list's lock); `identity`, when given, is what they read already.
+    // Safe to call from several threads. Throws EWriteError (the file and
+    // the reason); the object must not change then.
+    Pending Add(FileSystem& files, const AnsiString& path, std::uint32_t word, const Identity* identity = nullptr);
     std::size_t Rows() const { return rows_; }
 
     // Flushes the list to the disk and closes it. Throws EWriteError (the
@@ -61,17 +98,23 @@ private:
         std::size_t operator()(const ObjectIdentity& id) const;
     };
 
-    FileSystem& files_;
     AnsiString path_;
     std::unique_ptr<GrowingFile> file_;
+    // The open row's object loses its row, which is cut off the file.
+    void WithdrawOpen();
+
+    // Guards all below; `open_` is an Add's row whose fate is not known yet.
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
     // The objects that have their row. A path stands in for an object
     // whose identity cannot be read.
     std::unordered_set<ObjectIdentity, IdentityHash> seen_;
     std::unordered_set<AnsiString> seenPaths_;
-    enum class Last { None, Identity, Path } last_ = Last::None;
-    ObjectIdentity lastIdentity_;
-    AnsiString lastPath_;
+    // The open row: its object and where it starts in the file.
+    Identity openIdentity_;
+    AnsiString openPath_;
+    std::uint64_t openStart_ = 0;
     AnsiString row_;
-    std::uint64_t beforeLast_ = 0;
     std::size_t rows_ = 0;
 };

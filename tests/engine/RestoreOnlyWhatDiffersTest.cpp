@@ -168,8 +168,8 @@ TEST(UndoListTest, ScrambleRestoreUndoGivesBackTheStartingState) {
     const AnsiString undo = fs.Content("C:\\undo.csv");
     EXPECT_EQ(undo.find("same.txt"), AnsiString::npos) << Show(undo);  // not changed, not listed
     EXPECT_EQ(undo.find("denied.txt"), AnsiString::npos) << Show(undo);  // refused: not changed either
-    EXPECT_NE(undo.find("\r\n\"hidden.txt\",\"C:\\t\\hidden.txt\",,RHA\r\n\"packed.txt\""), AnsiString::npos)
-        << Show(undo);
+    // Workers write the rows in the order their objects change.
+    EXPECT_NE(undo.find("\r\n\"hidden.txt\",\"C:\\t\\hidden.txt\",,RHA\r\n"), AnsiString::npos) << Show(undo);
     EXPECT_EQ(undo.substr(0, undo.find("\r\n")), Sjis("ファイル名,ファイル名（フルパス）,更新日時,属性"));
 
     OptionSet defaults;
@@ -216,6 +216,7 @@ TEST(UndoListTest, RunThatStopsMidwayLeavesTheUndoListOfWhatItChanged) {
         FakeFileSystem fs;
         fixture(fs);
         OptionSet options;
+        options.Jobs = 1;  // with workers, the rows in flight finish too (RestoreWorkersTest)
         StopOnSecondRow events;
         EXPECT_THROW(RunRestore(fs, options, "C:\\l.csv", events, "C:\\undo.csv"), Exception);
         EXPECT_EQ(fs.Attributes("C:\\t\\b.txt"), 0x04u);  // changed before the run stopped
@@ -232,6 +233,7 @@ TEST(UndoListTest, RunThatStopsMidwayLeavesTheUndoListOfWhatItChanged) {
         FakeFileSystem fs;
         fixture(fs);
         OptionSet options;
+        options.Jobs = 1;
         FillDiskAfterFirstRow events(fs);
         EXPECT_THROW(RunRestore(fs, options, "C:\\l.csv", events, "C:\\undo.csv"), EWriteError);
         EXPECT_EQ(fs.Attributes("C:\\t\\a.txt"), 0x02u);
@@ -295,6 +297,7 @@ TEST(UndoListTest, StopAskedForEndsTheRunAfterTheCurrentRow) {
         for (const char* name : names) fs.AddFile(name, 0x20);
         fs.AddFile("C:\\l.csv", 0x20, 0, list);
         OptionSet options;
+        options.Jobs = 1;  // with workers, the rows in flight finish too (RestoreWorkersTest)
         StopAfterRows events(stopAfter);
         const RestoreOutcome outcome = RunRestore(fs, options, "C:\\l.csv", events, "C:\\undo.csv");
         EXPECT_TRUE(outcome.Stopped);

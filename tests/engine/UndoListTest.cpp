@@ -226,6 +226,9 @@ TEST(UndoListTest, EveryPathOfTheUndoListIsFull) {
 
 // A full disk names the file and the reason; the rows written stay.
 TEST_F(UndoListFixture, AWriteErrorNamesTheUndoListAndTheReason) {
+    // The disk fills between the rows of one thread; a worker may have done
+    // the second row already (RestoreWorkersTest).
+    options.Jobs = 1;
     OnRow full(1, [&] { fs.FailWrites(); });
     try {
         RunRestore(fs, options, "C:\\l.csv", full, "C:\\u.csv");

@@ -24,6 +24,10 @@ class MainFormStopTest : public ::testing::Test {
 protected:
     // Four files with A; the list wants H A on each, so every row changes one.
     void SetUp() override {
+        // One thread: the rows stop exactly where the user asked. With
+        // workers the rows in flight finish too (the engine's
+        // RestoreWorkersTest; the gui tier's restore-stop on the real window).
+        fs.GiveWorkers(false);
         SetFiles(&fs);
         fs.AddFolder("C:\\lists");
         AnsiString list = Sjis("ファイル名,ファイル名（相対パス）,更新日時,属性") + "\r\n";

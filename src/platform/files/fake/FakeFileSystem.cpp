@@ -745,4 +745,7 @@ private:
     FakeFileSystem& owner_;
 };
 
-std::unique_ptr<FileSystem> FakeFileSystem::NewWorker() { return std::make_unique<Worker>(*this); }
+std::unique_ptr<FileSystem> FakeFileSystem::NewWorker() {
+    if (!giveWorkers_) return nullptr;
+    return std::make_unique<Worker>(*this);
+}

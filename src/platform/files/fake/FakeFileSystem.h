@@ -141,8 +141,10 @@ public:
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
     std::uint64_t VolumeOf(const AnsiString& path) override;
     // A view of this fake for another thread: the same tree, the same
-    // record, the same lock. It must not outlive the fake.
+    // record, the same lock. It must not outlive the fake. nullptr after
+    // GiveWorkers(false), as from services that serve one thread only.
     std::unique_ptr<FileSystem> NewWorker() override;
+    void GiveWorkers(bool give) { giveWorkers_ = give; }
 
 private:
     struct Node;
@@ -181,6 +183,7 @@ private:
     std::uint64_t now_ = 0;
     int openSearches_ = 0;
     std::uint64_t lastId_ = 0;
+    bool giveWorkers_ = true;
     unsigned mostDelay_ = 0;  // microseconds
     std::minstd_rand delays_;
 };
