@@ -78,4 +78,4 @@ bench:
 	bash scripts/bench.sh
 
 clean:
-	rm -rf build build-win build-fuzz dist out
+	rm -rf build build-win build-fuzz build-tsan dist out

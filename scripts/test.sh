@@ -176,6 +176,17 @@ fuzz() {
   show_log fuzz "$log"
 }
 
+# The engine's tests under ThreadSanitizer, in a build of their own: a race
+# between workers fails the tier.
+tsan() {
+  local rc=0 log=$logs/tsan.log
+  result=$results/7-tsan
+  timeout --kill-after=30 1200 bash scripts/tsan.sh >"$log" 2>&1 || rc=$?
+  tally_ctest tsan "$log" "$rc"
+  flush_report
+  show_log tsan "$log"
+}
+
 # The Windows tests' listing is made under Wine the first time ctest reads
 # the build folder (gtest_discover_tests PRE_TEST), and written there: made
 # once here, before the Wine tiers read it side by side.
@@ -205,10 +216,10 @@ list_windows_tests
 if [ "$cpus" -ge 4 ]; then
   { unit; posix; } &
   win32 &
-  fuzz &
+  { fuzz; tsan; } &
   gui
 else
-  { unit; posix; win32; fuzz; } &
+  { unit; posix; win32; fuzz; tsan; } &
   gui
 fi
 wait

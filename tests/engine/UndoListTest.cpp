@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,21 @@ const AnsiString& AbsoluteHeader() {
 }
 
 AnsiString Row(const AnsiString& path, const char* letters) { return "\"\",\"" + path + "\",," + letters + "\r\n"; }
+
+// An undo list with its rows sorted after the header: workers write them in
+// the order their objects change.
+AnsiString Sorted(const AnsiString& list) {
+    std::vector<AnsiString> lines;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find("\r\n", at), list.size());
+        lines.push_back(list.substr(at, end - at + 2));
+        at = end + 2;
+    }
+    if (!lines.empty()) std::sort(lines.begin() + 1, lines.end());
+    AnsiString out;
+    for (const AnsiString& line : lines) out += line;
+    return out;
+}
 
 // Events that do something once the n-th row is logged.
 class OnRow : public RecordingEvents {
@@ -130,7 +146,8 @@ TEST_F(UndoListFixture, TwoRunsAtOnceOnOneNameTheSecondIsRefused) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(fs.Attributes("C:\\t\\c.txt"), 0x20u);
     EXPECT_EQ(outcome.UndoRows, 2u);
-    EXPECT_EQ(fs.Content("C:\\u.csv"), AbsoluteHeader() + "\"a.txt\",\"C:\\t\\a.txt\",,A\r\n\"b.txt\",\"C:\\t\\b.txt\",,A\r\n");
+    EXPECT_EQ(Sorted(fs.Content("C:\\u.csv")),
+              AbsoluteHeader() + "\"a.txt\",\"C:\\t\\a.txt\",,A\r\n\"b.txt\",\"C:\\t\\b.txt\",,A\r\n");
 }
 
 // Once made, the list is written through its own handle: turning it
@@ -214,7 +231,7 @@ TEST(UndoListTest, EveryPathOfTheUndoListIsFull) {
     RecordingEvents events;
     const RestoreOutcome outcome = RunRestore(fs, options, "D:\\lists\\l.csv", events, "u.csv");
     EXPECT_EQ(outcome.UndoFile, "C:\\w\\u.csv");
-    EXPECT_EQ(fs.Content("C:\\w\\u.csv"),
+    EXPECT_EQ(Sorted(fs.Content("C:\\w\\u.csv")),
               AbsoluteHeader() + "\"a.txt\",\"C:\\w\\t\\a.txt\",,A\r\n\"b.txt\",\"C:\\w\\t\\b.txt\",,A\r\n");
     fs.SetCurrentFolder("D:\\lists");
     fs.AddFile("D:\\lists\\t\\a.txt", 0x22);  // what a relative row would reach from here

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 #include "Cp932.h"
@@ -12,7 +13,7 @@ namespace {
 // How one encoding is read and written where iconv cannot go on.
 struct Encoding {
     const char* Name;
-    std::string Question;                    // '?' in this encoding
+    std::string_view Question;               // '?' in this encoding
     std::size_t (*CharSize)(const char* p, std::size_t left);  // bytes of the character at p
 };
 
@@ -25,9 +26,11 @@ std::size_t Utf8Sequence(const char* p, std::size_t left) {
     return n;
 }
 
-const Encoding Cp932{"CP932", "?", &OneByte};
-const Encoding Utf8{"UTF-8", "?", &Utf8Sequence};
-const Encoding Utf16{"UTF-16LE", std::string("?\0", 2), &OneUnit16};
+// Constants, made before any code runs: literals of other files' static
+// objects are converted before this file's dynamic initializers would run.
+constexpr Encoding Cp932{"CP932", "?", &OneByte};
+constexpr Encoding Utf8{"UTF-8", "?", &Utf8Sequence};
+constexpr Encoding Utf16{"UTF-16LE", std::string_view("?\0", 2), &OneUnit16};
 
 std::string Convert(const Encoding& to, const Encoding& from, const char* data, std::size_t size) {
     if (size == 0) return {};
