@@ -223,7 +223,9 @@ for wait in $(seq 1 100); do
 done
 kill -0 "$running" 2>/dev/null && alive=yes || alive=no
 rc=0; wait "$running" || rc=$?
-cli_expect "dropped: the connection broke while the restore ran" "1 yes" "$dropped $alive"
+# A connection for each worker, and every one of them dropped.
+cli_expect "dropped: the connection broke while the restore ran" "yes yes" \
+  "$([ "${dropped:-0}" -ge 1 ] && echo yes || echo no) $alive"
 cli_expect "dropped: the restore went on to the end (exit 0, no NG row)" "0 0" "$rc $(grep -c '^NG' "$work/out.txt")"
 [ "$rc" -eq 0 ] || sed 's/^/    /' "$work/out.txt" "$work/err.txt"
 cli_run dropped-verify 0 "$kovira" verify "$work/many.csv" -b "$url" -q
