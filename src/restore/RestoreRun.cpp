@@ -1,5 +1,6 @@
 #include "RestoreRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -13,6 +14,13 @@
 namespace {
 
 enum class RunKind { Restore, Verify };
+
+// Rows a worker takes at once: many, so that a row costs no lock and no
+// wake-up of its own, but few enough that every worker gets batches of a
+// short list, and that a stop finds few rows done ahead of it.
+std::size_t BatchRows(std::size_t rows, unsigned jobs) {
+    return std::clamp<std::size_t>(rows / (std::size_t{jobs} * 16), 1, 16);
+}
 
 RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
                        RunKind kind, const AnsiString& undoFile) {
@@ -103,7 +111,7 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
             pool = std::make_unique<RowWorkers>(files, events, options, undo.get(),
                                                 kind == RunKind::Restore ? RowWorkers::Kind::Restore
                                                                          : RowWorkers::Kind::Verify,
-                                                jobs, rowFields.size());
+                                                jobs, rowFields.size(), BatchRows(total, jobs));
         if (!pool || !pool->Started()) {
             RowResult row;
             for (; more; more = nextRow(rowFields, filled)) {
@@ -138,6 +146,7 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
             // Every row handed out is done and told; after a stop, only those
             // a worker has begun.
             if (outcome.Stopped) pool->Close();
+            else pool->Flush();
             while (pool->Pending()) takeOldest();
             if (readFault) std::rethrow_exception(readFault);
         }

@@ -2,28 +2,38 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace {
-// How long the calling thread waits for a row before it lets the front end
-// breathe (a window's message loop) and waits again.
+// How long the calling thread waits for a batch before it lets the front
+// end breathe (a window's message loop) and waits again.
 constexpr std::chrono::milliseconds BreathEvery(15);
-// Rows in flight for each worker: enough that a worker never waits for
+// Batches in flight for each worker: enough that a worker never waits for
 // the calling thread to read the list, few enough to hold little memory.
-constexpr std::size_t RowsPerWorker = 4;
+constexpr std::size_t BatchesPerWorker = 2;
 }  // namespace
 
-// One row in flight: written by the calling thread before it is handed
-// out, then by its worker alone until it is done.
-struct RowWorkers::Slot {
+// One row of a batch.
+struct RowWorkers::Row {
     std::vector<AnsiString> fields;
     std::size_t filled = 0;
-    RowResult row;
-    AnsiString path;  // row.Path points here once the row is done
+    RowResult result;
+    AnsiString path;  // result.Path points here once the row is done
     std::vector<std::uint32_t> cryptErrors;
-    std::exception_ptr fault;
+    std::string key;
+    bool waits = false;  // an earlier batch's row had the same key when the keys were known
     UndoList::Identity identity;
-    bool keyKnown = false;
-    bool done = false;
+};
+
+// Consecutive rows: written by the calling thread until they are handed
+// out, then by their worker alone until the batch is done.
+struct RowWorkers::Batch {
+    std::vector<Row> rows;
+    std::size_t count = 0;  // rows handed out
+    std::size_t done = 0;   // rows done, in order; a fault stops at the row after them
+    std::exception_ptr fault;
+    bool keysKnown = false;
+    bool finished = false;
 };
 
 // A worker's own services and restorer; the failed encryption calls of its
@@ -31,17 +41,17 @@ struct RowWorkers::Slot {
 struct RowWorkers::Worker : RunEvents {
     Worker(std::unique_ptr<FileSystem> own, const OptionSet& options, UndoList* undo)
         : files(std::move(own)), restorer(*files, *this, options, undo) {}
-    void CryptFailed(std::uint32_t error) override { slot->cryptErrors.push_back(error); }
+    void CryptFailed(std::uint32_t error) override { row->cryptErrors.push_back(error); }
 
     std::unique_ptr<FileSystem> files;
     RowRestorer restorer;
-    Slot* slot = nullptr;
+    Row* row = nullptr;
     AnsiString path;
 };
 
 RowWorkers::RowWorkers(FileSystem& files, RunEvents& events, const OptionSet& options, UndoList* undo, Kind kind,
-                       unsigned workers, std::size_t fieldCount)
-    : events_(events), kind_(kind) {
+                       unsigned workers, std::size_t fieldCount, std::size_t batchRows)
+    : events_(events), kind_(kind), batchRows_(batchRows < 1 ? 1 : batchRows) {
     for (unsigned i = 0; i < workers; ++i) {
         std::unique_ptr<FileSystem> own = files.NewWorker();
         if (!own) break;
@@ -52,9 +62,10 @@ RowWorkers::RowWorkers(FileSystem& files, RunEvents& events, const OptionSet& op
         workers_.clear();
         return;
     }
-    for (std::size_t i = 0; i < RowsPerWorker * workers_.size(); ++i) {
-        slots_.push_back(std::make_unique<Slot>());
-        slots_.back()->fields.resize(fieldCount);
+    for (std::size_t i = 0; i < BatchesPerWorker * workers_.size(); ++i) {
+        batches_.push_back(std::make_unique<Batch>());
+        batches_.back()->rows.resize(batchRows_);
+        for (Row& row : batches_.back()->rows) row.fields.resize(fieldCount);
     }
     try {
         for (const auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { Work(*w); });
@@ -84,12 +95,20 @@ bool RowWorkers::Pending() const {
 }
 
 void RowWorkers::Submit(std::vector<AnsiString>& fields, std::size_t& filled) {
-    Slot& slot = *slots_[submitted_ % slots_.size()];
-    slot.fields.swap(fields);
-    std::swap(slot.filled, filled);
-    slot.cryptErrors.clear();
-    slot.fault = nullptr;
-    slot.keyKnown = slot.done = false;
+    Batch& batch = *batches_[submitted_ % batches_.size()];
+    Row& row = batch.rows[filling_++];
+    row.fields.swap(fields);
+    std::swap(row.filled, filled);
+    if (filling_ == batchRows_) Flush();
+}
+
+void RowWorkers::Flush() {
+    if (filling_ == 0) return;
+    Batch& batch = *batches_[submitted_ % batches_.size()];
+    batch.count = std::exchange(filling_, 0);
+    batch.done = 0;
+    batch.fault = nullptr;
+    batch.keysKnown = batch.finished = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++submitted_;
@@ -98,27 +117,29 @@ void RowWorkers::Submit(std::vector<AnsiString>& fields, std::size_t& filled) {
 }
 
 void RowWorkers::TakeOldest(const std::function<void(const RowResult&)>& take) {
-    Slot& slot = *slots_[taken_ % slots_.size()];
+    Batch& batch = *batches_[taken_ % batches_.size()];
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!done_.wait_for(lock, BreathEvery, [&] { return slot.done; })) {
+        while (!done_.wait_for(lock, BreathEvery, [&] { return batch.finished; })) {
             lock.unlock();
             events_.Breathe();
             lock.lock();
         }
     }
-    if (slot.fault) std::rethrow_exception(slot.fault);
-    for (const std::uint32_t error : slot.cryptErrors) events_.CryptFailed(error);
-    take(slot.row);
+    for (std::size_t i = 0; i < batch.done; ++i) {
+        for (const std::uint32_t error : batch.rows[i].cryptErrors) events_.CryptFailed(error);
+        take(batch.rows[i].result);
+    }
+    if (batch.fault) std::rethrow_exception(batch.fault);
     ++taken_;
 }
 
-std::string RowWorkers::KeyOf(Worker& worker, Slot& slot) {
-    worker.restorer.Resolve(slot.fields, worker.path);
+std::string RowWorkers::KeyOf(Worker& worker, Row& row) {
+    worker.restorer.Resolve(row.fields, worker.path);
     if (worker.path.empty()) return {};
-    ObjectIdentity& id = slot.identity.Id;
-    slot.identity.Known = worker.files->Identify(worker.path, id);
-    if (slot.identity.Known) {
+    ObjectIdentity& id = row.identity.Id;
+    row.identity.Known = worker.files->Identify(worker.path, id);
+    if (row.identity.Known) {
         std::string key(1 + sizeof id.Volume + sizeof id.File, 'I');
         std::memcpy(&key[1], &id.Volume, sizeof id.Volume);
         std::memcpy(&key[1 + sizeof id.Volume], id.File, sizeof id.File);
@@ -139,43 +160,74 @@ void RowWorkers::Work(Worker& worker) {
             if (closing_) return;
             number = begun_++;
         }
-        Slot& slot = *slots_[number % slots_.size()];
-        worker.slot = &slot;
-        std::string key;
-        try {
-            if (kind_ == Kind::Restore) key = KeyOf(worker, slot);
-        } catch (...) {
-            slot.fault = std::current_exception();
-        }
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            slot.keyKnown = true;
-            if (!key.empty()) unfinished_[key].insert(number);
-            while (keysKnown_ < submitted_ && slots_[keysKnown_ % slots_.size()]->keyKnown) ++keysKnown_;
-            order_.notify_all();
-            if (!key.empty() && !slot.fault)
-                order_.wait(lock, [&] { return keysKnown_ > number && *unfinished_.at(key).begin() == number; });
-        }
-        if (!slot.fault) {
-            try {
-                if (kind_ == Kind::Restore) worker.restorer.Restore(slot.fields, slot.row, key.empty() ? nullptr : &slot.identity);
-                else worker.restorer.Verify(slot.fields, slot.row);
-                slot.path.assign(slot.row.Path);
-                slot.row.Path = slot.path;
-            } catch (...) {
-                slot.fault = std::current_exception();
-            }
-        }
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!key.empty()) {
-                const auto waiting = unfinished_.find(key);
-                waiting->second.erase(number);
-                if (waiting->second.empty()) unfinished_.erase(waiting);
-            }
-            slot.done = true;
-        }
-        order_.notify_all();
-        done_.notify_one();
+        RunBatch(worker, *batches_[number % batches_.size()], number);
     }
+}
+
+void RowWorkers::RunBatch(Worker& worker, Batch& batch, std::uint64_t number) {
+    const std::uint64_t first = number * batchRows_;  // the number of its first row
+    std::size_t keyed = 0;  // rows whose keys are in unfinished_
+    try {
+        if (kind_ == Kind::Restore)
+            for (; keyed < batch.count; ++keyed) batch.rows[keyed].key = KeyOf(worker, batch.rows[keyed]);
+    } catch (...) {
+        batch.fault = std::current_exception();
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (std::size_t i = 0; i < keyed; ++i)
+            if (!batch.rows[i].key.empty()) unfinished_[batch.rows[i].key].insert(first + i);
+        batch.keysKnown = true;
+        while (keysKnown_ < submitted_ && batches_[keysKnown_ % batches_.size()]->keysKnown) ++keysKnown_;
+        if (orderWaiters_) order_.notify_all();
+        if (keyed != 0 && !batch.fault) {
+            // Once every earlier batch's keys are known, a row that finds no
+            // earlier batch's row of its object never will.
+            ++orderWaiters_;
+            order_.wait(lock, [&] { return keysKnown_ >= number; });
+            --orderWaiters_;
+            for (std::size_t i = 0; i < keyed; ++i) {
+                Row& row = batch.rows[i];
+                row.waits = !row.key.empty() && *unfinished_.at(row.key).begin() < first;
+            }
+        }
+    }
+    if (!batch.fault) {
+        try {
+            // A stop lets a batch begun go to its end: batches are begun in
+            // list order, so the rows done are the list's first ones.
+            for (; batch.done < batch.count; ++batch.done) {
+                Row& row = batch.rows[batch.done];
+                if (row.waits) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ++orderWaiters_;
+                    order_.wait(lock, [&] { return *unfinished_.at(row.key).begin() >= first; });
+                    --orderWaiters_;
+                }
+                worker.row = &row;
+                row.cryptErrors.clear();
+                if (kind_ == Kind::Restore)
+                    worker.restorer.Restore(row.fields, row.result, row.key.empty() ? nullptr : &row.identity);
+                else
+                    worker.restorer.Verify(row.fields, row.result);
+                row.path.assign(row.result.Path);
+                row.result.Path = row.path;
+            }
+        } catch (...) {
+            batch.fault = std::current_exception();
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t i = 0; i < keyed; ++i) {
+            const std::string& key = batch.rows[i].key;
+            if (key.empty()) continue;
+            const auto rows = unfinished_.find(key);
+            rows->second.erase(first + i);
+            if (rows->second.empty()) unfinished_.erase(rows);
+        }
+        batch.finished = true;
+        if (orderWaiters_) order_.notify_all();
+    }
+    done_.notify_one();
 }

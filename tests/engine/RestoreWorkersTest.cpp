@@ -135,7 +135,8 @@ Result RunAndCompare(const Case& c, unsigned jobs, std::uint32_t seed, unsigned 
 // of its own, and a list that asks other letters of every one of them,
 // some more than once and by other spellings, of a folder as "d" and
 // "d\.", of objects that are not there and of one that refuses.
-void Scrambled(FakeFileSystem& fs, OptionSet& options, std::uint32_t seed, const AnsiString& listed = "C:\\t") {
+void Scrambled(FakeFileSystem& fs, OptionSet& options, std::uint32_t seed, const AnsiString& listed = "C:\\t",
+               int files = 5, int again = 6) {
     std::minstd_rand random(seed);
     const char* const letters[] = {"", "A", "R", "H", "S", "RA", "HS", "RHSA", "AC", "E", "HA", "RHS"};
     const std::uint32_t words[] = {0x20, 0x21, 0x22, 0x27, 0x24, 0x820, 0x4020, 0x01, 0x06};
@@ -146,7 +147,7 @@ void Scrambled(FakeFileSystem& fs, OptionSet& options, std::uint32_t seed, const
         const AnsiString folder = "\\d" + IntToStr(d);
         fs.AddFolder("C:\\t" + folder, 0x10 | (pick(words) & 0x7));
         objects.push_back(folder);
-        for (int f = 0; f < 5; ++f) {
+        for (int f = 0; f < files; ++f) {
             const AnsiString file = folder + "\\f" + IntToStr(f) + ".txt";
             fs.AddFile("C:\\t" + file, pick(words));
             objects.push_back(file);
@@ -155,7 +156,7 @@ void Scrambled(FakeFileSystem& fs, OptionSet& options, std::uint32_t seed, const
     fs.DenySetAttributes("C:\\t\\d2\\f1.txt");
     AnsiString list = AbsoluteHeader();
     for (const AnsiString& o : objects) list += Row(listed + o, pick(letters));
-    for (int i = 0; i < 6; ++i) list += Row(listed + objects[random() % objects.size()], pick(letters));
+    for (int i = 0; i < again; ++i) list += Row(listed + objects[random() % objects.size()], pick(letters));
     list += Row(listed + "\\d1\\f2.txt", "RH");                 // the same row again
     list += Row(AnsiUpperCase(listed) + "\\D1\\F2.TXT", "S");  // another spelling
     list += Row(listed + "\\d0\\.", "H");                      // the folder's own row
@@ -188,6 +189,12 @@ std::vector<Case> Cases() {
              fs.SetEncryptResult(CryptOutcome::Failed, 5);
              fs.SetDecryptResult(CryptOutcome::Failed, 6);
          }},
+        // Long enough for batches of many rows, whose objects come again
+        // in other batches.
+        {"a long list", [](FakeFileSystem& fs, OptionSet& options) { Scrambled(fs, options, 19, "C:\\t", 150, 300); },
+         false, true},
+        {"a long list stopped", [](FakeFileSystem& fs, OptionSet& options) { Scrambled(fs, options, 23, "C:\\t", 150, 300); },
+         false, true, 200},
         {"policies instead of letters",
          [](FakeFileSystem& fs, OptionSet& options) {
              Scrambled(fs, options, 17);
