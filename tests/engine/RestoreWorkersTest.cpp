@@ -212,6 +212,18 @@ TEST(RestoreWorkersTest, TheResultIsTheOneThreadsWhateverTheWorkers) {
             for (std::uint32_t seed = 1; seed <= 5; ++seed) RunAndCompare(c, jobs, seed, seed == 1 ? 0 : 100);
 }
 
+// The undo list restored with the default settings and `jobs` workers
+// gives every object of the tree back the word it had `before`.
+void ExpectUndoneTo(FakeFileSystem& fs, const std::map<std::string, std::uint32_t>& before, unsigned jobs) {
+    OptionSet defaults;
+    defaults.Jobs = jobs;
+    RecordingEvents back;
+    EXPECT_EQ(RunRestore(fs, defaults, UndoFile, back).NgCount, 0);
+    std::map<std::string, std::uint32_t> after;
+    Walk(fs, "C:\\t", after);
+    EXPECT_EQ(after, before);
+}
+
 // The one-thread run itself, so that the comparisons above compare what a
 // user expects: each object ends with its last row's word, the refusing
 // object is not in the undo list, and the undo list takes everything back.
@@ -233,13 +245,7 @@ TEST(RestoreWorkersTest, OneThreadsResultIsWhatTheRowsAsk) {
     options.Jobs = 8;
     RecordingEvents events;
     RunRestore(fs, options, ListFile, events, UndoFile);
-    OptionSet defaults;
-    defaults.Jobs = 8;
-    RecordingEvents back;
-    EXPECT_EQ(RunRestore(fs, defaults, UndoFile, back).NgCount, 0);
-    std::map<std::string, std::uint32_t> after;
-    Walk(fs, "C:\\t", after);
-    EXPECT_EQ(after, before);
+    ExpectUndoneTo(fs, before, 8);
 }
 
 // A front end that fails midway ends the run: the rows in flight finish,
@@ -259,12 +265,7 @@ TEST(RestoreWorkersTest, AFailingFrontEndLeavesTheUndoRowsOfEveryChange) {
         EXPECT_THROW(RunRestore(fs, options, ListFile, events, UndoFile), Exception);
         fs.SetRandomDelays(0, 0);
         EXPECT_EQ(events.Lines.size(), 4u);
-        OptionSet defaults;
-        RecordingEvents back;
-        EXPECT_EQ(RunRestore(fs, defaults, UndoFile, back).NgCount, 0);
-        std::map<std::string, std::uint32_t> after;
-        Walk(fs, "C:\\t", after);
-        EXPECT_EQ(after, before);
+        ExpectUndoneTo(fs, before, jobs);
     }
 }
 
