@@ -16,7 +16,7 @@ runner=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 source "$here/../posix/lib-ntfs.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-workers.XXXXXX")
+work=$(cli_work_folder workers)
 trap 'ntfs_umount "$work"; chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
 cd "$work"
 touch xattr-probe && setfattr -n user.probe -v 1 xattr-probe 2>/dev/null ||
