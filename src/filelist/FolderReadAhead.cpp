@@ -13,19 +13,27 @@ struct FolderReadAhead::Job {
     // meets folders in the order of these, compared element by element.
     std::vector<std::uint32_t> Place;
     AnsiString Folder;  // ends with a backslash
-    bool Done = false;
-    std::size_t Bytes = 0;  // what Result holds, about
-    Listing Result;
+    bool Started = false;
+    bool Complete = false;       // every entry is in Items or taken
+    std::exception_ptr Failure;  // what the search threw, after the last entry
+    std::deque<Batch> Batches;   // read and not yet taken
 };
 
 namespace {
-// About what a listing's entry holds in memory.
-std::size_t Weight(const DirEntry& entry) {
-    return sizeof(DirEntry) + entry.Name.size() + entry.NativeName.size() + entry.AttributesUnreadable.size();
-}
+// Entries a worker hands over at once, and the walk takes at once: small
+// enough that little is held beyond the budget, large enough that the lock
+// is seldom taken.
+constexpr std::size_t BatchEntries = 256;
+constexpr std::size_t TakeEntries = 1024;
 
 // How long the walk waits for a listing before it lets its window breathe.
 constexpr std::chrono::milliseconds BreatheEvery(15);
+
+// About what an item holds in memory.
+std::size_t Weight(const DirEntry& entry) {
+    return sizeof(FolderReadAhead::Item) + entry.Name.size() + entry.NativeName.size() +
+           entry.AttributesUnreadable.size();
+}
 }  // namespace
 
 bool FolderReadAhead::Nearer::operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const {
@@ -75,48 +83,54 @@ std::size_t FolderReadAhead::PeakHeldBytes() const {
     return peak_;
 }
 
-FolderReadAhead::Listing FolderReadAhead::Take(const std::shared_ptr<Job>& job, RunEvents& events) {
+bool FolderReadAhead::Take(const std::shared_ptr<Job>& job, std::deque<Batch>& into, RunEvents& events) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!job->Done && !broken_) {
+    const auto here = [&] { return !job->Batches.empty() || job->Complete || broken_; };
+    if (!here()) {
         wanted_ = job;
         queued_.notify_all();  // read it even past the budget
-        while (!read_.wait_for(lock, BreatheEvery, [&] { return job->Done || broken_; })) {
+        while (!read_.wait_for(lock, BreatheEvery, here)) {
             lock.unlock();
             events.Breathe();
             lock.lock();
+            queued_.notify_all();  // the workers may all be held by now
         }
         wanted_.reset();
     }
     if (broken_) std::rethrow_exception(broken_);
-    held_ -= job->Bytes;
-    Listing listing = std::move(job->Result);
+    if (job->Batches.empty()) {
+        if (job->Failure) std::rethrow_exception(job->Failure);
+        return false;
+    }
+    const bool full = held_ >= budget_;
+    for (std::size_t n = 0; n < TakeEntries && !job->Batches.empty();) {
+        n += job->Batches.front().Items.size();
+        held_ -= job->Batches.front().Bytes;
+        into.push_back(std::move(job->Batches.front()));
+        job->Batches.pop_front();
+    }
+    const bool room = full && held_ < budget_;
     lock.unlock();
-    queued_.notify_all();  // room for more
-    return listing;
+    if (room) queued_.notify_all();
+    return true;
 }
 
 void FolderReadAhead::Work(FileSystem& files) {
     try {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            ++idle_;
             queued_.wait(lock, [&] {
                 return stop_ || (!queue_.empty() && (held_ < budget_ || queue_.top() == wanted_));
             });
+            --idle_;
             if (stop_) return;
             const std::shared_ptr<Job> job = queue_.top();
             queue_.pop();
+            job->Started = true;
             lock.unlock();
-            const std::size_t bytes = Read(files, *job);
+            Read(files, job);
             lock.lock();
-            if (stop_) return;
-            for (const Subfolder& sub : job->Result.Subfolders)
-                if (sub.Listing) queue_.push(sub.Listing);
-            job->Bytes = bytes;
-            held_ += bytes;
-            peak_ = std::max(peak_, held_);
-            job->Done = true;
-            read_.notify_all();
-            queued_.notify_all();
         }
     } catch (...) {
         // Nothing escapes a thread: the walk rethrows it where it waits.
@@ -130,43 +144,80 @@ void FolderReadAhead::Work(FileSystem& files) {
     }
 }
 
-std::size_t FolderReadAhead::Read(FileSystem& files, Job& job) {
-    Listing& out = job.Result;
-    std::size_t bytes = sizeof(Job) + job.Folder.size() + job.Place.size() * sizeof(std::uint32_t);
+void FolderReadAhead::Read(FileSystem& files, const std::shared_ptr<Job>& job) {
+    Batch batch;
+    batch.Items.reserve(BatchEntries);
+    std::exception_ptr failure;
     try {
         DirEntry entry;
-        const std::unique_ptr<DirSearch> search = files.FindFirst(job.Folder + '*', entry);
-        if (!search) return bytes;
-        do {
-            if (stop_) return bytes;  // the walk has ended: nobody takes it
-            out.Entries.push_back(entry);
-            bytes += Weight(entry);
-            if (!Enters(entry, job.Folder, choice_, rootPathLength_)) continue;
-            Subfolder sub;
-            sub.Entry = out.Entries.size() - 1;
-            const AnsiString folder = job.Folder + entry.Name;
-            if (rootVolume_ != 0) {
-                try {
-                    sub.Volume = files.VolumeOf(folder);
-                } catch (...) {
-                    sub.VolumeFailed = true;
-                    out.Subfolders.push_back(sub);
-                    throw;
+        const std::unique_ptr<DirSearch> search = files.FindFirst(job->Folder + '*', entry);
+        std::uint32_t index = 0;
+        if (search) do {
+            if (stop_) return;  // the walk has ended: nobody takes it
+            Item& item = batch.Items.emplace_back();
+            item.Entry = entry;
+            item.Bytes = Weight(entry);
+            if (Enters(entry, job->Folder, choice_, rootPathLength_)) {
+                item.Enters = true;
+                const AnsiString folder = job->Folder + entry.Name;
+                if (rootVolume_ != 0) {
+                    try {
+                        item.Volume = files.VolumeOf(folder);
+                    } catch (...) {
+                        item.VolumeFailure = std::current_exception();
+                    }
+                }
+                if (!item.VolumeFailure && (rootVolume_ == 0 || item.Volume == rootVolume_)) {
+                    item.Listing = std::make_shared<Job>();
+                    item.Listing->Place = job->Place;
+                    item.Listing->Place.push_back(index);
+                    item.Listing->Folder = folder + '\\';
+                    item.Bytes += sizeof(Job) + folder.size() + item.Listing->Place.size() * sizeof(std::uint32_t);
                 }
             }
-            if (rootVolume_ == 0 || sub.Volume == rootVolume_) {
-                sub.Listing = std::make_shared<Job>();
-                sub.Listing->Place = job.Place;
-                sub.Listing->Place.push_back(static_cast<std::uint32_t>(sub.Entry));
-                sub.Listing->Folder = folder + '\\';
-            }
-            out.Subfolders.push_back(std::move(sub));
-            bytes += sizeof(Subfolder);
+            ++index;
+            batch.Bytes += item.Bytes;
+            if (item.VolumeFailure) break;  // the walk throws there: nothing after it is read
+            if (batch.Items.size() >= BatchEntries && !Publish(job, batch, false, nullptr)) return;
         } while (search->Next(entry));
     } catch (...) {
-        out.Failure = std::current_exception();
+        failure = std::current_exception();
     }
-    return bytes;
+    Publish(job, batch, true, failure);
+}
+
+bool FolderReadAhead::Publish(const std::shared_ptr<Job>& job, Batch& batch, bool last, std::exception_ptr failure) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) return false;
+    bool queued = false;
+    for (const Item& item : batch.Items) {
+        if (item.Listing) {
+            queue_.push(item.Listing);
+            queued = true;
+        }
+    }
+    if (!batch.Items.empty()) {
+        held_ += batch.Bytes;
+        job->Batches.push_back(std::move(batch));
+        batch = Batch();
+        if (!last) batch.Items.reserve(BatchEntries);
+    }
+    peak_ = std::max(peak_, held_);
+    if (last) {
+        job->Complete = true;
+        job->Failure = failure;
+    }
+    // Only who may go on is woken.
+    if (wanted_ == job) read_.notify_all();
+    if (queued && idle_ != 0) queued_.notify_all();
+    if (last) return true;
+    // Held past the budget until the walk takes entries or waits for these;
+    // or waits for a folder that no worker is free to start, which one of
+    // the workers held then starts once its own folder is read.
+    queued_.wait(lock, [&] {
+        return stop_ || held_ < budget_ || wanted_ == job || (wanted_ && !wanted_->Started && idle_ == 0);
+    });
+    return !stop_;
 }
 
 }  // namespace filelist

@@ -1,22 +1,26 @@
 #pragma once
-// Workers that read a walk's folders ahead of it: each reads whole folders
+// Workers that read a walk's folders ahead of it: each reads folders
 // (FindFirst, then Next to the end) through file services of its own
-// (FileSystem::NewWorker) into memory, while the walk's own thread makes the
-// rows from those listings in the order a walk without workers makes them.
+// (FileSystem::NewWorker), handing the entries over in batches as it goes,
+// while the walk's own thread makes the rows from them in the order a walk
+// without workers makes them.
 //
 // Order: a folder found in a listing is queued at its place in the walk's
 // depth-first order (the positions of its entry and of its ancestors'
 // entries, compared in turn), and workers take the nearest first, so the
 // folder the walk needs next is always the first of the queue.
 //
-// Memory: listings read and not yet taken hold at most about BudgetBytes;
-// past it workers wait, except for the folder the walk is waiting for, so
-// it never waits for ever. Each worker may finish one folder beyond it.
+// Memory: entries read and not yet taken by the walk hold about BudgetBytes.
+// Past it a worker starts no folder and reads no further in its folder,
+// except for the folder the walk is waiting for; and when the walk waits for
+// a folder that no worker is free to start, the workers held go on, so it
+// never waits for ever.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -33,26 +37,24 @@ namespace filelist {
 
 class FolderReadAhead {
 public:
-    struct Job;
+    struct Job;  // one folder to read, and what has been read of it
 
-    // A folder of a listing that the walk goes into (Descends, not left out
-    // by the choice): the volume a worker found for it with -x (0 without),
-    // and its own listing, queued when it is on the walk's volume.
-    struct Subfolder {
-        std::size_t Entry = 0;  // its index in Entries
+    // One entry as a worker read it, with what the worker found out about
+    // the folder it leads to when the walk will go into it (Enters): its
+    // volume with -x (0 without), and, when it is on the walk's volume, its
+    // own listing, queued.
+    struct Item {
+        DirEntry Entry;
+        std::size_t Bytes = 0;  // about what it holds
+        bool Enters = false;
         std::uint64_t Volume = 0;
-        bool VolumeFailed = false;  // VolumeOf threw: Failure is its exception
+        std::exception_ptr VolumeFailure;  // what VolumeOf threw
         std::shared_ptr<Job> Listing;
     };
-
-    // One folder as a worker read it; no entries when it could not be read.
-    struct Listing {
-        std::vector<DirEntry> Entries;
-        std::vector<Subfolder> Subfolders;  // in the order of their entries
-        // What a call threw. It comes after the last entry, or with the last
-        // Subfolder's volume when VolumeFailed: where the walk without
-        // workers would have met it.
-        std::exception_ptr Failure;
+    // Items handed over at once.
+    struct Batch {
+        std::vector<Item> Items;
+        std::size_t Bytes = 0;
     };
 
     // Starts up to `workers` workers on `files`' NewWorker services (none
@@ -68,13 +70,15 @@ public:
     // Whether any worker runs; without one the walk reads its folders itself.
     bool Working() const { return !threads_.empty(); }
 
-    // The root folder's listing job.
+    // The root folder's listing.
     std::shared_ptr<Job> Root() const { return root_; }
 
-    // The listing of `job`, once a worker has read it. Meanwhile `events`
-    // breathes every few milliseconds, so that a window stays alive. The
-    // listing is the caller's from then on and counts no longer.
-    Listing Take(const std::shared_ptr<Job>& job, RunEvents& events);
+    // Moves the next batches of `job`'s entries into `into`, once a worker
+    // has read them; meanwhile `events` breathes every few milliseconds, so that a
+    // window stays alive. False at the end of the folder (at once for one
+    // that could not be read); what a call of the search threw is thrown
+    // there, where the walk without workers would have met it.
+    bool Take(const std::shared_ptr<Job>& job, std::deque<Batch>& into, RunEvents& events);
 
     // Whether the walk goes into `entry` of `folder`, volumes aside: the
     // rule the walk applies itself, so that workers read exactly the
@@ -82,7 +86,7 @@ public:
     static bool Enters(const DirEntry& entry, const AnsiString& folder, const WalkChoice& choice,
                        std::size_t rootPathLength);
 
-    // The most bytes that listings read and not taken held at once.
+    // The most bytes that entries read and not taken held at once.
     std::size_t PeakHeldBytes() const;
 
 private:
@@ -91,9 +95,12 @@ private:
     };
 
     void Work(FileSystem& files);
-    // Reads `job`'s folder; throws nothing (what a call throws is kept in
-    // the listing). Returns the bytes it holds.
-    std::size_t Read(FileSystem& files, Job& job);
+    // Reads `job`'s folder, handing its entries over in batches; throws
+    // nothing of the file services' (what they throw ends the listing).
+    void Read(FileSystem& files, const std::shared_ptr<Job>& job);
+    // Hands `batch` over (the end of the listing when `last`); then, past
+    // the budget, waits until the walk wants more. False when stopped.
+    bool Publish(const std::shared_ptr<Job>& job, Batch& batch, bool last, std::exception_ptr failure);
 
     const WalkChoice& choice_;
     const std::size_t rootPathLength_;
@@ -101,10 +108,11 @@ private:
     const std::size_t budget_;
 
     mutable std::mutex mutex_;
-    std::condition_variable queued_;  // a job queued, room freed, a stop
-    std::condition_variable read_;    // a listing read
+    std::condition_variable queued_;  // a folder queued, room freed, the walk waits, a stop
+    std::condition_variable read_;    // entries handed over
     std::priority_queue<std::shared_ptr<Job>, std::vector<std::shared_ptr<Job>>, Nearer> queue_;
     std::shared_ptr<Job> wanted_;  // what the walk waits for
+    unsigned idle_ = 0;            // workers waiting for a folder to start
     std::size_t held_ = 0;
     std::size_t peak_ = 0;
     std::atomic<bool> stop_{false};

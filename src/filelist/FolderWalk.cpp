@@ -59,30 +59,13 @@ bool ExcludedEntry(const WalkChoice& choice, const AnsiString& folder, const Dir
 // `folderLength` bytes, so a deep tree holds one path, not one per level.
 struct FolderWalk::Level {
     std::size_t folderLength = 0;
-    std::unique_ptr<DirSearch> search;  // without workers
-    FolderReadAhead::Listing listing;   // with workers
-    std::size_t next = 0;               // in `listing`: the index of `entry`
-    std::size_t subfolder = 0;          // in `listing`: the first Subfolder not met yet
+    std::unique_ptr<DirSearch> search;              // without workers
+    std::shared_ptr<FolderReadAhead::Job> listing;  // with workers
+    std::deque<FolderReadAhead::Batch> batches;     // taken from them, not all met yet
+    std::size_t at = 0;                             // the item of `entry` in the first
+    FolderReadAhead::Item* met = nullptr;           // that item: what they found of `entry`
     DirEntry entry;
     bool entryPending = true;  // `entry` has not been handled yet
-
-    bool Next() {
-        if (search) return search->Next(entry);
-        if (++next < listing.Entries.size()) {
-            entry = std::move(listing.Entries[next]);  // what is consumed is freed
-            return true;
-        }
-        if (listing.Failure) std::rethrow_exception(listing.Failure);  // where the search itself threw
-        return false;
-    }
-    // The worker's findings on the folder `entry` leads to.
-    const FolderReadAhead::Subfolder& EntrySubfolder() {
-        if (subfolder >= listing.Subfolders.size() || listing.Subfolders[subfolder].Entry != next)
-            throw std::logic_error("the walk would enter a folder its workers did not read");
-        const FolderReadAhead::Subfolder& sub = listing.Subfolders[subfolder++];
-        if (sub.VolumeFailed) std::rethrow_exception(listing.Failure);
-        return sub;
-    }
 };
 
 void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
@@ -121,10 +104,8 @@ bool FolderWalk::Enter(const AnsiString& folder, std::vector<Level>& levels,
     level.folderLength = folder.size();
     bool found = false;
     if (readAhead_) {
-        level.listing = readAhead_->Take(ahead, events_);
-        if (level.listing.Entries.empty() && level.listing.Failure) std::rethrow_exception(level.listing.Failure);
-        found = !level.listing.Entries.empty();
-        if (found) level.entry = std::move(level.listing.Entries.front());
+        level.listing = ahead;
+        found = NextEntry(level);
     } else {
         level.search = files_.FindFirst(folder + '*', level.entry);
         found = level.search != nullptr;
@@ -148,7 +129,7 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
     if (!Enter(path, levels, readAhead_ ? readAhead_->Root() : nullptr)) return;
     while (!levels.empty()) {
         Level& level = levels.back();
-        if (!level.entryPending && !level.Next()) {
+        if (!level.entryPending && !NextEntry(level)) {
             levels.pop_back();  // ends the search
             events_.Breathe();
             if (!levels.empty()) {
@@ -171,9 +152,13 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             if (descends) {
                 std::uint64_t volume = rootVolume_;
                 if (readAhead_) {
-                    const FolderReadAhead::Subfolder& sub = level.EntrySubfolder();
-                    if (rootVolume_ != 0) volume = sub.Volume;
-                    ahead = sub.Listing;
+                    // What the worker found of this folder, which the
+                    // walk without workers finds out here.
+                    const FolderReadAhead::Item& met = *level.met;
+                    if (!met.Enters) throw std::logic_error("the walk enters a folder its workers would not read");
+                    if (met.VolumeFailure) std::rethrow_exception(met.VolumeFailure);
+                    if (rootVolume_ != 0) volume = met.Volume;
+                    ahead = met.Listing;
                 } else if (rootVolume_ != 0) {
                     volume = files_.VolumeOf(path + entry.Name);
                 }
@@ -197,6 +182,19 @@ void FolderWalk::AddFolderEntries(const AnsiString& folder) {
             return;
         }
     }
+}
+
+bool FolderWalk::NextEntry(Level& level) {
+    if (level.search) return level.search->Next(level.entry);
+    if (level.met && ++level.at == level.batches.front().Items.size()) {
+        level.batches.pop_front();  // what is consumed is freed
+        level.at = 0;
+        level.met = nullptr;
+    }
+    if (level.batches.empty() && !readAhead_->Take(level.listing, level.batches, events_)) return false;
+    level.met = &level.batches.front().Items[level.at];
+    level.entry = std::move(level.met->Entry);
+    return true;
 }
 
 void FolderWalk::AddEntry(const AnsiString& folder, const DirEntry& entry, const AnsiString& name,

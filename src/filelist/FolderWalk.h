@@ -65,7 +65,7 @@ public:
     // walk calls the file services itself, in its own order. The rows and
     // the events are the same either way.
     unsigned Jobs = 1;
-    // About how many bytes the listings read ahead may hold.
+    // About how many bytes the entries read ahead and not yet taken may hold.
     std::size_t ReadAheadBytes = 8u << 20;
 
     // The root folder's own row ("."), then everything below it.
@@ -97,7 +97,7 @@ public:
     // nothing below it read), and folders of other file systems not entered.
     std::size_t ExcludedEntries() const { return excluded_; }
     std::size_t OtherFileSystems() const { return otherFileSystems_; }
-    // The most bytes that listings read ahead held at once (0 without
+    // The most bytes that entries read ahead held at once (0 without
     // workers).
     std::size_t PeakReadAheadBytes() const { return peakReadAhead_; }
 
@@ -107,6 +107,9 @@ private:
     // workers; false (and the folder counted as unreadable) when it cannot
     // be read.
     bool Enter(const AnsiString& folder, std::vector<Level>& levels, const std::shared_ptr<FolderReadAhead::Job>& ahead);
+    // The next entry of the level's search or listing into its `entry`;
+    // false at the end.
+    bool NextEntry(Level& level);
     // True, and counted, when Choice's patterns leave the entry out.
     bool LeftOutByChoice(const AnsiString& folder, const DirEntry& entry);
 

@@ -29,6 +29,12 @@ public:
     std::map<AnsiString, AnsiString> Unreadable;         // full path: why
     AnsiString ThrowingFolder;                           // its search throws after its first entry
     AnsiString ThrowingSearch;                           // FindFirst of it throws
+    AnsiString ThrowingVolume;                           // VolumeOf of it throws
+
+    std::uint64_t VolumeOf(const AnsiString& path) override {
+        if (path == ThrowingVolume) throw Exception("volume unknown: " + path);
+        return FakeFileSystem::VolumeOf(path);
+    }
 
     std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override {
         const AnsiString folder = pattern.substr(0, pattern.size() - 1);
@@ -241,6 +247,11 @@ void ThrowsInAListing(FaultyFiles& fs) {
     fs.ThrowingFolder = "D:\\w\\b\\y\\";
 }
 
+void ThrowsForAVolume(FaultyFiles& fs) {
+    Nested(fs);
+    fs.ThrowingVolume = "D:\\w\\b";
+}
+
 void ThrowsInASearch(FaultyFiles& fs) {
     Nested(fs);
     fs.ThrowingSearch = "D:\\w\\c\\x\\";
@@ -260,18 +271,19 @@ struct WorkersCase {
 void PrintTo(const WorkersCase& c, std::ostream* os) { *os << c.name; }
 
 const WorkersCase workersCases[] = {
-    {"FoldersInFolders", Nested, "\"g\",\"c\\y\\deep\\g\""},
-    {"UnreadableFolders", UnreadableFolder, "FolderUnreadable D:\\w\\c\\"},
-    {"AttributesThatCannotBeRead", UnreadableAttributes, "EntryUnreadable D:\\w\\b: no such attribute"},
-    {"NamesWithoutACodePage932Form", UnrepresentableNames, "NameUnrepresentable D:\\w\\b\\ "},
-    {"ReparsePoints", ReparsePoints, "FolderStarted D:\\w\\b\\"},
+    {"FoldersInFolders", Nested, "\"g\",\"c\\y\\deep\\g\"", {}},
+    {"UnreadableFolders", UnreadableFolder, "FolderUnreadable D:\\w\\c\\", {}},
+    {"AttributesThatCannotBeRead", UnreadableAttributes, "EntryUnreadable D:\\w\\b: no such attribute", {}},
+    {"NamesWithoutACodePage932Form", UnrepresentableNames, "NameUnrepresentable D:\\w\\b\\ ", {}},
+    {"ReparsePoints", ReparsePoints, "FolderStarted D:\\w\\b\\", {}},
     {"OneFileSystem", OtherVolume, "FolderStarted D:\\w\\c\\x\\", {}, true},
     {"Excluded", Nested, "FolderStarted D:\\w\\c\\", {"*.txt", "y", "c/x/"}},
     {"StopInTheMiddle", Nested, "FolderStarted D:\\w\\a\\x\\", {}, false, 9},
     {"StopAtTheFirstEntry", Nested, "FolderStarted D:\\w\\", {}, false, 1},
-    {"ProgressPastAThousandRows", ManyEntries, "Progress 2000/0"},
-    {"AListingThatThrows", ThrowsInAListing, "listing failed: D:\\w\\b\\y\\"},
-    {"ASearchThatThrows", ThrowsInASearch, "search failed: D:\\w\\c\\x\\*"},
+    {"ProgressPastAThousandRows", ManyEntries, "Progress 2000/0", {}},
+    {"AListingThatThrows", ThrowsInAListing, "listing failed: D:\\w\\b\\y\\", {}},
+    {"ASearchThatThrows", ThrowsInASearch, "search failed: D:\\w\\c\\x\\*", {}},
+    {"AVolumeThatCannotBeTold", ThrowsForAVolume, "volume unknown: D:\\w\\b", {}, true},
 };
 
 class WorkersTest : public testing::TestWithParam<WorkersCase> {};
@@ -343,41 +355,50 @@ TEST(FileListWorkers, AThousandRunsWithRandomDelaysGiveTheOneList) {
     }
 }
 
-// Events that are slow to take each folder, so that workers race ahead of
-// the walk as far as they may.
+// Events that are slow to take each folder and every few entries, so that
+// workers race ahead of the walk as far as they may.
 class SlowEvents : public RunEvents {
 public:
     void FolderStarted(const AnsiString&) override { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+    void Breathe() override {
+        if (++breaths_ % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+
+private:
+    std::size_t breaths_ = 0;
 };
 
-TEST(FileListWorkers, ListingsReadAheadHoldNoMoreThanTheirBudget) {
-    FakeFileSystem fs;
-    FoldersOfFiles(fs, 100, 100);
-    const std::size_t folderBytes = 100 * (sizeof(DirEntry) + 16);  // about one folder's listing
-    const std::size_t budget = 4 * folderBytes;
+TEST(FileListWorkers, EntriesReadAheadHoldNoMoreThanTheirBudget) {
+    // About what a worker hands over of 100 entries.
+    const std::size_t hundred = 100 * (sizeof(filelist::FolderReadAhead::Item) + 16);
     const struct {
         const char* name;
+        int folders, files;
         std::size_t budget;
-        unsigned jobs;
-    } cases[] = {{"a few folders", budget, 8}, {"none: only what the walk waits for", 1, 8}};
-    TextBlocks sequential;
-    {
-        RunEvents events;
-        filelist::FolderWalk walk(fs, events, ListKind::Relative, 5, sequential);
-        walk.AddFolderTree("D:\\w\\");
-    }
+    } cases[] = {
+        {"folders of 100 entries, a few ahead", 100, 100, 4 * hundred},
+        {"nothing ahead but what the walk waits for", 100, 100, 1},
+        {"one folder of 5,000 entries, read as the walk goes", 1, 5000, hundred},
+    };
+    const unsigned jobs = 8;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        FakeFileSystem fs;
+        FoldersOfFiles(fs, c.folders, c.files);
+        TextBlocks sequential;
+        RunEvents quick;
+        filelist::FolderWalk(fs, quick, ListKind::Relative, 5, sequential).AddFolderTree("D:\\w\\");
+
         TextBlocks list;
         SlowEvents events;
         filelist::FolderWalk walk(fs, events, ListKind::Relative, 5, list);
-        walk.Jobs = c.jobs;
+        walk.Jobs = jobs;
         walk.ReadAheadBytes = c.budget;
         walk.AddFolderTree("D:\\w\\");
         EXPECT_EQ(Show(list.Joined()), Show(sequential.Joined()));
         EXPECT_GT(walk.PeakReadAheadBytes(), 0u);
-        // Past the budget each worker may finish the folder it reads.
-        EXPECT_LE(walk.PeakReadAheadBytes(), c.budget + (c.jobs + 1) * 2 * folderBytes);
+        // Past the budget each worker may hand over what it has read.
+        EXPECT_LE(walk.PeakReadAheadBytes(), c.budget + (jobs + 1) * 2 * hundred);
     }
 }
 
