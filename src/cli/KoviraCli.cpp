@@ -160,8 +160,8 @@ public:
         folder_ = folder;
         if (status_.Due()) Draw();
     }
-    void FolderUnreadable(const AnsiString& folder) override {
-        terminal_.Err(climsg::FolderUnreadable(paths_.ForUser(folder)));
+    void FolderUnreadable(const AnsiString& folder, int failureCode) override {
+        terminal_.Err(climsg::FolderUnreadable(paths_.ForUser(folder), climsg::Reason(failureCode, "")));
     }
     void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
         terminal_.Err(climsg::EntryUnreadable(paths_.ForUser(path), why));

@@ -120,7 +120,9 @@ AnsiString NamesLeftOut(std::size_t count) {
     return Prefix("") + Say("%1 entries left out: a list cannot hold their names", {Count(count)});
 }
 
-AnsiString FolderUnreadable(const AnsiString& folder) {
+AnsiString FolderUnreadable(const AnsiString& folder, const AnsiString& reason) {
+    if (!reason.empty())
+        return Prefix("") + Say("cannot read folder %1: %2; nothing below it is listed", {folder, reason});
     return Prefix("") + Say("cannot read folder %1; nothing below it is listed", {folder});
 }
 

@@ -63,7 +63,8 @@ AnsiString EntriesListed(std::size_t rows, const AnsiString& list);
 AnsiString FoldersUnreadable(std::size_t count);
 AnsiString EntriesUnreadable(std::size_t count);
 AnsiString NamesLeftOut(std::size_t count);
-AnsiString FolderUnreadable(const AnsiString& folder);
+// `reason` may be empty: the services did not say why.
+AnsiString FolderUnreadable(const AnsiString& folder, const AnsiString& reason);
 AnsiString EntryUnreadable(const AnsiString& path, const AnsiString& why);
 // An entry left out for its name (`shown`: the name's bytes, escaped);
 // `nativeName` decides the reason given.

@@ -37,7 +37,13 @@ public:
     // The walk goes into this folder (ending with a backslash).
     virtual void FolderStarted(const AnsiString& folder) { (void)folder; }
     // The walk could not read this folder; nothing below it is listed.
-    virtual void FolderUnreadable(const AnsiString& folder) { (void)folder; }
+    // `failureCode` is the system's error code of the refusal, as the file
+    // services that read it said (FileSystem::LastFailureCode); 0 when they
+    // keep none.
+    virtual void FolderUnreadable(const AnsiString& folder, int failureCode) {
+        (void)folder;
+        (void)failureCode;
+    }
     // An entry whose attributes could not be read was left out (`path` is
     // its full path, `why` the reason); a folder's contents are still walked.
     virtual void EntryUnreadable(const AnsiString& path, const AnsiString& why) {

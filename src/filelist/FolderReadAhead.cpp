@@ -16,6 +16,7 @@ struct FolderReadAhead::Job {
     bool Started = false;
     bool Complete = false;       // every entry is in Items or taken
     std::exception_ptr Failure;  // what the search threw, after the last entry
+    int FailureCode = 0;         // why FindFirst found nothing (LastFailureCode)
     std::deque<Batch> Batches;   // read and not yet taken
 };
 
@@ -76,6 +77,11 @@ FolderReadAhead::~FolderReadAhead() {
     }
     queued_.notify_all();
     for (std::thread& t : threads_) t.join();
+}
+
+int FolderReadAhead::FailureCode(const std::shared_ptr<Job>& job) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return job->FailureCode;
 }
 
 std::size_t FolderReadAhead::PeakHeldBytes() const {
@@ -150,7 +156,13 @@ void FolderReadAhead::Read(FileSystem& files, const std::shared_ptr<Job>& job) {
     std::exception_ptr failure;
     try {
         DirEntry entry;
+        files.ClearFailure();
         const std::unique_ptr<DirSearch> search = files.FindFirst(job->Folder + '*', entry);
+        if (!search) {
+            const int code = files.LastFailureCode();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            job->FailureCode = code;
+        }
         std::uint32_t index = 0;
         if (search) do {
             if (stop_) return;  // the walk has ended: nobody takes it

@@ -80,6 +80,10 @@ public:
     // there, where the walk without workers would have met it.
     bool Take(const std::shared_ptr<Job>& job, std::deque<Batch>& into, RunEvents& events);
 
+    // Why `job`'s folder could not be read, once Take has said so: the
+    // system's error code that the worker's services gave, or 0.
+    int FailureCode(const std::shared_ptr<Job>& job) const;
+
     // Whether the walk goes into `entry` of `folder`, volumes aside: the
     // rule the walk applies itself, so that workers read exactly the
     // folders it will enter.

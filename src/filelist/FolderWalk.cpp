@@ -75,7 +75,7 @@ void FolderWalk::AddFolderTree(const AnsiString& rootPath) {
     if (rootPath.empty() || ByteType(rootPath, rootPath.size() - 1) != ByteKind::Single) {
         const AnsiString given = rootPath.substr(0, rootPath.empty() ? 0 : rootPath.size() - 1);
         unreadable_.push_back(given);
-        events_.FolderUnreadable(given);
+        events_.FolderUnreadable(given, 0);
         return;
     }
     if (Choice.OneFileSystem) rootVolume_ = files_.VolumeOf(rootPath);
@@ -103,16 +103,20 @@ bool FolderWalk::Enter(const AnsiString& folder, std::vector<Level>& levels,
     Level level;
     level.folderLength = folder.size();
     bool found = false;
+    int failureCode = 0;
     if (readAhead_) {
         level.listing = ahead;
         found = NextEntry(level);
+        if (!found) failureCode = readAhead_->FailureCode(level.listing);
     } else {
+        files_.ClearFailure();
         level.search = files_.FindFirst(folder + '*', level.entry);
         found = level.search != nullptr;
+        if (!found) failureCode = files_.LastFailureCode();
     }
     if (!found) {
         unreadable_.push_back(folder);
-        events_.FolderUnreadable(folder);
+        events_.FolderUnreadable(folder, failureCode);
         events_.Breathe();
         return false;
     }

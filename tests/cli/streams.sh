@@ -234,7 +234,7 @@ if [ -z "$runner" ]; then
   grep -aq 'caf\\xC3\\xA9-dir' jobs-out/j1.err && grep -aq 'caf\\xC3\\xA9\.txt' jobs-out/j1.err ||
     { echo "FAIL record-jobs-names: $(cat jobs-out/j1.err)"; failures=$((failures + 1)); }
   if [ ${#as[@]} -gt 0 ]; then
-    grep -aq 'cannot read folder .*locked' jobs-out/j1.err ||
+    grep -aq 'cannot read folder .*locked/: Permission denied; nothing below' jobs-out/j1.err ||
       { echo "FAIL record-jobs-locked: $(cat jobs-out/j1.err)"; failures=$((failures + 1)); }
   fi
 fi

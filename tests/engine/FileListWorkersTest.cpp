@@ -107,7 +107,9 @@ public:
         return ++stopAsks_ == StopAt;
     }
     void FolderStarted(const AnsiString& folder) override { Note("FolderStarted " + folder); }
-    void FolderUnreadable(const AnsiString& folder) override { Note("FolderUnreadable " + folder); }
+    void FolderUnreadable(const AnsiString& folder, int failureCode) override {
+        Note("FolderUnreadable " + folder + " " + IntToStr(failureCode));
+    }
     void EntryUnreadable(const AnsiString& path, const AnsiString& why) override {
         Note("EntryUnreadable " + path + ": " + why);
     }
