@@ -38,9 +38,10 @@ seed() {
 
 # list: three setting bytes, then a list text.
 # Setting byte 0: 1 header, 2/4 list type, 8/16 columns from bytes 1/2,
-# 32 whole run on the in-memory files, 64 base folder.
+# 32 whole run on the in-memory files, 64 base folder, 128 two workers.
 seed list relative '\041\001\003' 'ファイル名,ファイル名（相対パス）,更新日時,属性\r\n".",".",2024/01/02 03:04:05,\r\n"x","x",2024/01/02 03:04:05,RA\r\n'
 seed list absolute '\041\001\003' 'ファイル名,ファイル名（フルパス）,更新日時,属性\r\n"a.txt","C:\\l\\x",2024/01/02 03:04:05,RHSACE\r\n'
+seed list workers '\241\001\003' 'ファイル名,ファイル名（フルパス）,更新日時,属性\r\n"x","C:\\l\\x",,H\r\n"y","D:\\b\\y\\.",,S\r\n"x","c:\\L\\X",,R\r\n"y","D:\\b\\y",,\r\n'
 seed list noheader '\040\001\003' 'C:\\l\\x,ra\nD:\\b\\y\\.,_H\n\nC:\\l\\x\r'
 seed list quoting '\001\001\003' '"属性","ファイル名（相対パス）"\r\n"x,y.txt",R\r\n"a""b",R\r\n"abc,def\r\nx,"RA\r\n"表,"ソ"'
 seed list columns '\073\001\003' 'a,b,c\r\nC:\\l\\x,,R,H\r\n,\r\n'

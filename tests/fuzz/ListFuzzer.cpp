@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & 0x10) options.AtbColumn = static_cast<std::int8_t>(data[2]);
     options.ListFile = "C:\\l\\a.csv";
     if (flags & 0x40) options.BasePath = "D:\\b";
+    // One worker, the machine's cores never deciding; 0x80: two.
+    options.Jobs = flags & 0x80 ? 2 : 1;
 
     if (flags & 0x20) {
         // The whole run: every row against a small tree.
