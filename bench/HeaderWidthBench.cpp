@@ -54,6 +54,7 @@ Result RunCase(const Case& c) {
             fs.SetAttributes("C:\\data\\d" + std::to_string(i / 1000) + "\\file" + std::to_string(i) + ".txt", 0x21);
         // As the switches /l:1 /f:1 /a:6 set them.
         options.SetDefaults();
+        options.Jobs = 1;  // one thread: the engine's own cost a row
         options.ListType = ListKind::Absolute;
         options.FileColumn = 0;
         options.AtbColumn = 5;

@@ -84,6 +84,8 @@ void RunCase(const Case& c) {
     double growth = 0;
     const double run = BestSeconds(prepare, [&] {
         options.SetDefaults();
+        // One thread: the engine's own cost a row, against one thread's bare calls.
+        options.Jobs = 1;
         options.ListFile = "C:\\data\\list.csv";
         options.SrcPath = c.srcPath;
         options.ConvPath = c.srcPath[0] ? "C:\\data" : "";
@@ -119,6 +121,7 @@ void RunCase(const Case& c) {
         fs.Remove("C:\\data\\undo.csv");
     }, [&] {
         options.SetDefaults();
+        options.Jobs = 1;
         options.ListFile = "C:\\data\\list.csv";
         outcome = RunRestore(fs, options, options.ListFile, log, "C:\\data\\undo.csv");
     });
@@ -128,6 +131,7 @@ void RunCase(const Case& c) {
     // Verify: one reading a row, against a bare GetAttributes a row.
     const double verify = BestSeconds(prepare, [&] {
         options.SetDefaults();
+        options.Jobs = 1;
         options.ListFile = "C:\\data\\list.csv";
         outcome = RunVerify(fs, options, options.ListFile, log);
     });
