@@ -20,6 +20,11 @@
 #   cli_wine_said FILE...      moves Wine's own messages out of FILE
 #   cli_wine_filter            the same for a pipe
 #   cli_work_folder NAME       makes the script's work folder
+#   cli_nobody_mount FOLDER    mounts FOLDER (as root) on $cli_nobody_at, a
+#                              folder below /tmp that user nobody reaches: the
+#                              folders above a build tree (a clone in /root,
+#                              say) may be shut to nobody
+#   cli_nobody_umount          ends that mount; a script's EXIT trap calls it
 #
 # Wine's own messages (the err class that the tiers turn on in WINEDEBUG:
 # "err:channel:function ...", after the thread's id once it has one) are no
@@ -56,6 +61,18 @@ cli_wine_filter() {
 # a Wine session of its own for every program, beside the tier's.
 cli_work_folder() {
   mktemp -d "${KOVIRA_TEST_TMP:-${TMPDIR:-/tmp}}/kovira-$1.XXXXXX"
+}
+
+cli_nobody_at=
+cli_nobody_mount() {
+  cli_nobody_at=$(mktemp -d /tmp/kovira-nobody.XXXXXX) && chmod 755 "$cli_nobody_at" &&
+    mount --bind "$1" "$cli_nobody_at"
+}
+
+cli_nobody_umount() {
+  [ -n "$cli_nobody_at" ] || return 0
+  umount "$cli_nobody_at" 2>/dev/null
+  rmdir "$cli_nobody_at" && cli_nobody_at=
 }
 
 cli_skip() {

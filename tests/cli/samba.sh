@@ -17,7 +17,7 @@ source "$here/../posix/lib-samba.sh"
 
 why=$(samba_unavailable) && cli_skip "no Samba server here: $why"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-samba.XXXXXX")
-trap 'samba_stop "$work"; rm -rf "$work"' EXIT
+trap 'cli_nobody_umount; samba_stop "$work"; rm -rf "$work"' EXIT
 share=$work/share
 mkdir -p "$share/dir"
 for f in none.txt v5.txt 表.txt plain.txt fresh.txt dir/in.txt; do printf '%s' "$f" >"$share/$f"; done
@@ -136,15 +136,11 @@ while read -r name mode set _; do
   chmod "$mode" "$locked/$name"
 done <<<"$locked_cases"
 before=$(shown $(awk '{ print "locked/" $1 }' <<<"$locked_cases"))
-# nobody reaches the work folder through a mount of it below /tmp: the
-# folders above the build tree (a clone in /root, say) may be shut to it.
-reach=$(mktemp -d /tmp/kovira-nobody.XXXXXX)
-chmod 755 "$reach"
-trap 'umount "$reach" 2>/dev/null; rmdir "$reach"; samba_stop "$work"; rm -rf "$work"' EXIT
-mount --bind "$work" "$reach" || cli_fail "mount --bind $work $reach"
+cli_nobody_mount "$work" || cli_fail "no mount of $work for nobody"
+reach=$cli_nobody_at
 cli_run unprivileged-record 1 cli_english setpriv --reuid=65534 --regid=65534 --clear-groups \
   "$kovira" record "$reach/share/locked" -o "$reach/nobody/locked.csv"
-umount "$reach"
+cli_nobody_umount
 cli_expect "what nobody may read is listed, the rest left out" "$(LC_ALL=C sort <<'ROWS'
 .|
 open.txt|H

@@ -9,7 +9,7 @@ runner=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-cli.XXXXXX")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
-trap 'umount "$work/choice/mnt" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'umount "$work/choice/mnt" 2>/dev/null; cli_nobody_umount; rm -rf "$work"' EXIT
 cd "$work"
 
 # The messages looked for are the English ones, whatever the caller's locale
@@ -207,13 +207,16 @@ echo z >jobs/d1/café.txt
 mkdir -p jobs/d2/café-dir && echo q >jobs/d2/café-dir/in.txt
 mkdir -p jobs/d3/locked && echo s >jobs/d3/locked/secret && chmod 000 jobs/d3/locked
 as=()
+here_jobs=$work
 if [ -z "$runner" ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chmod 755 "$work"
+  cli_nobody_mount "$work" && here_jobs=$cli_nobody_at
 elif [ -z "$runner" ] && [ "$(id -u)" -eq 0 ]; then
   echo "(no setpriv here: root reads the locked folder, so -j is compared without it)"
 fi
-jobs_said() { "${as[@]}" env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 ${runner:+"$runner"} "$program" "$@"; }
+# setpriv starts the program itself: it may lie where nobody cannot reach.
+jobs_said() { (cd "$here_jobs" && env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 "${as[@]}" ${runner:+"$runner"} "$program" "$@"); }
 for j in 1 8; do  # under one name, which stderr says
   jobs_said record jobs -o jobs-out/list.csv -j "$j" >"jobs-out/j$j.out" 2>"jobs-out/j$j.err"
   echo $? >"jobs-out/j$j.rc"
