@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <vector>
 
 #include "platform/files/posix/PosixTexts.h"
@@ -81,6 +82,30 @@ struct Entry {
     std::uint64_t time = 0;
 };
 
+// Making or freeing a context changes the library's state that every
+// context's calls use (two threads' calls while a third made its context
+// failed: "convert_string_talloc: out of memory"): it waits for the calls in
+// flight and holds the next, while calls on contexts made run side by side.
+std::shared_mutex library;
+using Change = std::unique_lock<std::shared_mutex>;
+// Connections are made one at a time: a login (NTLMSSP) converts texts
+// through iconv descriptors that every context shares, and two at once
+// fail now and then ("convert_string_talloc: out of memory").
+std::mutex connecting;
+// Side by side where the library took thread functions (SmbLibrary),
+// else one at a time.
+class Calls {
+public:
+    explicit Calls(std::shared_mutex& m) {
+        if (Smbc().Threads) shared_ = std::shared_lock<std::shared_mutex>(m);
+        else alone_ = Change(m);
+    }
+
+private:
+    std::shared_lock<std::shared_mutex> shared_;
+    Change alone_;
+};
+
 }  // namespace
 
 struct SmbFileSystem::Session {
@@ -107,7 +132,9 @@ struct SmbFileSystem::Context {
     std::string server, share, workgroup, user;
 
     ~Context() {
-        if (ctx) Smbc().smbc_free_context(ctx, 1);
+        if (!ctx) return;
+        Change alone(library);
+        Smbc().smbc_free_context(ctx, 1);
     }
 
     static void Login(SMBCCTX* c, const char* server, const char* share, char* workgroup, int workgroupRoom,
@@ -229,29 +256,37 @@ void SmbFileSystem::SetLogin(SmbLogin login) {
 }
 
 std::unique_ptr<FileSystem> SmbFileSystem::NewWorker() {
-    // Without the library, or where its contexts cannot work side by side,
-    // one instance serves the run (a missing library is said by its call).
-    std::string why;
-    const SmbLibrary* library = LoadSmbLibrary(why);
-    if (library && !library->Threads) return nullptr;
     std::unique_ptr<FileSystem> local = local_.NewWorker();
     if (!local) return nullptr;
-    return std::unique_ptr<FileSystem>(new SmbFileSystem(local_, std::move(local), session_));
+    std::unique_ptr<SmbFileSystem> worker(new SmbFileSystem(local_, std::move(local), session_));
+    // A run that has reached a server makes the worker's context now, while
+    // its threads have not started: making one waits for every call in
+    // flight. A run that has not waits until the worker meets a path there
+    // (a failure is said by that call).
+    AnsiString unused;
+    if (context_->ctx) worker->MakeContext(unused);
+    return worker;
 }
 
-namespace {
-// Connections are made one at a time in the process: libsmbclient's login
-// (NTLMSSP) converts texts through iconv descriptors that every context
-// shares, and two logins at once fail ("convert_string_talloc: out of
-// memory"). The calls on connections made run side by side.
-std::mutex connecting;
-}  // namespace
+std::unique_lock<std::mutex> SmbFileSystem::Connecting() {
+    // The library connects within a call where it holds no live connection
+    // to the call's share; the last share the login was asked for is the
+    // one a run's calls go to.
+    Context& c = *context_;
+    if (!c.server.empty()) {
+        SMBCSRV* server = Smbc().smbc_getFunctionGetCachedServer(c.ctx)(c.ctx, c.server.c_str(), c.share.c_str(),
+                                                                      c.workgroup.c_str(), c.user.c_str());
+        if (server && Smbc().smbc_getFunctionCheckServer(c.ctx)(c.ctx, server) == 0) return {};
+    }
+    return std::unique_lock<std::mutex>(connecting);
+}
 
 bool SmbFileSystem::Connect(const std::string& key) {
     const std::size_t slash = key.find('/');
     const std::string root = "smb://" + key.substr(0, slash) + "/" + Encoded(key.substr(slash + 1)) + "/";
     Context& c = *context_;
-    std::lock_guard<std::mutex> one(connecting);
+    Calls calls(library);
+    const std::lock_guard<std::mutex> alone(connecting);
     c.server.clear();
     struct stat st;
     errno = 0;
@@ -264,7 +299,6 @@ bool SmbFileSystem::Connect(const std::string& key) {
 }
 
 bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::string& key) {
-    shareKey_ = key;
     if (reached_.count(key)) return true;
     Session& session = *session_;
     std::unique_lock<std::mutex> hold(session.lock);
@@ -279,33 +313,29 @@ bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::s
         RefuseErrno(what, path, error);
         return false;
     }
-    const bool first = share->reach == Session::Reach::Unknown;
-    if (first) share->reach = Session::Reach::Trying;
-    hold.unlock();
-    // The run's first connection to the share decides for all: a refused
-    // login (or share, or server) is not tried again by every worker.
-    const bool reached = Connect(key);
-    if (first) {
-        hold.lock();
-        share = &session.shares[key];
-        share->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
-        share->error = connectError_;
-        hold.unlock();
-        session.decided.notify_all();
-        if (!reached) {
-            RefuseErrno(what, path, connectError_);
-            return false;
-        }
+    if (share->reach == Session::Reach::Reached) {
+        // Another instance logged in: this one's first call connects.
+        reached_.insert(key);
+        return true;
     }
-    // A worker that could not connect now still makes its call, which
-    // connects or fails with its own reason.
-    if (reached) reached_.insert(key);
+    // The run's first connection to the share, alone, decides for all: a
+    // refused login (or share, or server) is not tried again by every
+    // worker and row.
+    share->reach = Session::Reach::Trying;
+    hold.unlock();
+    const bool reached = Connect(key);
+    hold.lock();
+    share = &session.shares[key];
+    share->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
+    share->error = connectError_;
+    hold.unlock();
+    session.decided.notify_all();
+    if (!reached) {
+        RefuseErrno(what, path, connectError_);
+        return false;
+    }
+    reached_.insert(key);
     return true;
-}
-
-bool SmbFileSystem::Reconnect() {
-    if (shareKey_.empty()) return false;
-    return Connect(shareKey_);
 }
 
 void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
@@ -321,6 +351,37 @@ void SmbFileSystem::RefuseErrno(const char* what, const AnsiString& path, int er
     if (error == ENOENT) why += " " + Say("(the share or the path is not on the server)");
     Refuse(what, path, why);
     failureCode_ = error;
+}
+
+bool SmbFileSystem::MakeContext(AnsiString& why) {
+    std::string missing;
+    if (!LoadSmbLibrary(missing)) {
+        why = Say("cannot load libsmbclient (the Debian package libsmbclient0): %1", {missing});
+        return false;
+    }
+    Change alone(library);
+    SMBCCTX* c = Smbc().smbc_new_context();
+    if (!c) {
+        why = Say("cannot set up libsmbclient: %1", {ErrorText(errno)});
+        return false;
+    }
+    Smbc().smbc_setOptionUserData(c, context_.get());
+    Smbc().smbc_setFunctionAuthDataWithContext(c, &Context::Login);
+    Smbc().smbc_setOptionDebugToStderr(c, 1);
+    Smbc().smbc_setDebug(c, 0);
+    Smbc().smbc_setOptionUseKerberos(c, 1);
+    Smbc().smbc_setOptionFallbackAfterKerberos(c, 1);
+    Smbc().smbc_setOptionUseCCache(c, 1);
+    // A refused login is an error, not a silent guest session.
+    Smbc().smbc_setOptionNoAutoAnonymousLogin(c, 1);
+    if (!Smbc().smbc_init_context(c)) {
+        const int error = errno;
+        Smbc().smbc_free_context(c, 0);
+        why = Say("cannot set up libsmbclient: %1", {ErrorText(error)});
+        return false;
+    }
+    context_->ctx = c;
+    return true;
 }
 
 bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url) {
@@ -345,37 +406,10 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         Refuse(what, path, Say("there is no share name (smb://SERVER/SHARE/...)"));
         return false;
     }
-    if (!context_->ctx) {
-        // Contexts are made one at a time: the first loads the library's
-        // configuration for all.
-        static std::mutex making;
-        std::lock_guard<std::mutex> one(making);
-        std::string missing;
-        if (!LoadSmbLibrary(missing)) {
-            Refuse(what, path, Say("cannot load libsmbclient (the Debian package libsmbclient0): %1", {missing}));
-            return false;
-        }
-        SMBCCTX* c = Smbc().smbc_new_context();
-        if (!c) {
-            Refuse(what, path, Say("cannot set up libsmbclient: %1", {ErrorText(errno)}));
-            return false;
-        }
-        Smbc().smbc_setOptionUserData(c, context_.get());
-        Smbc().smbc_setFunctionAuthDataWithContext(c, &Context::Login);
-        Smbc().smbc_setOptionDebugToStderr(c, 1);
-        Smbc().smbc_setDebug(c, 0);
-        Smbc().smbc_setOptionUseKerberos(c, 1);
-        Smbc().smbc_setOptionFallbackAfterKerberos(c, 1);
-        Smbc().smbc_setOptionUseCCache(c, 1);
-        // A refused login is an error, not a silent guest session.
-        Smbc().smbc_setOptionNoAutoAnonymousLogin(c, 1);
-        if (!Smbc().smbc_init_context(c)) {
-            const int error = errno;
-            Smbc().smbc_free_context(c, 0);
-            Refuse(what, path, Say("cannot set up libsmbclient: %1", {ErrorText(error)}));
-            return false;
-        }
-        context_->ctx = c;
+    AnsiString failed;
+    if (!context_->ctx && !MakeContext(failed)) {
+        Refuse(what, path, failed);
+        return false;
     }
     const std::size_t shareEnd = decoded.find('/', slash + 1);
     if (!Admit(what, path, decoded.substr(0, shareEnd))) return false;
@@ -437,6 +471,7 @@ private:
 }  // namespace
 
 bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& error) {
+    const auto held = Connecting();
     SMBCCTX* c = context_->ctx;
     struct stat st;
     errno = 0;
@@ -462,6 +497,7 @@ bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& e
 }
 
 bool SmbFileSystem::WriteWord(const std::string& url, std::uint32_t bits, int& error) {
+    const auto held = Connecting();
     SMBCCTX* c = context_->ctx;
     int result;
     errno = 0;
@@ -485,11 +521,12 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
     std::string decoded, url;
     readUrl_.clear();
     if (!Url(what, path, decoded, url)) return fileattr::Invalid;
+    Calls calls(library);
     std::uint32_t word = 0;
     int error = 0;
     if (!ReadWord(url, word, error)) {
         // Once more on a new connection: a read changes nothing.
-        if (!ConnectionBroke(error) || (Reconnect(), !ReadWord(url, word, error))) {
+        if (!ConnectionBroke(error) || !ReadWord(url, word, error)) {
             RefuseErrno(what, path, error);
             return fileattr::Invalid;
         }
@@ -503,6 +540,7 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     static const char* const what = Msgid("cannot change the attributes");
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) return false;
+    Calls calls(library);
     const std::uint32_t bits = word & SettableBits;
     const std::uint32_t before = readUrl_ == url ? readWord_ : fileattr::Invalid;
     readUrl_.clear();
@@ -521,7 +559,6 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     }
     // The write may have landed before the connection broke: what the
     // object has now decides.
-    Reconnect();
     std::uint32_t now = 0;
     if (!ReadWord(url, now, error)) {
         RefuseErrno(what, path, error);
@@ -574,8 +611,13 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
     const std::string folderUrl = "smb://" + folder.substr(0, folder.find('/')) + Encoded(folder.substr(folder.find('/')));
     std::vector<Entry> entries;
     int error = 0;
-    if (!ListFolder(context_->ctx, folderUrl, entries, error) &&
-        (!ConnectionBroke(error) || (entries.clear(), Reconnect(), !ListFolder(context_->ctx, folderUrl, entries, error)))) {
+    Calls calls(library);
+    const auto list = [&] {
+        const auto held = Connecting();
+        entries.clear();
+        return ListFolder(context_->ctx, folderUrl, entries, error);
+    };
+    if (!list() && (!ConnectionBroke(error) || !list())) {
         RefuseErrno(what, pattern, error);
         return nullptr;
     }
@@ -619,13 +661,18 @@ bool SmbFileSystem::ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out
 class SmbReadingFile : public ReadingFile {
 public:
     SmbReadingFile(SMBCCTX* c, SMBCFILE* file) : c_(c), file_(file) {}
-    ~SmbReadingFile() override { Smbc().smbc_getFunctionClose(c_)(c_, file_); }
+    ~SmbReadingFile() override {
+        Calls calls(library);
+        Smbc().smbc_getFunctionClose(c_)(c_, file_);
+    }
     std::size_t Read(char* into, std::size_t room) override {
+        Calls calls(library);
         const ssize_t got = Smbc().smbc_getFunctionRead(c_)(c_, file_, into, room);
         if (got < 0) throw Exception(Say("stream read error"));
         return static_cast<std::size_t>(got);
     }
     void Rewind() override {
+        Calls calls(library);
         if (Smbc().smbc_getFunctionLseek(c_)(c_, file_, 0, SEEK_SET) < 0) throw Exception(Say("stream read error"));
     }
 
@@ -639,9 +686,13 @@ std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& pat
     readUrl_.clear();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) throw MakeOpenError(path);
+    Calls calls(library);
     SMBCCTX* c = context_->ctx;
     errno = 0;
-    SMBCFILE* file = Smbc().smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
+    SMBCFILE* file = [&] {
+        const auto held = Connecting();
+        return Smbc().smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
+    }();
     if (!file) {
         RefuseErrno(what, path, errno ? errno : EIO);
         throw MakeOpenError(path);
@@ -663,21 +714,12 @@ std::unique_ptr<GrowingFile> SmbFileSystem::CreateNewFile(const AnsiString& path
     throw MakeCreateError(path, Say(NoWriteOnServer));
 }
 
-RoutedFileSystem::RoutedFileSystem(std::unique_ptr<FileSystem> local, FileSystem& smbOrigin)
-    : local_(local.get()), smb_(nullptr), ownLocal_(std::move(local)), smbOrigin_(&smbOrigin) {}
+RoutedFileSystem::RoutedFileSystem(std::unique_ptr<FileSystem> local, std::unique_ptr<FileSystem> smb)
+    : local_(local.get()), smb_(smb.get()), ownLocal_(std::move(local)), ownSmb_(std::move(smb)) {}
 
 std::unique_ptr<FileSystem> RoutedFileSystem::NewWorker() {
     std::unique_ptr<FileSystem> local = local_->NewWorker();
-    if (!local) return nullptr;
-    return std::unique_ptr<FileSystem>(new RoutedFileSystem(std::move(local), smbOrigin_ ? *smbOrigin_ : *smb_));
-}
-
-FileSystem& RoutedFileSystem::Smb() {
-    if (!smb_) {
-        // The server's side makes a worker wherever the local one does.
-        ownSmb_ = smbOrigin_->NewWorker();
-        if (!ownSmb_) throw Exception(Say("cannot set up libsmbclient: %1", {ErrorText(ENOMEM)}));
-        smb_ = ownSmb_.get();
-    }
-    return *smb_;
+    std::unique_ptr<FileSystem> smb = local ? smb_->NewWorker() : nullptr;
+    if (!smb) return nullptr;
+    return std::unique_ptr<FileSystem>(new RoutedFileSystem(std::move(local), std::move(smb)));
 }

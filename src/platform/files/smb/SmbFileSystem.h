@@ -41,12 +41,15 @@
 // refuses the login (or the share, or is not there), the run's every call
 // on that share fails with that answer and none connects again, so a wrong
 // password is tried once, not by every worker and row into a lockout.
+// Calls of all instances run side by side, except while one makes or frees
+// its context (that changes what every context's calls use).
 //
 // Lists are read through OpenForReading; none is written on a server
 // (BeginFile refuses). Encrypt and Decrypt are Unavailable.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -123,13 +126,15 @@ public:
 private:
     friend class SmbReadingFile;
     SmbFileSystem(FileSystem& local, std::unique_ptr<FileSystem> ownLocal, std::shared_ptr<Session> session);
+    bool MakeContext(AnsiString& why);
     bool Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url);
     // Whether calls on the share `key` ("host[:port]/share") may go ahead;
     // the first connects it.
     bool Admit(const char* what, const AnsiString& path, const std::string& key);
     bool Connect(const std::string& key);
-    // Before a call is made again after the connection broke: a new one.
-    bool Reconnect();
+    // Held over a call that will connect (the only kind that may not run
+    // beside another); empty over one that will not.
+    std::unique_lock<std::mutex> Connecting();
     bool ReadWord(const std::string& url, std::uint32_t& word, int& error);
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
@@ -143,10 +148,9 @@ private:
     std::unique_ptr<Context> context_;
     AnsiString failure_;
     int failureCode_ = 0;
-    // The shares this instance's context has connected to; the share of
-    // the last call, and why the last connection failed.
+    // The shares this instance's context has connected to, and why the
+    // last connection failed.
     std::set<std::string> reached_;
-    std::string shareKey_;
     int connectError_ = 0;
     // The last word GetAttributes read, and of which URL: what a write
     // whose connection broke is checked against.
@@ -182,30 +186,28 @@ public:
     }
     // The reason of the services the last refused call went to.
     AnsiString LastFailure() const override {
-        const AnsiString smb = smb_ ? smb_->LastFailure() : AnsiString();
+        const AnsiString smb = smb_->LastFailure();
         return smb.empty() ? local_->LastFailure() : smb;
     }
     int LastFailureCode() const override {
-        return !smb_ || smb_->LastFailure().empty() ? local_->LastFailureCode() : smb_->LastFailureCode();
+        return smb_->LastFailure().empty() ? local_->LastFailureCode() : smb_->LastFailureCode();
     }
     void ClearFailure() override {
         local_->ClearFailure();
-        if (smb_) smb_->ClearFailure();
+        smb_->ClearFailure();
     }
-    // A worker of each side; that of the server's side is made when the
-    // worker first meets an smb: path, so a run on local paths alone opens
-    // no connection. nullptr when the local side makes no workers.
+    // A worker of each side. The server's side opens no connection and
+    // loads no library before it meets an smb: path, so a run on local
+    // paths alone reaches no server. nullptr when a side makes no workers.
     std::unique_ptr<FileSystem> NewWorker() override;
     bool RoundTrips(const AnsiString& path) override { return To(path).RoundTrips(path); }
 
 private:
-    RoutedFileSystem(std::unique_ptr<FileSystem> local, FileSystem& smbOrigin);
-    FileSystem& To(const AnsiString& path) { return IsSmbPath(path) ? Smb() : *local_; }
-    FileSystem& Smb();
+    RoutedFileSystem(std::unique_ptr<FileSystem> local, std::unique_ptr<FileSystem> smb);
+    FileSystem& To(const AnsiString& path) { return IsSmbPath(path) ? *smb_ : *local_; }
     FileSystem* local_;
     FileSystem* smb_;
-    // A worker's own services, and the ones its server side comes from.
+    // A worker's own services.
     std::unique_ptr<FileSystem> ownLocal_;
     std::unique_ptr<FileSystem> ownSmb_;
-    FileSystem* smbOrigin_ = nullptr;
 };
