@@ -9,7 +9,12 @@
 # - a list whose rows go to the server and to local folders;
 # - what is refused: a bad host, port, share or password, a URL with a
 #   user in it, a read-only share, C, a stopped server; the password is in
-#   no output and no file.
+#   no output and no file;
+# - workers: -j 16 gives -j 1's lines, counts, record and objects (guest
+#   and -A), with 16 connections open at once behind a slow proxy; a
+#   password asked on the terminal is asked once and a wrong one tried
+#   once; a dropped connection, a read-only share, a mixed list and a
+#   stopped server end as with one worker.
 # Needs root, samba and smbclient; exits 77 (skipped) without them.
 #   smb.sh KOVIRA
 set -uo pipefail
@@ -127,25 +132,36 @@ cli_grep mixed-smb-row "$work/out.txt" '^OK : R_S___  smb://127\.0\.0\.1:[0-9]+/
 cli_grep mixed-local-row "$work/out.txt" '^OK : _H_A__  /.*/local/here\.txt$'
 cli_expect "mixed: the server's file" "a.txt 0x5" "$(shown a.txt)"
 cli_expect "mixed: the local file" "0x22" "$(getfattr --only-values -n user.DOSATTRIB "$work/local/here.txt" 2>/dev/null | head -c4)"
+cp "$work/out.txt" "$work/mixed-1.txt"
+"$kovira" restore "$work/mixed.csv" -c "${share//\//\\}>$url" --set=HS -q >/dev/null 2>&1
+cli_run mixed-j16 0 "$kovira" restore "$work/mixed.csv" -c "${share//\//\\}>$url" -j 16
+cli_expect "mixed: -j 16 gives the lines of one worker" "$(cat "$work/mixed-1.txt")" "$(cat "$work/out.txt")"
+cli_expect "mixed -j 16: both files as listed" "a.txt 0x5 0x22" \
+  "$(shown a.txt) $(getfattr --only-values -n user.DOSATTRIB "$work/local/here.txt" 2>/dev/null | head -c4)"
 
 # Asked on a terminal (script gives it one) when nothing else gives a
 # password, and typed once the prompt is there: not echoed; a wrong one is
 # refused, not made a guest.
+# With 16 workers the password is asked once, and a wrong one tried once.
 mkfifo "$work/tty.in"
-for typed in right wrong; do
+for typed in right wrong right-j16 wrong-j16; do
   secret=$password
-  [ "$typed" = right ] || secret=wrong
+  [ "${typed%-j16}" = right ] || secret=wrong
+  command="'$kovira' record '$url' -o '$work/tty.csv'"
+  [ "$typed" = "${typed%-j16}" ] || command="'$kovira' restore '$work/file.csv' -b '$url' -j 16"
+  refused=$(samba_failed_logins "$work")
   : >"$work/tty.txt"
-  USER=daemon script -qec "'$kovira' record '$url' -o '$work/tty.csv'" /dev/null <"$work/tty.in" >"$work/tty.txt" 2>&1 &
+  USER=daemon script -qec "$command" /dev/null <"$work/tty.in" >"$work/tty.txt" 2>&1 &
   asking=$!
   exec 7>"$work/tty.in"
   for wait in $(seq 1 100); do grep -q 'Password for' "$work/tty.txt" && break; sleep 0.05; done
   printf '%s\n' "$secret" >&7
   code=0; wait "$asking" || code=$?
   exec 7>&-
-  want=0; [ "$typed" = right ] || want=2
-  cli_expect "prompt-$typed: asked for daemon's password, exit $want" "1 $want" \
-    "$(grep -c 'Password for daemon on //127.0.0.1' "$work/tty.txt") $code"
+  want=0; tried=0
+  [ "${typed%-j16}" = right ] || { want=2; tried=1; }
+  cli_expect "prompt-$typed: asked once for daemon's password, exit $want, $tried refused login" "1 $want $tried" \
+    "$(grep -c 'Password for daemon on //127.0.0.1' "$work/tty.txt") $code $(($(samba_failed_logins "$work") - refused))"
   cli_expect "prompt-$typed: the typed password is not echoed" "" "$(grep -aF -- "$secret" "$work/tty.txt")"
 done
 
@@ -196,37 +212,123 @@ done <<<"$refusals"
 cli_expect "refused runs changed nothing" "$before" "$(shown "${names[@]}")"
 cli_expect "the user in the URL is not repeated" "" "$(grep -a secret "$work/err.txt" "$work/out.txt")"
 
-# A read-only share: every row NG with the server's answer, nothing changed.
-cli_run read-only 1 "$kovira" restore "$work/guest.csv" -b "smb://127.0.0.1:$port/ro"
-cli_expect "read-only: an NG line per row that differs" 6 "$(grep -c '^NG : ' "$work/out.txt")"
-cli_grep read-only-why "$work/err.txt" 'smb:.*/ro/.*(denied|read-only|Permission)'
-cli_expect "read-only: nothing changed" "$before" "$(shown "${names[@]}")"
+# A read-only share: every row NG with the server's answer, nothing changed,
+# with one worker and with 16.
+for jobs in 1 16; do
+  cli_run "read-only-j$jobs" 1 "$kovira" restore "$work/guest.csv" -b "smb://127.0.0.1:$port/ro" -j "$jobs"
+  cli_expect "read-only -j $jobs: an NG line per row that differs" 6 "$(grep -c '^NG : ' "$work/out.txt")"
+  cli_grep "read-only-j$jobs-why" "$work/err.txt" 'smb:.*/ro/.*(denied|read-only|Permission)'
+  cli_expect "read-only -j $jobs: nothing changed" "$before" "$(shown "${names[@]}")"
+  cp "$work/out.txt" "$work/ro-$jobs.out"
+  cp "$work/err.txt" "$work/ro-$jobs.err"
+done
+cli_expect "read-only: -j 16 says what -j 1 says" "$(cat "$work/ro-1.out" "$work/ro-1.err")" \
+  "$(cat "$work/ro-16.out" "$work/ro-16.err")"
 
-# A server that drops the connection halfway: the calls that broke are made
-# again on a new one, and every row ends as listed.
+# Workers. A tree of 12 folders of 25 files, and a list of it whose letters
+# change from row to row, with a file listed twice (the later row wins):
+# restored and verified with one worker and with 16, as a guest and with
+# -A, from the same start. The lines, the summary, the exit code and what
+# allinfo shows of every object are the same, and are what the list says.
+tree=()
+for d in $(seq -w 1 12); do
+  mkdir -p "$share/tree/d$d"
+  tree+=("tree/d$d")
+  for f in $(seq -w 1 25); do : >"$share/tree/d$d/f$f.txt"; tree+=("tree/d$d/f$f.txt"); done
+done
+letters=(RHA S "" HS A RS H RHSA SA R)
+{
+  echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
+  i=0
+  for name in "${tree[@]#tree/}"; do
+    echo "\"${name##*/}\",\"${name//\//\\}\",2024/01/02 03:04:05,${letters[i % ${#letters[@]}]}"
+    i=$((i + 1))
+  done
+  echo '"f07.txt","d03\f07.txt",2024/01/02 03:04:05,RH'
+} | cli_write_list "$work/tree.csv"
+rows=$(($(wc -l <"$work/tree.csv") - 1))
+want=$({ cli_rows "$work/tree.csv" | grep -avF 'd03\f07.txt|'; echo 'd03\f07.txt|RH'; } | sed 's/^/tree\\/' | listed |
+  LC_ALL=C sort)
+for login in guest auth; do
+  extra=()
+  [ "$login" = auth ] && extra=(-A "$work/auth")
+  for jobs in 1 16; do
+    "$kovira" restore "$work/tree.csv" -b "$url/tree" --set=HS -q "${extra[@]}" >/dev/null 2>&1
+    cli_run "workers-$login-j$jobs" 0 "$kovira" restore "$work/tree.csv" -b "$url/tree" -j "$jobs" "${extra[@]}"
+    cat "$work/out.txt" "$work/err.txt" >"$work/tree-$login-$jobs.said"
+    shown "${tree[@]}" | LC_ALL=C sort >"$work/tree-$login-$jobs.state"
+    # The earlier row of the file listed twice differs: the later one won.
+    cli_run "workers-$login-j$jobs-verify" 1 "$kovira" verify "$work/tree.csv" -b "$url/tree" -j "$jobs" "${extra[@]}"
+    cat "$work/out.txt" "$work/err.txt" >>"$work/tree-$login-$jobs.said"
+  done
+  cli_grep "workers-$login: the summary" "$work/tree-$login-16.said" "^kovira: $rows rows restored, 0 failed"
+  cli_grep "workers-$login: the verify's" "$work/tree-$login-16.said" "^kovira: $((rows - 1)) rows match, 1 differ, 0 not found"
+  cli_expect "workers-$login: -j 16 says what -j 1 says, line for line" "$(cat "$work/tree-$login-1.said")" \
+    "$(cat "$work/tree-$login-16.said")"
+  cli_expect "workers-$login -j 1: allinfo shows every object as listed" "$want" "$(cat "$work/tree-$login-1.state")"
+  cli_expect "workers-$login -j 16: allinfo shows every object as listed" "$want" "$(cat "$work/tree-$login-16.state")"
+done
+# A record with 16 workers: the bytes of one worker's, and of the local one.
+cli_run record-j1 0 "$kovira" record "$url/tree" -o "$work/tree-1.rec" -j 1
+cli_run record-j16 0 "$kovira" record "$url/tree" -o "$work/tree-16.rec" -j 16
+"$kovira" record "$share/tree" -o "$work/tree-local.rec" >/dev/null 2>&1
+cli_expect "record -j 16: the bytes of -j 1 and of the local record" "$(od -An -tx1 "$work/tree-1.rec") same same" \
+  "$(od -An -tx1 "$work/tree-16.rec") $(cmp -s "$work/tree-1.rec" "$work/tree-local.rec" && echo same) \
+$(cmp -s "$work/tree-1.rec" "$work/tree-16.rec" && echo same)"
+# 16 connections really are open at once: behind a proxy that holds each
+# packet 2 ms, the server serves as many clients while the restore runs,
+# and one with -j 1.
+for slow in $(seq 1 5); do
+  slow=$((20000 + RANDOM % 40000))
+  samba_listening "$slow" || break
+done
+python3 "$here/../../bench/delay_proxy.py" "$slow" "$port" 0.002 >/dev/null 2>&1 &
+proxy=$!
+for wait in $(seq 1 50); do samba_listening "$slow" && break; sleep 0.1; done
+for jobs in 1 16; do
+  "$kovira" restore "$work/tree.csv" -b "$url/tree" --set=HS -q >/dev/null 2>&1
+  "$kovira" restore "$work/tree.csv" -b "smb://127.0.0.1:$slow/share/tree" -j "$jobs" -q >/dev/null 2>&1 &
+  running=$!
+  most=0
+  while kill -0 "$running" 2>/dev/null; do
+    now=$(samba_clients "$work")
+    [ "$now" -le "$most" ] || most=$now
+    sleep 0.02
+  done
+  rc=0; wait "$running" || rc=$?
+  want=$jobs; [ "$jobs" -eq 1 ] || want="16 or more"
+  got=$most; [ "$jobs" -eq 1 ] || { [ "$most" -ge 16 ] && got="16 or more"; }
+  cli_expect "connections: -j $jobs behind a slow proxy keeps $want open at once (exit 0)" "$want 0" "$got $rc"
+done
+kill "$proxy" 2>/dev/null
+wait "$proxy" 2>/dev/null
+
+# A server that drops the connections of 16 workers halfway: the calls that
+# broke are made again on new ones, and every row ends as listed.
 mkdir "$share/many"
 for i in $(seq 1 3000); do : >"$share/many/f$i.txt"; done
 {
   echo 'ファイル名,ファイル名（相対パス）,更新日時,属性'
   for i in $(seq 1 3000); do echo "\"f$i.txt\",\"many\\f$i.txt\",2024/01/02 03:04:05,HA"; done
 } | cli_write_list "$work/many.csv"
-"$kovira" restore "$work/many.csv" -b "$url" -q >"$work/out.txt" 2>"$work/err.txt" &
+"$kovira" restore "$work/many.csv" -b "$url" -j 16 >"$work/out.txt" 2>"$work/err.txt" &
 running=$!
 dropped=0
-for wait in $(seq 1 100); do
-  sleep 0.05
+for wait in $(seq 1 500); do
+  sleep 0.02
   kill -0 "$running" 2>/dev/null || break
-  # Once it is past its checks and into the rows.
-  getfattr -n user.DOSATTRIB "$share/many/f300.txt" >/dev/null 2>&1 || continue
+  # Once every worker has connected and the rows are under way.
+  [ "$(samba_clients "$work")" -ge 16 ] || continue
+  getfattr -n user.DOSATTRIB "$share/many/f1.txt" >/dev/null 2>&1 || continue
   dropped=$(samba_drop_clients "$work")
   break
 done
 kill -0 "$running" 2>/dev/null && alive=yes || alive=no
 rc=0; wait "$running" || rc=$?
-# A connection for each worker, and every one of them dropped.
-cli_expect "dropped: the connection broke while the restore ran" "yes yes" \
-  "$([ "${dropped:-0}" -ge 1 ] && echo yes || echo no) $alive"
-cli_expect "dropped: the restore went on to the end (exit 0, no NG row)" "0 0" "$rc $(grep -c '^NG' "$work/out.txt")"
+[ "$dropped" -ge 16 ] && dropped="16 or more"
+cli_expect "dropped: the connections of the 16 workers broke while the restore ran" "16 or more yes" "$dropped $alive"
+cli_expect "dropped: the restore went on to the end (exit 0, an OK line a row, no NG row)" "0 3000 0" \
+  "$rc $(grep -c '^OK : _H_A__  smb://.*/many/f[0-9]*\.txt$' "$work/out.txt") $(grep -c '^NG' "$work/out.txt")"
 [ "$rc" -eq 0 ] || sed 's/^/    /' "$work/out.txt" "$work/err.txt"
 cli_run dropped-verify 0 "$kovira" verify "$work/many.csv" -b "$url" -q
 cli_expect "dropped: allinfo shows the first, the middle and the last as listed" \
@@ -238,6 +340,12 @@ cli_run stopped 2 "$kovira" restore "$work/guest.csv" -b "$url"
 cli_grep stopped-why "$work/err.txt" 'Connection refused'
 cli_run stopped-record 2 "$kovira" record "$url" -o "$work/x.csv"
 cli_grep stopped-record-why "$work/err.txt" 'Connection refused'
+for command in "restore $work/tree.csv -b $url/tree" "record $url/tree -o $work/x.csv"; do
+  # shellcheck disable=SC2086
+  cli_run "stopped-j16: ${command%% *}" 2 "$kovira" $command -j 16
+  cli_expect "stopped-j16: ${command%% *}: one message, saying why" "1 1" \
+    "$(grep -c . "$work/err.txt") $(grep -c 'Connection refused' "$work/err.txt")"
+done
 
 cli_expect "the password is in no output and no file kovira wrote" "" \
   "$(grep -aF -l -- "$password" "$work"/out.txt "$work"/err.txt "$work"/*.csv "$work"/*.undo 2>/dev/null)"
