@@ -122,10 +122,10 @@ show_log() {  # title log
   } 9>"$work/console.lock"
 }
 
-# A Wine tier. Wine can fail a test now and then for reasons of its own (a
-# service of its session starting late on a loaded machine): the tests that
-# failed run once more, in a fresh prefix, and count as failed only when
-# they fail again. The summary names every test that failed the first time,
+# A Wine tier. Wine can fail a test now and then for reasons of its own
+# (what it said is in the test's output: WINEDEBUG keeps its err class): the
+# tests that failed run once more, in a fresh prefix, and count as failed
+# only when they fail again. The summary names every test that failed the first time,
 # and its second-to-last line each that passed only the second time.
 # The failed tests are named to ctest, not taken from --rerun-failed: that
 # list lives in the build folder, which tiers running side by side share.
