@@ -84,7 +84,7 @@ UndoList::Pending UndoList::Add(FileSystem& files, const AnsiString& path, std::
     } catch (...) {
         WithdrawOpen();
         lock.unlock();
-        released_.notify_one();
+        released_.notify_all();
         throw;
     }
     ++rows_;
@@ -111,7 +111,7 @@ void UndoList::Pending::Withdraw() {
         const std::lock_guard<std::mutex> lock(list_->mutex_);
         list_->WithdrawOpen();
     }
-    list_->released_.notify_one();
+    list_->released_.notify_all();
     list_ = nullptr;
 }
 
@@ -121,7 +121,7 @@ void UndoList::Pending::Release() {
         const std::lock_guard<std::mutex> lock(list_->mutex_);
         list_->open_ = false;
     }
-    list_->released_.notify_one();
+    list_->released_.notify_all();
     list_ = nullptr;
 }
 

@@ -104,6 +104,8 @@ private:
     void WithdrawOpen();
 
     // Guards all below; `open_` is an Add's row whose fate is not known yet.
+    // Its end wakes every Add that waits: one that then finds its object's
+    // row written already takes no turn, and must not take the only wake-up.
     std::mutex mutex_;
     std::condition_variable released_;
     bool open_ = false;

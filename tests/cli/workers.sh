@@ -3,7 +3,8 @@
 # -j 8 of the same scrambled tree print the same stdout and stderr, end with
 # the same exit status, write the same undo rows (each in its own order) and
 # leave every object with the same attributes. The tree holds folders with
-# their contents; the list names objects twice, a folder as "d" and "d\.",
+# their contents; the list names objects twice (a hard link among them), a
+# folder as "d" and "d\.",
 # objects that are not there, and objects that refuse (a link, a pipe, a
 # value of user.DOSATTRIB that cannot be read).
 # On the local disk (user.DOSATTRIB), and as root on an NTFS volume mounted
@@ -48,6 +49,7 @@ make_tree() {
     done
     "$store" "${words[$((d % 7))]}" "$top/d$d"
   done
+  ln "$top/d0/f0.txt" "$top/d9/hard.txt"  # one object by two names
   ln -s f0.txt "$top/d1/link"
   [ "$store" = store_ntfs ] || mkfifo "$top/d2/pipe"
   printf x >"$top/d3/bad.txt"
@@ -60,6 +62,8 @@ make_tree() {
     for f in $(seq 0 11); do
       echo "\"f$f.txt\",\"d$d\\f$f.txt\",2024/01/02 03:04:05,${letters[$(((d * 5 + f) % 11))]}"
     done
+    # d0\f0.txt again by its other name, while its own row may be in flight.
+    [ "$d" -ne 0 ] || echo '"hard.txt","d9\hard.txt",2024/01/02 03:04:05,HSA'
   done
   echo '"f2.txt","d4\f2.txt",2024/01/02 03:04:05,RH'
   echo '"f2.txt","d4\f2.txt",2024/01/02 03:04:05,S'
@@ -107,6 +111,8 @@ compare() {  # what command top store
 }
 
 compare "local disk" restore "$work/t" store_dos
+# The hard link's row comes after d0\f0.txt's: its word is the object's last.
+cli_grep "local disk: a hard link's row last" "$work/run-restore-8/state" '^d0.f0.txt\|HSA$'
 cli_grep "local disk: the undo rows" "$work/run-restore-1/undo" '^"f[0-9]+[.]txt",'
 cli_grep "local disk: the pipe's reason" "$work/run-restore-1/stderr" 'pipe'
 compare "local disk" verify "$work/t" store_dos

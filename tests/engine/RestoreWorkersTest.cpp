@@ -195,6 +195,12 @@ std::vector<Case> Cases() {
          false, true},
         {"a long list stopped", [](FakeFileSystem& fs, OptionSet& options) { Scrambled(fs, options, 23, "C:\\t", 150, 300); },
          false, true, 200},
+        {"services that cannot tell identities",
+         [](FakeFileSystem& fs, OptionSet& options) {
+             Scrambled(fs, options, 29, "C:\\t", 40, 120);
+             fs.CannotIdentify();
+         },
+         false, true},
         {"policies instead of letters",
          [](FakeFileSystem& fs, OptionSet& options) {
              Scrambled(fs, options, 17);
@@ -309,8 +315,12 @@ TEST(RestoreWorkersTest, OneWorkerMakesTheOneThreadsCallsAndMoreOneIdentifyARow)
 // the one-thread run's, a stop now and then included.
 TEST(RestoreWorkersTest, AThousandScrambledRunsGiveTheOneThreadsResult) {
     for (std::uint32_t run = 1; run <= 1000; ++run) {
-        const Case c{"scrambled", [run](FakeFileSystem& fs, OptionSet& o) { Scrambled(fs, o, run); }, run % 5 == 0,
-                     run % 5 != 0, run % 4 == 0 ? run % 20 + 1 : 0};
+        const Case c{"scrambled",
+                     [run](FakeFileSystem& fs, OptionSet& o) {
+                         Scrambled(fs, o, run);
+                         fs.CannotIdentify(run % 3 == 0);
+                     },
+                     run % 5 == 0, run % 5 != 0, run % 4 == 0 ? run % 20 + 1 : 0};
         RunAndCompare(c, 8, run, 50);
         if (testing::Test::HasFailure()) break;
     }

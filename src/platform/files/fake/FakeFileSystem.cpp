@@ -583,7 +583,7 @@ bool FakeFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) 
     const Guard lock(mutex_);
     Record("Identify", path);
     const Node* n = Find(path);
-    if (!n) return false;
+    if (!n || cannotIdentify_) return false;
     identity.Volume = 1;
     identity.File[0] = n->id;
     identity.File[1] = 0;

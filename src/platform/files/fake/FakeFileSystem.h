@@ -145,6 +145,9 @@ public:
     // GiveWorkers(false), as from services that serve one thread only.
     std::unique_ptr<FileSystem> NewWorker() override;
     void GiveWorkers(bool give) { giveWorkers_ = give; }
+    // Identify fails for every path, as on services that cannot tell an
+    // object's identity (SMB's): the engine then knows objects by path.
+    void CannotIdentify(bool cannot = true) { cannotIdentify_ = cannot; }
 
 private:
     struct Node;
@@ -184,6 +187,7 @@ private:
     int openSearches_ = 0;
     std::uint64_t lastId_ = 0;
     bool giveWorkers_ = true;
+    bool cannotIdentify_ = false;
     unsigned mostDelay_ = 0;  // microseconds
     std::minstd_rand delays_;
 };
