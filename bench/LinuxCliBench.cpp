@@ -1,13 +1,18 @@
 // The Linux `kovira` as an administrator runs it, on a tree of 100,000
 // entries on the local disk (bench/PosixTree.h), each case against the
-// least any program doing the same job must do:
-//   record-linux-100k   `kovira record TREE -o LIST`, against the bare C walk
-//                       (readdir, lstat, lgetxattr on full paths)
-//   restore-linux-100k  `kovira restore LIST -b TREE` on a tree where every
-//                       entry differs from the list, against the bare calls
-//                       a row needs: lgetxattr, lsetxattr, lgetxattr
+// least any program doing the same job must do in one thread:
+//   record-linux-100k     `kovira record TREE -o LIST -j 1`, against the bare
+//                         C walk (readdir, lstat, lgetxattr on full paths)
+//   record-linux-100k-j2  the same with 2 workers, against the same walk
+//                         (goal <= 0.7)
+//   restore-linux-100k    `kovira restore LIST -b TREE -j 1` on a tree where
+//                         every entry differs from the list, against the bare
+//                         calls a row needs: lgetxattr, lsetxattr, lgetxattr
+//   restore-linux-100k-j2 the same with 2 workers (goal <= 0.7)
+//   bare-restore-linux-100k-2t  the bare calls in two threads, each half of
+//                         the entries: what two threads can gain at all
 // One line per case:
-//   <case> <unit>/s=<n> ratio=<kovira time / bare time> kovira_s=<s> bare_s=<s>
+//   <case> <unit>/s=<n> ratio=<kovira time / bare time> kovira_s=<s> bare_s=<s> [goal]
 // kovira runs as a child process, its start, list file and log lines (to
 // /dev/null) included; times are the best of three with the tree in the
 // page cache. With --keep DIR the tree and the list stay in DIR and a line
@@ -24,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,11 +88,16 @@ void Scramble(const std::vector<Entry>& entries) {
     sync();
 }
 
-void Report(const char* name, const char* unit, std::size_t count, double kovira, double bare) {
-    std::printf("%s %s/s=%.0f ratio=%.2f kovira_s=%.3f bare_s=%.3f\n", name, unit, static_cast<double>(count) / kovira,
+// `goal`: the most the ratio may be, 0 for none.
+void Report(const char* name, const char* unit, std::size_t count, double kovira, double bare, double goal = 0) {
+    std::printf("%s %s/s=%.0f ratio=%.2f kovira_s=%.3f bare_s=%.3f", name, unit, static_cast<double>(count) / kovira,
                 kovira / bare, kovira, bare);
+    if (goal > 0) std::printf(" %s (goal <= %.1f)", kovira / bare <= goal ? "holds" : "NOT MET", goal);
+    std::printf("\n");
     std::fflush(stdout);
 }
+
+constexpr double WorkersGoal = 0.7;
 
 }  // namespace
 
@@ -110,37 +121,64 @@ int main(int argc, char** argv) {
     std::size_t entries = 0;
     const double bareWalk = bench::BestSeconds(Runs, [&] { entries = bench::BareWalk(tree); });
     bool ok = true;
-    const double record = bench::BestSeconds(Runs, [&] { ok = Kovira({"record", tree, "-o", list}) && ok; });
+    // One worker and two, their passes alternating.
+    double record = 1e30, record2 = 1e30;
+    for (int i = 0; i < Runs && ok; ++i) {
+        auto start = bench::Clock::now();
+        ok = Kovira({"record", tree, "-o", list, "-j", "1"});
+        record = std::min(record, bench::SecondsSince(start));
+        start = bench::Clock::now();
+        ok = Kovira({"record", tree, "-o", list, "-j", "2"}) && ok;
+        record2 = std::min(record2, bench::SecondsSince(start));
+    }
     if (!ok) {
         std::printf("record-linux-100k: kovira record failed (%s)\n", KOVIRA_CLI);
         return 1;
     }
     Report("record-linux-100k", "entries", entries, record, bareWalk);
+    Report("record-linux-100k-j2", "entries", entries, record2, bareWalk, WorkersGoal);
 
     const std::vector<Entry> all = EntriesOf(tree);
-    double bareRestore = 1e30, restore = 1e30;
-    for (int i = 0; i < Runs; ++i) {
-        Scramble(all);
-        auto start = bench::Clock::now();
+    double bareRestore = 1e30, bareRestore2 = 1e30, restore = 1e30, restore2 = 1e30;
+    // The bare calls of every `step`-th entry from `first`.
+    const auto bare = [&](std::size_t first, std::size_t step) {
         char value[256];
-        for (const Entry& e : all) {
+        for (std::size_t i = first; i < all.size(); i += step) {
+            const Entry& e = all[i];
             lgetxattr(e.path.c_str(), "user.DOSATTRIB", value, sizeof value);
             lsetxattr(e.path.c_str(), "user.DOSATTRIB", e.value.data(), e.value.size(), 0);
             lgetxattr(e.path.c_str(), "user.DOSATTRIB", value, sizeof value);
         }
+    };
+    for (int i = 0; i < Runs; ++i) {
+        Scramble(all);
+        auto start = bench::Clock::now();
+        bare(0, 1);
         bareRestore = std::min(bareRestore, bench::SecondsSince(start));
 
         Scramble(all);
         start = bench::Clock::now();
-        ok = Kovira({"restore", list, "-b", tree});
-        restore = std::min(restore, bench::SecondsSince(start));
-        if (!ok) {
-            std::printf("restore-linux-100k: kovira restore failed (%s)\n", KOVIRA_CLI);
-            return 1;
+        std::thread other(bare, 1, 2);
+        bare(0, 2);
+        other.join();
+        bareRestore2 = std::min(bareRestore2, bench::SecondsSince(start));
+
+        for (const char* jobs : {"1", "2"}) {
+            Scramble(all);
+            start = bench::Clock::now();
+            ok = Kovira({"restore", list, "-b", tree, "-j", jobs});
+            double& best = jobs[0] == '1' ? restore : restore2;
+            best = std::min(best, bench::SecondsSince(start));
+            if (!ok) {
+                std::printf("restore-linux-100k: kovira restore -j %s failed (%s)\n", jobs, KOVIRA_CLI);
+                return 1;
+            }
         }
     }
     // The list's rows: every entry and the tree's own row.
     Report("restore-linux-100k", "rows", all.size() + 1, restore, bareRestore);
+    Report("restore-linux-100k-j2", "rows", all.size() + 1, restore2, bareRestore, WorkersGoal);
+    Report("bare-restore-linux-100k-2t", "rows", all.size(), bareRestore2, bareRestore);
 
     if (keep) {
         std::printf("tree %s %s %zu\n", tree.c_str(), list.c_str(), entries);

@@ -18,6 +18,12 @@
 //   verify-null       the same verify without a window (no log, no pump)
 //   bare-restore      the four calls a differing row needs: get, clear, set, get
 //   bare-get          one GetFileAttributesW per entry
+//   walk-j2           the list made by the engine with 2 workers, no window
+//   restore-j2        restore as "restore", with 2 workers and no window
+//   bare-walk-2t      bare-walk in two threads, each half of the folders
+//   bare-restore-2t   bare-restore in two threads, each half of the entries
+//                     with file services of its own: what Wine lets two
+//                     threads gain at all
 // CASE may join cases with "+" ("restore+restore-undo"): their passes then
 // alternate in one process, for a ratio that a busy machine bends less.
 // Each line: <case> seconds=<best> entries/s=<n> mem=<heap growth / list bytes>
@@ -30,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -92,6 +99,30 @@ std::size_t CountEntries(const std::wstring& root) {
     std::size_t count = 0;
     Enumerate(root, [&](const std::wstring&) { ++count; });
     return count;
+}
+
+// The bare walk in two threads: each takes every other folder of the root.
+std::size_t CountEntriesInTwoThreads(const std::wstring& root) {
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW((root + L"\\*").c_str(), &data);
+    std::size_t count = 0;
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const wchar_t* n = data.cFileName;
+        if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
+        ++count;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(root + L"\\" + n);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    std::size_t counts[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = t; i < folders.size(); i += 2) Enumerate(folders[i], [&](const std::wstring&) { ++counts[t]; });
+        });
+    for (std::thread& thread : threads) thread.join();
+    return count + counts[0] + counts[1];
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -295,6 +326,42 @@ int main(int argc, char** argv) {
                                          bench::Fail("an entry of the tree is missing");
                                  }
                              }};
+    cases["bare-restore-2t"] = {cases["bare-restore"].setup, [&](Result&) {
+                                    std::vector<std::thread> threads;
+                                    for (int t = 0; t < 2; ++t)
+                                        threads.emplace_back([&, t] {
+                                            const std::unique_ptr<FileSystem> own = files.NewWorker();
+                                            FileSystem& mine = own ? *own : files;
+                                            for (std::size_t i = t; i < paths.size(); i += 2) {
+                                                const std::uint32_t word = mine.GetAttributes(paths[i]);
+                                                mine.SetAttributes(paths[i], fileattr::Normal);
+                                                mine.SetAttributes(paths[i], (word & fileattr::Directory) | 0x20);
+                                                if (mine.GetAttributes(paths[i]) == fileattr::Invalid)
+                                                    bench::Fail("an entry of the tree is missing");
+                                            }
+                                        });
+                                    for (std::thread& thread : threads) thread.join();
+                                }};
+    cases["bare-walk-2t"] = {nothing, [&](Result&) {
+                                 if (CountEntriesInTwoThreads(tree.root) != entries) bench::Fail("the tree changed");
+                             }};
+    // The engine with two workers and no window: what the workers gain.
+    cases["walk-j2"] = {nothing, [&](Result&) {
+                            RunEvents none;
+                            const FileListOutcome o = CreateFileList(files, none, ListKind::Relative, Narrow(tree.root),
+                                                                     again, TextBlocks::DefaultBlockBytes, WalkChoice(), 2);
+                            if (o.Rows != rows) bench::Fail("walk-j2: a row short");
+                        }};
+    cases["restore-j2"] = {scramble, [&](Result&) {
+                               OptionSet options;
+                               options.SetDefaults();
+                               options.ListFile = Narrow(tree.list);
+                               options.BasePath = Narrow(tree.root);
+                               options.Jobs = 2;
+                               RunEvents none;
+                               const RestoreOutcome o = RunRestore(files, options, options.ListFile, none);
+                               if (o.OkCount != all || o.NgCount != 0) bench::Fail("restore-j2: wrong counts");
+                           }};
     cases["bare-get"] = {makePaths, [&](Result&) {
                              for (const AnsiString& path : paths)
                                  if (files.GetAttributes(path) == fileattr::Invalid)
@@ -318,7 +385,9 @@ int main(int argc, char** argv) {
         for (const std::string& n : names) {
             Case& c = cases[n];
             c.setup();
-            if (n == "restore" || n == "restore-undo" || n == "verify" || n == "bare-restore") madeRight = false;
+            if (n == "restore" || n == "restore-undo" || n == "verify" || n.compare(0, 12, "bare-restore") == 0 ||
+                n == "restore-j2")
+                madeRight = false;
             const std::size_t before = bench::StartHeapPeak();
             const auto start = bench::Clock::now();
             c.work(c.result);

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # The Linux command line on a share of a private smbd (tests/posix/lib-samba.sh)
-# through bench/delay_proxy.py, which adds 1 ms each way: `kovira record`
-# of 20,000 entries beside smbclient's recursive listing of the same share
-# over the same proxy (one connection each), then verify and a scrambled
-# restore of 1,000 of them (five folders). As root; says why and does nothing otherwise.
+# through bench/delay_proxy.py, which holds every packet 1 ms each way, as a
+# file server one switch away would: a tree of 20,000 entries in 200 folders
+# of 99 files (a project share: many folders, as a folder's listing is one
+# stream of requests), and with 16 workers against 1:
+#   smb-record-20k-1ms    `kovira record`; beside it smbclient's recursive
+#                         listing of the same share (one connection), which
+#                         record with workers is to beat
+#   smb-verify-20k-1ms    verify of every row, the tree as listed
+#   smb-restore-20k-1ms   restore of every row, each scrambled first (H S)
+# Goal: 16 workers at least 8 times as fast as one. One worker's verify and
+# restore are timed on the first KOVIRA_BENCH_SMB_ROWS rows (default 2,000:
+# a restore makes about 15 round trips a row, 20,000 rows would take ten
+# minutes) and compared per row. Peak resident size of the runs with 16
+# workers against 2 x the list + 30 MB. As root; says why and does nothing
+# otherwise.
 #   scripts/bench-smb.sh KOVIRA
 set -uo pipefail
 kovira=$1
@@ -13,6 +24,7 @@ if why=$(samba_unavailable); then
   echo "smb: skipped: $why"
   exit 0
 fi
+part=${KOVIRA_BENCH_SMB_ROWS:-2000}
 work=$(mktemp -d "$repo/build/kovira-bench-smb.XXXXXX")
 proxy=
 trap '[ -z "$proxy" ] || kill "$proxy" 2>/dev/null; samba_stop "$work"; rm -rf "$work"' EXIT
@@ -20,11 +32,11 @@ share=$work/share
 python3 - "$share" <<'PY'
 import os, sys
 root = sys.argv[1]
-for d in range(100):             # 100 folders of 199 files: 20,000 entries
+for d in range(200):             # 200 folders of 99 files: 20,000 entries
     folder = os.path.join(root, f"d{d:03}")
     os.makedirs(folder)
-    for f in range(199):
-        open(os.path.join(folder, f"f{f:03}.txt"), "w").close()
+    for f in range(99):
+        open(os.path.join(folder, f"f{f:02}.txt"), "w").close()
 PY
 samba_start "$work" "$share" || { echo "smb: smbd did not start"; exit 1; }
 for try in 1 2 3 4 5; do
@@ -35,25 +47,51 @@ python3 "$repo/bench/delay_proxy.py" "$port" "$(cat "$work/port")" 0.001 >"$work
 proxy=$!
 for wait in $(seq 1 50); do samba_listening "$port" && break; sleep 0.1; done
 url=smb://127.0.0.1:$port/share
-seconds() {  # command...: wall seconds of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || echo "smb: failed: $*" >&2
-  end=$(date +%s.%N)
-  awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
+# command...: "seconds peak_kb" of one run; a run that fails says so.
+run() {
+  /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>"$work/run.err"
+  local rc=$?
+  # 1: rows that differ, as a verify of a scrambled tree has.
+  [ "$rc" -le 1 ] || { echo "smb: failed (exit $rc): $*" >&2; sed 's/^/    /' "$work/run.err" >&2; }
+  tail -n1 "$work/time.txt"
 }
-record=$(seconds "$kovira" record "$url" -o "$work/all.csv")
-listing=$(seconds smbclient -N -p "$port" //127.0.0.1/share -s "$work/smb.conf" -c 'recurse ON; ls')
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
+# name rows1 seconds1 rows16 seconds16: the line of a case, per row
+compare() {
+  awk -v name="$1" -v n1="$2" -v s1="$3" -v n16="$4" -v s16="$5" 'BEGIN {
+    r1 = n1 / s1; r16 = n16 / s16; x = r16 / r1
+    printf "%s rows=%d j1_rows/s=%.0f j16_rows/s=%.0f j16_s=%.3f speedup=%.1f %s (goal >= 8)\n",
+      name, n16, r1, r16, s16, x, (x >= 8 ? "holds" : "NOT MET") }'
+}
+# name kb list: peak resident size against 2 x the list + 30 MB
+memory() {
+  awk -v name="$1" -v kb="$2" -v bytes="$(stat -c %s "$3")" 'BEGIN {
+    goal = 2 * bytes + 30 * 1048576
+    printf "%s peak_rss_mb=%.1f list_mb=%.1f goal_mb=%.1f %s\n", name, kb / 1024, bytes / 1048576, goal / 1048576,
+      (kb * 1024 <= goal ? "holds" : "NOT MET") }'
+}
+
+read -r record1 _ < <(run "$kovira" record "$url" -o "$work/all.csv" -j 1)
+read -r record16 record16kb < <(run "$kovira" record "$url" -o "$work/all16.csv" -j 16)
+read -r listing _ < <(run smbclient -N -p "$port" //127.0.0.1/share -s "$work/smb.conf" -c 'recurse ON; ls')
 rows=$(($(wc -l <"$work/all.csv") - 1))
-echo "smb-record-20k-1ms entries=$rows seconds=$record entries/s=$(awk -v n="$rows" -v s="$record" 'BEGIN { printf "%.0f", n / s }')"
-echo "smbclient-recursive-ls-20k-1ms seconds=$listing"
-echo "smb-record-vs-smbclient-ls time_ratio=$(awk -v a="$record" -v b="$listing" 'BEGIN { printf "%.2f", a / b }') (goal: below 1)"
-# 1,000 rows of five folders, scrambled with --set=HS first.
-head -1 "$work/all.csv" >"$work/part.csv"
-grep -a '"d00[0-4]' "$work/all.csv" >>"$work/part.csv"
-part=$(($(wc -l <"$work/part.csv") - 1))
-verify=$(seconds "$kovira" verify "$work/part.csv" -b "$url" -q)
-"$kovira" restore "$work/part.csv" -b "$url" --set=HS -q >/dev/null 2>&1
-restore=$(seconds "$kovira" restore "$work/part.csv" -b "$url" -q)
-echo "smb-verify-1k-1ms-1-connection rows=$part seconds=$verify rows/s=$(awk -v n="$part" -v s="$verify" 'BEGIN { printf "%.0f", n / s }')"
-echo "smb-restore-scrambled-1k-1ms-1-connection rows=$part seconds=$restore rows/s=$(awk -v n="$part" -v s="$restore" 'BEGIN { printf "%.0f", n / s }')"
+cmp -s "$work/all.csv" "$work/all16.csv" || echo "smb-record-20k-1ms: the list of 16 workers differs from one worker's: WRONG"
+compare smb-record-20k-1ms "$rows" "$record1" "$rows" "$record16"
+echo "smbclient-recursive-ls-20k-1ms seconds=$listing entries/s=$(rate "$rows" "$listing")"
+echo "smb-record-j16-vs-smbclient-ls time_ratio=$(awk -v a="$record16" -v b="$listing" 'BEGIN { printf "%.2f %s", a / b, (a < b ? "holds" : "NOT MET") }') (goal: below 1)"
+echo "smb-record-j1-vs-smbclient-ls time_ratio=$(awk -v a="$record1" -v b="$listing" 'BEGIN { printf "%.2f", a / b }')"
+memory rss-smb-record-20k-j16 "$record16kb" "$work/all.csv"
+
+# The first rows of the list, for the runs of one worker.
+head -n $((part + 1)) "$work/all.csv" >"$work/part.csv"
+read -r verify1 _ < <(run "$kovira" verify "$work/part.csv" -b "$url" -q -j 1)
+read -r verify16 _ < <(run "$kovira" verify "$work/all.csv" -b "$url" -q -j 16)
+compare smb-verify-20k-1ms "$part" "$verify1" "$rows" "$verify16"
+run "$kovira" restore "$work/part.csv" -b "$url" --set=HS -q -j 16 >/dev/null
+read -r restore1 _ < <(run "$kovira" restore "$work/part.csv" -b "$url" -q -j 1)
+run "$kovira" restore "$work/all.csv" -b "$url" --set=HS -q -j 16 >/dev/null
+read -r restore16 restore16kb < <(run "$kovira" restore "$work/all.csv" -b "$url" -q -j 16)
+compare smb-restore-20k-1ms "$part" "$restore1" "$rows" "$restore16"
+memory rss-smb-restore-20k-j16 "$restore16kb" "$work/all.csv"
+"$kovira" verify "$work/all.csv" -b "$url" -q -j 16 >/dev/null 2>&1 ||
+  echo "smb-restore-20k-1ms: a verify after it finds rows that differ: WRONG"

@@ -19,14 +19,14 @@ peak() { /usr/bin/time -f "   (peak RSS of the program: %M KB)" "$@"; }
 # recursive dump timed with hyperfine against `kovira record`, and the peak
 # resident size (GNU time -v) of a record and of a restore of every row
 # against the list's size.
-rss() {  # case list command...: peak resident size against the list's size
-  local name=$1 list=$2 kb
-  shift 2
+rss() {  # case list allowance_mb command...: peak resident size against 2 x the list + the allowance
+  local name=$1 list=$2 allowance=$3 kb
+  shift 3
   kb=$(/usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p')
-  python3 - "$name" "$kb" "$(stat -c %s "$list")" <<'PY'
+  python3 - "$name" "$kb" "$(stat -c %s "$list")" "$allowance" <<'PY'
 import sys
-name, kb, list_bytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-goal = 2 * list_bytes + 20 * 1024 * 1024
+name, kb, list_bytes, allowance = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+goal = 2 * list_bytes + allowance * 1024 * 1024
 verdict = "holds" if kb * 1024 <= goal else "NOT MET"
 print(f"{name} peak_rss_mb={kb / 1024:.1f} list_mb={list_bytes / 1048576:.1f} goal_mb={goal / 1048576:.1f} {verdict}")
 PY
@@ -48,9 +48,16 @@ for name, r in (("getfattr-100k", g), ("record-linux-100k-hyperfine", k)):
     print(f"{name} entries/s={entries / r['mean']:.0f} mean_s={r['mean']:.3f} sd_s={r['stddev']:.3f} min_s={r['min']:.3f}")
 print(f"record-vs-getfattr time_ratio={k['mean'] / g['mean']:.2f} (below 1: kovira is faster)")
 PY
-  rss rss-record-linux-100k "$list" "$kovira" record "$tree" -o "$dir/again.csv"
+  rss rss-record-linux-100k "$list" 20 "$kovira" record "$tree" -o "$dir/again.csv" -j 1
   "$kovira" restore "$list" -b "$tree" --set=HS --quiet || echo "rss-restore-linux-100k: the tree was not changed first"
-  rss rss-restore-linux-100k "$list" "$kovira" restore "$list" -b "$tree"
+  rss rss-restore-linux-100k "$list" 20 "$kovira" restore "$list" -b "$tree" -j 1
+  # With workers: 2, and the default (one per core).
+  local jobs
+  for jobs in 2 "$(nproc)"; do
+    rss "rss-record-linux-100k-j$jobs" "$list" 30 "$kovira" record "$tree" -o "$dir/again.csv" -j "$jobs"
+    "$kovira" restore "$list" -b "$tree" --set=HS --quiet || echo "rss-restore-linux-100k-j$jobs: the tree was not changed first"
+    rss "rss-restore-linux-100k-j$jobs" "$list" 30 "$kovira" restore "$list" -b "$tree" -j "$jobs"
+  done
 }
 
 # `kovira diff` of two lists of a million rows (1% of the rows changed, 0.5%
@@ -145,7 +152,10 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
       out=$work/runs-$entries.txt
       : >"$out"
       if [ "$entries" = 100000 ]; then
-        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2")
+        # With 2 workers against the one-thread bare calls, and beside them
+        # the bare calls in two threads: what Wine lets two threads gain.
+        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2" "bare-walk+walk-j2+bare-walk-2t 2"
+              "bare-restore+restore-j2+bare-restore-2t 1")
       else
         sets=("bare-walk+walk 2" "bare-restore+restore 1" "bare-restore+restore-right+bare-get 1")
       fi
@@ -178,10 +188,14 @@ ratio("restore-right", "bare-restore", 0.1)
 ratio("restore-right", "bare-get", None, "restore-right-vs-get")
 ratio("verify-null", "bare-get", None, "verify-null-vs-get")
 ratio("walk", "bare-walk")
+ratio("walk-j2", "bare-walk", 0.8)
+ratio("restore-j2", "bare-restore", 0.8)
+ratio("bare-walk-2t", "bare-walk", None, "bare-walk-two-threads")
+ratio("bare-restore-2t", "bare-restore", None, "bare-restore-two-threads")
 if "walk" in cases:
     s = float(cases["walk"]["shown_s"])
     print(f"walk-shown-wine-{n}k seconds={s:.3f}" + (" holds" if s <= 0.5 else " NOT MET") + " (goal <= 0.5)")
-for name in ("walk", "restore", "restore-right", "verify", "restore-undo"):
+for name in ("walk", "restore", "restore-right", "verify", "restore-undo", "walk-j2", "restore-j2"):
     if name not in cases:
         continue
     c = cases[name]
