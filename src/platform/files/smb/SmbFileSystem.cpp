@@ -131,6 +131,14 @@ struct SmbFileSystem::Context {
     // the connection it made in the library's cache.
     std::string server, share, workgroup, user;
 
+    // The library's connection to the share the login was last asked for,
+    // if it holds one.
+    SMBCSRV* Connection() const {
+        if (server.empty()) return nullptr;
+        return Smbc().smbc_getFunctionGetCachedServer(ctx)(ctx, server.c_str(), share.c_str(), workgroup.c_str(),
+                                                            user.c_str());
+    }
+
     ~Context() {
         if (!ctx) return;
         Change alone(library);
@@ -273,11 +281,8 @@ std::unique_lock<std::mutex> SmbFileSystem::Connecting() {
     // to the call's share; the last share the login was asked for is the
     // one a run's calls go to.
     Context& c = *context_;
-    if (!c.server.empty()) {
-        SMBCSRV* server = Smbc().smbc_getFunctionGetCachedServer(c.ctx)(c.ctx, c.server.c_str(), c.share.c_str(),
-                                                                      c.workgroup.c_str(), c.user.c_str());
-        if (server && Smbc().smbc_getFunctionCheckServer(c.ctx)(c.ctx, server) == 0) return {};
-    }
+    if (SMBCSRV* server = c.Connection(); server && Smbc().smbc_getFunctionCheckServer(c.ctx)(c.ctx, server) == 0)
+        return {};
     return std::unique_lock<std::mutex>(connecting);
 }
 
@@ -294,8 +299,7 @@ bool SmbFileSystem::Connect(const std::string& key) {
     connectError_ = errno ? errno : EIO;
     // A share whose own folder may not be looked at is reached all the
     // same: the library holds the connection.
-    return !c.server.empty() && Smbc().smbc_getFunctionGetCachedServer(c.ctx)(c.ctx, c.server.c_str(), c.share.c_str(),
-                                                                              c.workgroup.c_str(), c.user.c_str());
+    return c.Connection() != nullptr;
 }
 
 bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::string& key) {
