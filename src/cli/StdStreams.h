@@ -39,6 +39,7 @@ public:
     // A worker's rows name objects, never "-": the inner services serve it.
     std::unique_ptr<FileSystem> NewWorker() override { return files_.NewWorker(); }
     bool RoundTrips(const AnsiString& path) override { return files_.RoundTrips(path); }
+    bool CallsOverlap(const AnsiString& path) override { return files_.CallsOverlap(path); }
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {
         return files_.ToLocalCalendar(utcFileTime, out);
     }

@@ -16,7 +16,8 @@ constexpr unsigned RoundTripJobs = 16;
 
 // The workers of a run on `path`: `asked` when not 0 (at most MaxJobs),
 // else RoundTripJobs where each call on `path` is a round trip, else one
-// per core of the machine.
+// per core of the machine, or one where the calls of threads do not overlap
+// (FileSystem::CallsOverlap).
 unsigned Choose(FileSystem& files, const AnsiString& path, unsigned asked);
 
 }  // namespace workers

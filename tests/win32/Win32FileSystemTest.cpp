@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Workers.h"
 #include "platform/files/win32/Win32FileSystem.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
@@ -397,6 +398,17 @@ TEST_F(Win32FilesTest, ASharesPathIsARoundTripAndALocalDrivesIsNot) {
     EXPECT_TRUE(files.RoundTrips("\\\\?\\UNC\\srv\\share"));
     EXPECT_FALSE(files.RoundTrips(root)) << "a drive the system calls fixed";
     EXPECT_FALSE(files.RoundTrips("a.txt")) << "the current folder's drive";
+}
+
+// This tier runs under Wine, whose wineserver takes the calls of all
+// threads one at a time: a run that chooses uses one worker on a local
+// drive, while a share keeps its requests in flight and an asked number holds.
+TEST_F(Win32FilesTest, UnderWineALocalRunChoosesOneWorker) {
+    ASSERT_NE(nullptr, GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) << "not under Wine";
+    EXPECT_FALSE(files.CallsOverlap(root));
+    EXPECT_EQ(1u, workers::Choose(files, root, 0));
+    EXPECT_EQ(workers::RoundTripJobs, workers::Choose(files, "\\\\srv\\share\\a.txt", 0));
+    EXPECT_EQ(8u, workers::Choose(files, root, 8));
 }
 
 TEST(LocalCalendarTest, OneOffsetForEveryDateAndSecondsCut) {

@@ -219,6 +219,15 @@ public:
         return false;
     }
 
+    // False where the calls of several threads on a local `path` do not run
+    // side by side but one after the other in some process of the system's
+    // (Wine's wineserver): workers there only add their own cost, so a run
+    // that chooses for itself uses one.
+    virtual bool CallsOverlap(const AnsiString& path) {
+        (void)path;
+        return true;
+    }
+
     // UTC file time to local calendar fields with the offset in force now.
     // False when the time cannot be converted.
     virtual bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) = 0;

@@ -201,6 +201,7 @@ public:
     // paths alone reaches no server. nullptr when a side makes no workers.
     std::unique_ptr<FileSystem> NewWorker() override;
     bool RoundTrips(const AnsiString& path) override { return To(path).RoundTrips(path); }
+    bool CallsOverlap(const AnsiString& path) override { return To(path).CallsOverlap(path); }
 
 private:
     RoutedFileSystem(std::unique_ptr<FileSystem> local, std::unique_ptr<FileSystem> smb);

@@ -613,6 +613,14 @@ bool Win32FileSystem::RoundTrips(const AnsiString& path) {
     return GetDriveTypeW(drive) == DRIVE_REMOTE;
 }
 
+bool Win32FileSystem::CallsOverlap(const AnsiString& path) {
+    (void)path;
+    // Wine's ntdll exports its version; Windows' has no such function.
+    static const bool underWine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return !underWine;
+}
+
 FileSystem& Win32Files() {
     static Win32FileSystem files;
     return files;
