@@ -400,9 +400,9 @@ TEST_F(Win32FilesTest, ASharesPathIsARoundTripAndALocalDrivesIsNot) {
     EXPECT_FALSE(files.RoundTrips("a.txt")) << "the current folder's drive";
 }
 
-// This tier runs under Wine, whose wineserver takes the calls of all
-// threads one at a time: a run that chooses uses one worker on a local
-// drive, while a share keeps its requests in flight and an asked number holds.
+// This tier runs under Wine, where two threads' file calls gain little on
+// one's: a run that chooses uses one worker on a local drive, while a share
+// keeps its requests in flight and an asked number holds.
 TEST_F(Win32FilesTest, UnderWineALocalRunChoosesOneWorker) {
     ASSERT_NE(nullptr, GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) << "not under Wine";
     EXPECT_FALSE(files.CallsOverlap(root));

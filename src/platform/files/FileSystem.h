@@ -219,10 +219,9 @@ public:
         return false;
     }
 
-    // False where the calls of several threads on a local `path` do not run
-    // side by side but one after the other in some process of the system's
-    // (Wine's wineserver): workers there only add their own cost, so a run
-    // that chooses for itself uses one.
+    // False where the calls of several threads on a local `path` gain
+    // nothing from running side by side (under Wine): workers there only add
+    // their own cost, so a run that chooses for itself uses one.
     virtual bool CallsOverlap(const AnsiString& path) {
         (void)path;
         return true;
