@@ -344,7 +344,9 @@ TEST_F(Win32FilesTest, FolderDotPatternGivesTheFolderOwnEntry) {
     EXPECT_EQ(own.LastWriteTime, listed.LastWriteTime);
 
     EXPECT_EQ(List(Path("sub\\*")), (Names{".", ".."}));
+    files.ClearFailure();
     EXPECT_EQ(List(Path("missing\\*")), Names{});
+    EXPECT_EQ(files.LastFailureCode(), ERROR_PATH_NOT_FOUND) << "a search that finds nothing says why";
     EXPECT_EQ(List(root.substr(0, 3) + "."), Names{}) << "a drive root has no entry of its own";
 }
 

@@ -568,7 +568,10 @@ std::unique_ptr<DirSearch> Win32FileSystem::FindFirst(const AnsiString& pattern,
     if (!WidePath(pattern, wide)) return nullptr;
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileW(wide.c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (h == INVALID_HANDLE_VALUE) {
+        Refused(GetLastError());  // a folder that cannot be read is told with the reason
+        return nullptr;
+    }
     auto search = std::make_unique<Win32Search>(h);
     first = ToDirEntry(data);
     return search;
