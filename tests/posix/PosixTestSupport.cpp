@@ -153,7 +153,8 @@ std::string Quote(const std::string& word) {
 
 bool Shell(const std::string& script, std::string* out) {
     const std::string dir = KOVIRA_POSIX_TEST_DIR;
-    const std::string command = "bash -c " + Quote(". " + Quote(dir + "/lib-ntfs.sh") + " && . " +
+    // The daemons a script starts stop once this test program is gone.
+    const std::string command = "KOVIRA_TEST_OWNER=" + std::to_string(getpid()) + " bash -c " + Quote(". " + Quote(dir + "/lib-ntfs.sh") + " && . " +
                                                    Quote(dir + "/lib-samba.sh") + " && " + script);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;

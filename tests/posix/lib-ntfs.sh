@@ -14,6 +14,8 @@
 #                            nothing of the driver, so it is an independent
 #                            reader of what was written
 
+source "$(dirname "${BASH_SOURCE[0]}")/lib-owner.sh"
+
 ntfs_tool() {
   PATH=$PATH:/usr/sbin:/sbin command -v "$1"
 }
@@ -43,6 +45,7 @@ ntfs_mount() {
   truncate -s 16M "$dir/vol.img" || return 1
   "$(ntfs_tool mkntfs)" -q -F -f "$dir/vol.img" >/dev/null 2>&1 || { echo "mkntfs failed" >&2; return 1; }
   "$(ntfs_tool ntfs-3g)" "$dir/vol.img" "$dir/mnt" || { echo "ntfs-3g could not mount $dir/vol.img" >&2; return 1; }
+  owner_gone_then "$(printf 'mountpoint -q %q && umount -l %q' "$dir/mnt" "$dir/mnt")"
 }
 
 ntfs_umount() {

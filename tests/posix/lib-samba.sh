@@ -22,6 +22,8 @@
 #   samba_failed_logins DIR    prints how many logins the server has refused
 # Beside //127.0.0.1/share, //127.0.0.1/ro serves the same folder read-only.
 
+source "$(dirname "${BASH_SOURCE[0]}")/lib-owner.sh"
+
 samba_tool() {
   PATH=$PATH:/usr/sbin:/sbin command -v "$1"
 }
@@ -94,6 +96,9 @@ samba_start() {
     "$(samba_tool smbd)" -D -s "$dir/smb.conf" </dev/null >/dev/null 2>&1 || continue
     for wait in $(seq 1 100); do
       if [ -s "$dir/run/pid/smbd.pid" ] && samba_listening "$port"; then
+        # Only this smbd: the one whose command line names this smb.conf.
+        owner_gone_then "$(printf 'grep -qaF -- %q /proc/%q/cmdline 2>/dev/null && kill %q' \
+          "$dir/smb.conf" "$(cat "$dir/run/pid/smbd.pid")" "$(cat "$dir/run/pid/smbd.pid")")"
         return 0
       fi
       sleep 0.1
