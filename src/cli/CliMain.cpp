@@ -57,9 +57,6 @@ public:
         AnsiString path = typed == "." ? AnsiString() : typed;
         // A URL smb://host/share/... is absolute: smb:\\host\share\...
         const bool url = path.size() >= 6 && SameText(path.substr(0, 6), "smb://");
-        // Said without the URL: what it holds before "@" may be a password.
-        if (url && path.find('@') < path.find('/', 6))
-            throw Exception(climsg::UserInUrl().substr(climsg::Prefix("").size()));
         if (!url && (path.empty() || path[0] != '/')) {
             char cwd[PATH_MAX];
             if (getcwd(cwd, sizeof cwd)) {
@@ -73,6 +70,7 @@ public:
         return SeparatorsFromUser(path);
     }
     AnsiString SeparatorsFromUser(const AnsiString& typed) override {
+        RefuseUnusableUrl(typed);
         AnsiString path = typed;
         // Only a single-byte '/' is a separator; code page 932 has no trail byte 0x2F.
         for (char& c : path)
@@ -85,6 +83,24 @@ public:
         out += path;
         for (std::size_t i = start; i < out.size(); i += CharLen(out, i))
             if (out[i] == '\\') out[i] = '/';
+    }
+
+private:
+    // Every typed path passes here (FOLDER, -b, LIST, both sides of -c):
+    // a URL that names no server the library would reach as meant is
+    // refused at once, with its reason.
+    static void RefuseUnusableUrl(const AnsiString& typed) {
+        if (typed.size() < 6 || !SameText(typed.substr(0, 6), "smb://")) return;
+        const AnsiString server = typed.substr(6, typed.find('/', 6) - 6);
+        // Said without the URL: what it holds before "@" may be a password.
+        if (server.find('@') != AnsiString::npos)
+            throw Exception(climsg::UserInUrl().substr(climsg::Prefix("").size()));
+#ifdef KOVIRA_SMB
+        std::string unused;
+        AnsiString why;
+        if (!server.empty() && !SmbServerForLibrary(Cp932ToUtf8(server), unused, why))
+            throw Exception(climsg::UnusableUrl(typed, why).substr(climsg::Prefix("").size()));
+#endif
     }
 };
 

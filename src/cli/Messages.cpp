@@ -162,6 +162,10 @@ AnsiString UserInUrl() {
     return Prefix("") + Say("an smb:// URL holds no user name or password here: give them with -A FILE");
 }
 
+AnsiString UnusableUrl(const AnsiString& typed, const AnsiString& why) {
+    return Prefix("") + Say("cannot use the URL %1: %2", {typed, why});
+}
+
 AnsiString BaseUnreachable(const AnsiString& command, const AnsiString& folder, const AnsiString& reason) {
     return Prefix(command) + Say("cannot reach the base folder %1: %2", {folder, reason});
 }

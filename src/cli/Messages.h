@@ -75,6 +75,8 @@ AnsiString ArgumentWithoutCp932Form(const AnsiString& shown);
 AnsiString AuthFileWithoutServers(const AnsiString& command);
 AnsiString AuthFileUnusable(const AnsiString& command, const AnsiString& file, const AnsiString& why);
 AnsiString UserInUrl();
+// A URL whose server part cannot be used, as typed, with the reason.
+AnsiString UnusableUrl(const AnsiString& typed, const AnsiString& why);
 AnsiString BaseUnreachable(const AnsiString& command, const AnsiString& folder, const AnsiString& reason);
 
 AnsiString GiveList(const AnsiString& command);

@@ -7,6 +7,9 @@
 #   is smb://; smbclient's allinfo then shows exactly the listed R H S A,
 #   and the undo list takes the restore back;
 # - a list whose rows go to the server and to local folders;
+# - the same through smb://[::1]:PORT (IPv6), and URLs whose server part
+#   the library would misread (an unclosed [, a port that is no number
+#   from 1 to 65535, an IPv6 address without brackets) refused as typed;
 # - what is refused: a bad host, port, share or password, a URL with a
 #   user in it, a read-only share, C, a stopped server; the password is in
 #   no output and no file;
@@ -72,6 +75,62 @@ cli_expect "record over SMB is byte for byte the local record" "$(od -An -tx1 "$
   "$(od -An -tx1 "$work/smb.csv")"
 cli_expect "and lists what setmode set" "$(printf '%s\n' '.|' '100% b.txt|' 'a.txt|HS' 'dir|R' 'dir\in.txt|A' \
   'empty|' '表.txt|' | LC_ALL=C sort)" "$(cli_rows "$work/smb.csv")"
+
+# IPv6: the same server through smb://[::1]:PORT, where the loopback has
+# it: record, restore with 16 workers, verify and undo as through
+# 127.0.0.1, and the server's log says the runs came over IPv6.
+if (exec 3<>"/dev/tcp/::1/$port") 2>/dev/null; then
+  url6="smb://[::1]:$port/share"
+  over6() { grep -ac 'remote host \[ipv6:::1:' "$work/run/log/smbd.log"; }
+  served6=$(over6)
+  cli_run record-ipv6 0 "$kovira" record "$url6" -o "$work/smb6.csv"
+  cli_expect "record through [::1] is byte for byte the local record" "$(od -An -tx1 "$work/local.csv")" \
+    "$(od -An -tx1 "$work/smb6.csv")"
+  cli_write_list "$work/v6.csv" <<'LIST'
+ファイル名,ファイル名（相対パス）,更新日時,属性
+"a.txt","a.txt",2024/01/02 03:04:05,RA
+"dir","dir",2024/01/02 03:04:05,H
+"in.txt","dir\in.txt",2024/01/02 03:04:05,S
+LIST
+  before=$(shown a.txt dir dir/in.txt)
+  cli_run restore-ipv6 0 "$kovira" restore "$work/v6.csv" -b "$url6" -A "$work/auth" -j 16 -u "$work/v6.undo"
+  cli_grep restore-ipv6-names-the-host "$work/out.txt" '^OK : R__A__  smb://\[::1\]:[0-9]+/share/a\.txt$'
+  cli_expect "restore through [::1]: allinfo shows the listed attributes" \
+    "$(printf '%s\n' 'a.txt 0x21' 'dir 0x12' 'dir/in.txt 0x4')" "$(shown a.txt dir dir/in.txt)"
+  cli_run verify-ipv6 0 "$kovira" verify "$work/v6.csv" -b "$url6"
+  cli_run undo-ipv6 0 "$kovira" restore "$work/v6.undo"
+  cli_expect "undo through [::1]: allinfo shows what was there before" "$before" "$(shown a.txt dir dir/in.txt)"
+  cli_expect "the server's log has logins from [::1]" yes "$([ "$(over6)" -gt "$served6" ] && echo yes)"
+else
+  echo "SKIP IPv6: smbd does not listen on [::1]:$port (no IPv6 loopback here)"
+fi
+# A URL whose server part the library would misread: one message saying
+# why, exit 2, before anything is reached.
+#   name            regex on the one line of stderr          URL
+forms=$(cat <<CASES
+v6-unclosed     no.closing.\]                            smb://[::1/share
+v6-bad-port     port.must.be.a.number.from.1.to.65535    smb://[::1]:x/share
+v6-no-port      port.must.be                             smb://[::1]:/share
+v6-trailing     only.:PORT.can.follow                    smb://[::1]x/share
+v6-not-address  \[::g\].is.not.an.IPv6.address          smb://[::g]:$port/share
+v6-no-brackets  written.in.brackets                      smb://::1:$port/share
+v4-bad-port     port.must.be                             smb://127.0.0.1:x/share
+v4-port-65536   port.must.be                             smb://127.0.0.1:65536/share
+v4-port-0       port.must.be                             smb://127.0.0.1:0/share
+no-server       no.server.name                           smb://:$port/share
+CASES
+)
+while read -r name regex form; do
+  for command in "record $form -o $work/x.csv" "verify $work/local.csv -b $form" \
+    "restore $work/local.csv -c ${share//\//\\}>$form"; do
+    set -f
+    # shellcheck disable=SC2086
+    cli_run "url-$name: ${command%% *}" 2 "$kovira" $command
+    set +f
+    cli_expect "url-$name: ${command%% *}: one line on stderr, naming the URL and why" "1 1" \
+      "$(grep -c . "$work/err.txt") $(grep -cE -- "^kovira: cannot use the URL ${form//[/\\[}: .*$regex" "$work/err.txt")"
+  done
+done <<<"$forms"
 
 # Restore and verify through the URL in each way of logging in.
 #   name      letters of a.txt 表.txt "100% b.txt" dir dir\in.txt empty   how

@@ -68,6 +68,45 @@ TEST(SmbLogin, TakesUserAndPasswordFromTheEnvironmentAsSmbclientDoes) {
     unsetenv("PASSWD");
 }
 
+TEST(SmbLogin, GivesTheLibraryEachServerFormItReadsAsMeantAndRefusesTheRest) {
+    struct Case {
+        const char* typed;
+        const char* server;  // null: refused
+    } cases[] = {
+        {"srv", "srv"},
+        {"srv:4450", "srv:4450"},
+        {"127.0.0.1:00445", "127.0.0.1:445"},
+        {"[::1]", "%3A%3A1"},
+        {"[::1]:4450", "%3A%3A1:4450"},
+        {"[fe80::1:2]:65535", "fe80%3A%3A1%3A2:65535"},
+        {"[::ffff:127.0.0.1]:1", "%3A%3Affff%3A127.0.0.1:1"},
+        {"[::1", nullptr},
+        {"[::1]:", nullptr},
+        {"[::1]:x", nullptr},
+        {"[::1]x", nullptr},
+        {"[srv]", nullptr},
+        {"[]", nullptr},
+        {"::1", nullptr},
+        {"::1:445", nullptr},
+        {"srv:", nullptr},
+        {"srv:0", nullptr},
+        {"srv:65536", nullptr},
+        {"srv:-1", nullptr},
+        {"srv:+445", nullptr},
+        {"srv:445x", nullptr},
+        {":445", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string server = "unchanged";
+        AnsiString why;
+        ASSERT_EQ(c.server != nullptr, SmbServerForLibrary(c.typed, server, why)) << why;
+        if (c.server) EXPECT_EQ(c.server, server);
+        else EXPECT_FALSE(why.empty());
+    }
+}
+
 TEST(SmbLogin, NamesAServerOnlyBySmbAndTwoSeparators) {
     for (const char* url : {"smb:\\\\srv\\share", "SMB://srv/share/a", "smb:/\\srv\\x"}) EXPECT_TRUE(IsSmbPath(url)) << url;
     for (const char* other : {"smb:\\srv", "smb:", "\\smb\\x", "\\\\srv\\share", "smbx://srv/share", "C:\\smb:\\\\x"})

@@ -71,8 +71,9 @@ samba_write_conf() {
   private dir = $run/private
   ncalrpc dir = $run/ncalrpc
   log file = $run/log/smbd.log
-  # Refused logins in the log, for the tests that count them.
-  log level = 1 auth_audit:2
+  # Logins in the log (refused ones at level 2, the others at 3), for the
+  # tests that count them or look at where they came from.
+  log level = 1 auth_audit:3
 [share]
   path = $folder
   read only = no

@@ -1,5 +1,6 @@
 #include "SmbFileSystem.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -239,6 +240,62 @@ void LoginFromEnvironment(SmbLogin& login) {
     }
 }
 
+bool SmbServerForLibrary(const std::string& typed, std::string& server, AnsiString& why) {
+    std::string name = typed;
+    std::size_t portAt = std::string::npos;  // where ":PORT" starts
+    const bool ipv6 = !typed.empty() && typed[0] == '[';
+    if (ipv6) {
+        const std::size_t close = typed.find(']');
+        if (close == std::string::npos) {
+            why = Say("the IPv6 address has no closing ] (smb://[ADDRESS]:PORT/SHARE/...)");
+            return false;
+        }
+        name = typed.substr(1, close - 1);
+        in6_addr address;
+        if (inet_pton(AF_INET6, name.c_str(), &address) != 1) {
+            why = Say("%1 is not an IPv6 address", {typed.substr(0, close + 1)});
+            return false;
+        }
+        if (close + 1 < typed.size()) {
+            if (typed[close + 1] != ':') {
+                why = Say("after the ] of an IPv6 address only :PORT can follow");
+                return false;
+            }
+            portAt = close + 1;
+        }
+    } else if ((portAt = typed.find(':')) != std::string::npos) {
+        if (typed.find(':', portAt + 1) != std::string::npos) {
+            why = Say("an IPv6 address is written in brackets (smb://[ADDRESS]:PORT/SHARE/...)");
+            return false;
+        }
+        name = typed.substr(0, portAt);
+    }
+    if (name.empty()) {
+        why = Say("there is no server name");
+        return false;
+    }
+    // libsmbclient casts the port to 16 bits: 70000 would reach 4464.
+    unsigned long port = 0;
+    if (portAt != std::string::npos) {
+        const std::string digits = typed.substr(portAt + 1);
+        if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos)
+            port = std::strtoul(digits.c_str(), nullptr, 10);
+        if (port < 1 || port > 65535) {
+            why = Say("the port must be a number from 1 to 65535");
+            return false;
+        }
+    }
+    // libsmbclient takes the server's first ':' for the port and decodes
+    // %XX after that: an IPv6 address's colons go as %3A.
+    server.clear();
+    for (const char c : name) {
+        if (c == ':') server += "%3A";
+        else server += c;
+    }
+    if (port) server += ":" + std::to_string(port);
+    return true;
+}
+
 bool IsSmbPath(const AnsiString& path) {
     return path.size() >= 6 && SameText(path.substr(0, 4), "smb:") && IsSeparator(path[4]) && IsSeparator(path[5]);
 }
@@ -401,9 +458,13 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
     }
     while (!decoded.empty() && decoded.back() == '/') decoded.pop_back();
     const std::size_t slash = decoded.find('/');
-    const std::string host = decoded.substr(0, slash);
+    std::string host = decoded.substr(0, slash);
     if (host.find('@') != std::string::npos) {
         Refuse(what, path, Say("a URL cannot hold a user name or a password (give them with -A)"));
+        return false;
+    }
+    if (!SmbServerForLibrary(decoded.substr(0, slash), host, why)) {
+        Refuse(what, path, why);
         return false;
     }
     if (slash == std::string::npos || slash + 1 == decoded.size()) {
@@ -416,7 +477,7 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         return false;
     }
     const std::size_t shareEnd = decoded.find('/', slash + 1);
-    if (!Admit(what, path, decoded.substr(0, shareEnd))) return false;
+    if (!Admit(what, path, host + decoded.substr(slash, shareEnd - slash))) return false;
     url = "smb://" + host + Encoded(decoded.substr(slash));
     return true;
 }
@@ -612,7 +673,8 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
         Refuse(what, pattern, Say("there is no share name (smb://SERVER/SHARE/...)"));
         return nullptr;
     }
-    const std::string folderUrl = "smb://" + folder.substr(0, folder.find('/')) + Encoded(folder.substr(folder.find('/')));
+    // A name has no "/": the URL's last one ends the folder.
+    const std::string folderUrl = url.substr(0, url.rfind('/'));
     std::vector<Entry> entries;
     int error = 0;
     Calls calls(library);

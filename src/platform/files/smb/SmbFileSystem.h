@@ -9,7 +9,9 @@
 // conversion whose NEW was typed with "/" joins the list's "\" paths. The
 // rest is converted as NativeNames converts a Linux path (code page 932 to
 // UTF-8, a 0x5C trail byte kept in its character). A host part with "@" is
-// refused: a user name or password is never taken from a path.
+// refused: a user name or password is never taken from a path. An IPv6
+// address is written in brackets, smb://[::1]:445/share, and a port is a
+// number from 1 to 65535 (SmbServerForLibrary).
 //
 // Attribute word. The DOS word through libsmbclient:
 // - A search lists a folder with the server's own attribute word of every
@@ -77,6 +79,11 @@ void LoginFromEnvironment(SmbLogin& login);
 // memory no longer than it is needed.
 void ForgetPassword(std::string& password);
 void ForgetPassword(SmbLogin& login);
+
+// The server of a URL as typed ("host", "host:port", "[IPv6]" or
+// "[IPv6]:port") in the form libsmbclient reads; false with the reason for
+// one it would misread or that names no server.
+bool SmbServerForLibrary(const std::string& typed, std::string& server, AnsiString& why);
 
 // True for a path that names an object on a server.
 bool IsSmbPath(const AnsiString& path);
