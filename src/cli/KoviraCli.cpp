@@ -270,6 +270,14 @@ AnsiString BadOption(const AnsiString& command, int c, ArgVector& argv) {
     return c == ':' ? climsg::MissingValue(command, option) : climsg::UnknownOption(command, option);
 }
 
+// Why the file services refused: in their own words where they say more
+// than the system's reason for the code (a server's hint, a URL they
+// cannot use), else that reason, else `fallback`.
+AnsiString FilesReason(const FileSystem& files, const AnsiString& fallback) {
+    const AnsiString said = files.LastFailureReason();
+    return said.empty() ? climsg::Reason(files.LastFailureCode(), fallback) : said;
+}
+
 // An error whose text is the window's (Japanese): what the file services
 // said of it, in the run's language, where they said anything.
 AnsiString FailureText(const Exception& e, FileSystem& files) {
@@ -284,7 +292,7 @@ AnsiString WriteFailure(const AnsiString& command, const Exception& e, const Ans
         return climsg::CannotCreate(command, typed,
                                     refused->Why == EUndoRefused::Reason::Taken ? climsg::UndoTakenReason()
                                                                                  : climsg::UndoIsTheListReason());
-    const AnsiString reason = climsg::Reason(files.LastFailureCode(), climsg::NoWriteReason());
+    const AnsiString reason = FilesReason(files, climsg::NoWriteReason());
     if (dynamic_cast<const EFCreateError*>(&e)) return climsg::CannotCreate(command, typed, reason);
     if (dynamic_cast<const EWriteError*>(&e)) return climsg::CannotWrite(command, typed, reason);
     return climsg::Prefix(command) + FailureText(e, files);
@@ -358,7 +366,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     files.ClearFailure();
     const std::uint32_t attributes = files.GetAttributes(folder);
     if (attributes == fileattr::Invalid)
-        throw Unusable{climsg::NotAFolder(rest[0], climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
+        throw Unusable{climsg::NotAFolder(rest[0], FilesReason(files, climsg::NoReadReason()))};
     if (!(attributes & fileattr::Directory)) throw Unusable{climsg::NotAFolder(rest[0], climsg::IsAFile())};
     const bool toStdout = output == "-";
     const AnsiString listFile = toStdout ? AnsiString(StdStreamPath) : paths.FromUser(output);
@@ -527,13 +535,13 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     if (check.Problem != RunProblem::None) {
         // Told as the user reads paths, with the system's reason.
         if (check.Problem == RunProblem::CannotRead)
-            check.Detail = climsg::Reason(files.LastFailureCode(), climsg::NoReadReason());
+            check.Detail = FilesReason(files, climsg::NoReadReason());
         else if (check.Problem == RunProblem::BaseMissing)
             check.Detail = paths.ForUser(check.Detail);
         // A server that refused or is not there is no missing folder.
         const int code = files.LastFailureCode();
         if (check.Problem == RunProblem::BaseMissing && code != 0 && code != ENOENT)
-            throw Unusable{climsg::BaseUnreachable(command, check.Detail, climsg::Reason(code, climsg::NoReadReason()))};
+            throw Unusable{climsg::BaseUnreachable(command, check.Detail, FilesReason(files, climsg::NoReadReason()))};
         check.LookedIn = paths.ForUser(check.LookedIn);
         throw Unusable{climsg::RunRefused(command, rest[0], check, paths.ForUser(options.SrcPath))};
     }
@@ -553,7 +561,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
     }
     view.Finish();
     if (!outcome.ListRead)
-        throw Unusable{climsg::CannotOpen(command, rest[0], climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
+        throw Unusable{climsg::CannotOpen(command, rest[0], FilesReason(files, climsg::NoReadReason()))};
     if (outcome.Stopped) {
         // Said even with --quiet: the list was not run through. A closed
         // pipe is told nothing; it has nobody to tell.
@@ -593,7 +601,7 @@ int Diff(const std::vector<AnsiString>& args, FileSystem& files, PathStyle& path
         });
     } catch (const EFOpenError&) {
         const AnsiString& which = files.GetAttributes(paths.FromUser(args[0])) == fileattr::Invalid ? args[0] : args[1];
-        throw Unusable{climsg::CannotOpen("diff", which, climsg::Reason(files.LastFailureCode(), climsg::NoReadReason()))};
+        throw Unusable{climsg::CannotOpen("diff", which, FilesReason(files, climsg::NoReadReason()))};
     } catch (const ListDiffRefused& r) {
         throw Unusable{climsg::Prefix("diff") + Say(r.Pattern, {paths.ForUser(r.File)})};
     } catch (const Exception& e) {

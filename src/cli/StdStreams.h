@@ -45,6 +45,7 @@ public:
     }
     AnsiString LastFailure() const override { return files_.LastFailure(); }
     int LastFailureCode() const override { return code_ != 0 ? code_ : files_.LastFailureCode(); }
+    AnsiString LastFailureReason() const override { return code_ != 0 ? AnsiString() : files_.LastFailureReason(); }
     void ClearFailure() override {
         code_ = 0;
         files_.ClearFailure();

@@ -241,6 +241,10 @@ public:
     // own words; 0 when the refusal had no such code (a path with no form
     // there) or the backend keeps none.
     virtual int LastFailureCode() const { return 0; }
+    // The reason alone of that refusal, where the backend's words say more
+    // than the code (a server's hint, a URL it cannot use); empty where the
+    // code says it all.
+    virtual AnsiString LastFailureReason() const { return {}; }
     virtual void ClearFailure() {}
 };
 
