@@ -29,6 +29,8 @@ packages_for() {
       echo pkg-config googletest libgtest-dev libgmock-dev
       echo clang libclang-rt-14-dev
       echo xdotool locales libc-l10n attr tmux ntfs-3g samba smbclient
+      # A private KDC and a ticket for the SMB tests' Kerberos login.
+      echo krb5-kdc krb5-admin-server krb5-user
       packages_for package ;;
     bench)
       packages_for run

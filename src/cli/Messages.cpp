@@ -317,11 +317,14 @@ AnsiString Help(const AnsiString& command) {
 #ifdef KOVIRA_SMB
     if (all || command == "record" || command == "restore" || command == "verify")
         text += Say("smb://   FOLDER, -b FOLDER, the NEW or OLD of -c and LIST may be\n"
-                    "         smb://HOST[:PORT]/SHARE/PATH, reached without mounting the share.\n"
+                    "         smb://HOST[:PORT]/SHARE/PATH, reached without mounting the share;\n"
+                    "         HOST is a name, an address or an IPv6 address in [ ].\n"
                     "  -A, --authentication-file=FILE  smbclient's file of \"username = \",\n"
                     "                          \"password = \" and \"domain = \" lines; without it\n"
-                    "                          $USER (or USER=name%password) and $PASSWD, else the\n"
-                    "                          password is asked on a terminal; none: anonymous\n") +
+                    "                          $USER (or USER=name%password) and $PASSWD, else a\n"
+                    "                          Kerberos ticket (kinit) on a HOST given by name,\n"
+                    "                          else the password is asked on a terminal; none:\n"
+                    "                          anonymous\n") +
                 "\n";
 #endif
     if (all || command == "restore" || command == "verify")

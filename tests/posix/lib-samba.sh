@@ -6,7 +6,9 @@
 #   samba_unavailable          prints why no server can run here (not root,
 #                              smbd or smbclient missing) and returns 0;
 #                              returns 1 when one can
-#   samba_start DIR FOLDER     starts smbd for FOLDER on a free port
+#   samba_start DIR FOLDER [GLOBAL [SHARES]]  starts smbd for FOLDER on a
+#                              free port; GLOBAL: more lines for [global],
+#                              SHARES: more shares after the two below
 #   samba_client DIR COMMANDS  runs smbclient's commands (-c) on the share
 #   samba_attributes DIR NAME...  the attribute word smbclient's allinfo
 #                              shows for each NAME (a path inside the
@@ -50,7 +52,7 @@ samba_listening() {
 }
 
 samba_write_conf() {
-  local dir=$1 folder=$2 port=$3 run=$1/run
+  local dir=$1 folder=$2 port=$3 global=${4:-} shares=${5:-} run=$1/run
   mkdir -p "$run"/{pid,lock,state,cache,private,ncalrpc,log} || return 1
   cat >"$dir/smb.conf" <<CONF
 [global]
@@ -74,6 +76,7 @@ samba_write_conf() {
   # Logins in the log (refused ones at level 2, the others at 3), for the
   # tests that count them or look at where they came from.
   log level = 1 auth_audit:3
+$global
 [share]
   path = $folder
   read only = no
@@ -84,6 +87,7 @@ samba_write_conf() {
   read only = yes
   guest ok = yes
   force user = root
+$shares
 CONF
   echo "$port" >"$dir/port"
 }
@@ -93,7 +97,7 @@ samba_start() {
   for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
     samba_listening "$port" && continue
-    samba_write_conf "$dir" "$folder" "$port" || return 1
+    samba_write_conf "$dir" "$folder" "$port" "${3:-}" "${4:-}" || return 1
     "$(samba_tool smbd)" -D -s "$dir/smb.conf" </dev/null >/dev/null 2>&1 || continue
     for wait in $(seq 1 100); do
       if [ -s "$dir/run/pid/smbd.pid" ] && samba_listening "$port"; then

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <condition_variable>
 #include <fcntl.h>
 #include <map>
@@ -77,6 +78,16 @@ void Put(char* into, int room, const std::string& text) {
     std::snprintf(into, static_cast<std::size_t>(room), "%s", text.c_str());
 }
 
+// Whether the library logs in to `server` with Kerberos at all: it does not
+// to an address, "localhost" or "*SMBSERVER" (no service principal names
+// those).
+bool KerberosReaches(const std::string& server) {
+    unsigned char address[sizeof(in6_addr)];
+    return !server.empty() && inet_pton(AF_INET, server.c_str(), address) != 1 &&
+           inet_pton(AF_INET6, server.c_str(), address) != 1 && strcasecmp(server.c_str(), "localhost") != 0 &&
+           server != "*SMBSERVER";
+}
+
 struct Entry {
     std::string name;  // UTF-8, as the server has it
     std::uint32_t attributes = 0;
@@ -114,11 +125,16 @@ struct SmbFileSystem::Session {
     std::condition_variable decided;
     SmbLogin login;
     bool asked = false;
+    // The principal of the Kerberos ticket a login without a password
+    // uses, looked up at the first login.
+    std::string ticket;
+    bool ticketLooked = false;
     // What the first connection to a share ("host[:port]/share") decided.
     enum class Reach { Unknown, Trying, Reached, Refused };
     struct Share {
         Reach reach = Reach::Unknown;
         int error = 0;
+        AnsiString why;
     };
     std::map<std::string, Share> shares;
 
@@ -131,6 +147,8 @@ struct SmbFileSystem::Context {
     // What the login callback was last asked for and answered: the key of
     // the connection it made in the library's cache.
     std::string server, share, workgroup, user;
+    // Whether that login was the session's Kerberos ticket.
+    bool ticket = false;
 
     // The library's connection to the share the login was last asked for,
     // if it holds one.
@@ -153,7 +171,19 @@ struct SmbFileSystem::Context {
         // The library calls this before every call; the prompt comes once.
         std::lock_guard<std::mutex> hold(session.lock);
         SmbLogin& login = session.login;
-        if (!login.PasswordGiven && !session.asked && login.Ask) {
+        if (!session.ticketLooked) {
+            session.ticketLooked = true;
+            if (!login.PasswordGiven) session.ticket = KerberosTicketPrincipal(Smbc());
+        }
+        // With no password given, a Kerberos ticket is the login wherever
+        // the library can use one: the ticket's principal, no prompt, and
+        // no other login after it (a refused ticket must not become a
+        // guest session, whose record would quietly leave out what a guest
+        // cannot see). Set here, since the library reads the option for the
+        // login this callback answers.
+        self->ticket = !login.PasswordGiven && !session.ticket.empty() && KerberosReaches(server);
+        Smbc().smbc_setOptionFallbackAfterKerberos(c, self->ticket ? 0 : 1);
+        if (!self->ticket && !login.PasswordGiven && !session.asked && login.Ask) {
             session.asked = true;
             std::string typed;
             const std::string who = login.User.empty() ? std::string("guest") : login.User;
@@ -168,7 +198,8 @@ struct SmbFileSystem::Context {
         // guest access takes, as smbclient -N has it. libsmbclient refuses
         // a named user without a password.
         const bool named = login.PasswordGiven && !login.Password.empty();
-        Put(user, userRoom, named ? login.User : std::string());
+        if (self->ticket) Put(user, userRoom, session.ticket);
+        else Put(user, userRoom, named ? login.User : std::string());
         Put(password, passwordRoom, named ? login.Password : std::string());
         self->server = server;
         self->share = share;
@@ -370,8 +401,10 @@ bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::s
     }
     if (share->reach == Session::Reach::Refused) {
         const int error = share->error;
+        const AnsiString why = share->why;
         hold.unlock();
-        RefuseErrno(what, path, error);
+        Refuse(what, path, why);
+        failureCode_ = error;
         return false;
     }
     if (share->reach == Session::Reach::Reached) {
@@ -389,10 +422,12 @@ bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::s
     share = &session.shares[key];
     share->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
     share->error = connectError_;
+    share->why = reached ? AnsiString() : LoginRefusal(connectError_);
     hold.unlock();
     session.decided.notify_all();
     if (!reached) {
-        RefuseErrno(what, path, connectError_);
+        Refuse(what, path, share->why);
+        failureCode_ = connectError_;
         return false;
     }
     reached_.insert(key);
@@ -402,16 +437,40 @@ bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::s
 void SmbFileSystem::Refuse(const char* what, const AnsiString& path, const AnsiString& why) {
     // Named as a URL, the form the user typed.
     failure_ = Translate(what) + ": " + ShownPath(path) + ": " + why;
+    reason_ = why;
     failureCode_ = 0;
 }
 
-void SmbFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {
+namespace {
+
+// The system's reason for `error`, with what it means on a server.
+AnsiString ServerReason(int error) {
     AnsiString why = ErrorText(error);
     if (error == EACCES || error == EPERM) why += " " + Say("(the server refused: check the user name, the password and the share's permissions)");
     if (error == ECONNREFUSED) why += " " + Say("(the server is not running, or the port is wrong)");
     if (error == ENOENT) why += " " + Say("(the share or the path is not on the server)");
-    Refuse(what, path, why);
+    return why;
+}
+
+}  // namespace
+
+void SmbFileSystem::RefuseErrno(const char* what, const AnsiString& path, int error) {
+    Refuse(what, path, ServerReason(error));
     failureCode_ = error;
+}
+
+AnsiString SmbFileSystem::LoginRefusal(int error) const {
+    // Said with what the login offered. The library answers EINVAL where
+    // the server offers no Kerberos at all or the ticket has expired.
+    const bool refused = error == EACCES || error == EPERM || (context_->ticket && error == EINVAL);
+    if (refused && context_->ticket)
+        return Say("the login with the Kerberos ticket of %1 failed (klist shows the ticket, kinit gets a new one)",
+                   {Utf8ToCp932(session_->ticket)});
+    if (refused && !session_->login.PasswordGiven)
+        return ErrorText(error) + " " +
+               Say("(no password was given and no Kerberos ticket could be used, so the server was asked for a guest "
+                   "session: give -A FILE, or kinit)");
+    return ServerReason(error);
 }
 
 bool SmbFileSystem::MakeContext(AnsiString& why) {

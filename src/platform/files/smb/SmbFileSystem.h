@@ -33,7 +33,12 @@
 // never made twice and another writer's change is never overwritten.
 //
 // Credentials come from SmbLogin, asked for by libsmbclient when it first
-// connects to a share. Kerberos is tried when the library has a ticket.
+// connects to a share. Where no password was given and the library has a
+// Kerberos ticket (its default credential cache holds one), the ticket is
+// the login on every server named by name (the library takes none to an
+// address): its principal, no prompt, and no other login after a refusal,
+// so a refused ticket never becomes a guest session. Elsewhere, as
+// smbclient: a password (NTLM, or Kerberos got with it), else a guest.
 //
 // One libsmbclient context per instance: a context is not safe to share
 // between threads. NewWorker gives an instance with a context, and so a
@@ -119,8 +124,10 @@ public:
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override;
     AnsiString LastFailure() const override { return failure_; }
     int LastFailureCode() const override { return failureCode_; }
+    AnsiString LastFailureReason() const override { return reason_; }
     void ClearFailure() override {
         failure_.clear();
+        reason_.clear();
         failureCode_ = 0;
     }
 
@@ -146,6 +153,8 @@ private:
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);
+    // Why the server refused this instance's login to a share.
+    AnsiString LoginRefusal(int error) const;
 
     // A worker's own local services (their time conversion keeps state).
     std::unique_ptr<FileSystem> ownLocal_;
@@ -153,7 +162,7 @@ private:
     NativeNames names_;
     std::shared_ptr<Session> session_;
     std::unique_ptr<Context> context_;
-    AnsiString failure_;
+    AnsiString failure_, reason_;
     int failureCode_ = 0;
     // The shares this instance's context has connected to, and why the
     // last connection failed.
@@ -198,6 +207,9 @@ public:
     }
     int LastFailureCode() const override {
         return smb_->LastFailure().empty() ? local_->LastFailureCode() : smb_->LastFailureCode();
+    }
+    AnsiString LastFailureReason() const override {
+        return smb_->LastFailure().empty() ? local_->LastFailureReason() : smb_->LastFailureReason();
     }
     void ClearFailure() override {
         local_->ClearFailure();

@@ -91,6 +91,7 @@ const SmbLibrary* LoadSmbLibrary(std::string& why) {
     }
         KOVIRA_SMBC_FUNCTIONS(KOVIRA_SMBC_LOAD)
 #undef KOVIRA_SMBC_LOAD
+        library.Handle = handle;
         // Found among the library's own dependencies; before any context.
         using SetFunctions = int (*)(const SambaThreadFunctions*);
         if (auto set = reinterpret_cast<SetFunctions>(dlsym(handle, "smb_thread_set_functions")))
@@ -99,4 +100,43 @@ const SmbLibrary* LoadSmbLibrary(std::string& why) {
     }();
     if (!loaded) why = failure;
     return loaded;
+}
+
+std::string KerberosTicketPrincipal(const SmbLibrary& library) {
+    // Looked up through libsmbclient's handle: the Kerberos library among its
+    // own dependencies (Samba's Heimdal in Debian's build), whose cache and
+    // configuration (KRB5_CONFIG) are the ones its logins read. Every
+    // Kerberos type used here is a pointer the library owns.
+    using Context = void*;
+    using Cache = void*;
+    using Principal = void*;
+    const auto find = [&](const char* name) { return dlsym(library.Handle, name); };
+    const auto init = reinterpret_cast<int (*)(Context*)>(find("krb5_init_context"));
+    const auto freeContext = reinterpret_cast<void (*)(Context)>(find("krb5_free_context"));
+    const auto openDefault = reinterpret_cast<int (*)(Context, Cache*)>(find("krb5_cc_default"));
+    const auto close = reinterpret_cast<int (*)(Context, Cache)>(find("krb5_cc_close"));
+    const auto principalOf = reinterpret_cast<int (*)(Context, Cache, Principal*)>(find("krb5_cc_get_principal"));
+    const auto freePrincipal = reinterpret_cast<void (*)(Context, Principal)>(find("krb5_free_principal"));
+    const auto unparse = reinterpret_cast<int (*)(Context, Principal, char**)>(find("krb5_unparse_name"));
+    const auto freeName = reinterpret_cast<void (*)(Context, char*)>(find("krb5_free_unparsed_name"));
+    if (!init || !freeContext || !openDefault || !close || !principalOf || !freePrincipal || !unparse || !freeName)
+        return std::string();
+    std::string found;
+    Context context = nullptr;
+    if (init(&context) != 0) return found;
+    Cache cache = nullptr;
+    if (openDefault(context, &cache) == 0) {
+        Principal principal = nullptr;
+        if (principalOf(context, cache, &principal) == 0) {
+            char* name = nullptr;
+            if (unparse(context, principal, &name) == 0 && name) {
+                found = name;
+                freeName(context, name);
+            }
+            freePrincipal(context, principal);
+        }
+        close(context, cache);
+    }
+    freeContext(context);
+    return found;
 }

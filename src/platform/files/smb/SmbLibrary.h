@@ -23,8 +23,16 @@ struct SmbLibrary {
     // True when contexts may work in threads side by side: Samba's
     // libraries were given their thread functions before any context.
     bool Threads = false;
+    // The library as dlopen gave it, for what its dependencies export.
+    void* Handle = nullptr;
 };
 
 // The library with every function, loaded once; null, with the reason in
 // `why`, when it or one of its functions cannot be found.
 const SmbLibrary* LoadSmbLibrary(std::string& why);
+
+// The principal ("user@REALM") of the Kerberos ticket libsmbclient would
+// log in with: the default credential cache (KRB5CCNAME, else the
+// default) of the Kerberos library it loaded itself. Empty when that
+// cache holds none, or the library has no Kerberos.
+std::string KerberosTicketPrincipal(const SmbLibrary& library);
