@@ -130,11 +130,7 @@ counted() {
   cli_run "$@"
   echo "$(($(kerberos_logins) - k)) $(($(other_logins) - o))" >"$work/logins"
 }
-shown() {
-  local words
-  words=$(samba_attributes "$work" "$@") || return 1
-  paste -d' ' <(printf '%s\n' "$@") <(printf '%s\n' "$words")
-}
+shown() { samba_named_attributes "$work" "$@"; }
 names=(a.txt 表.txt dir dir/in.txt)
 
 printf '%s\n' user-secret | "$(samba_tool kinit)" daemon >/dev/null 2>&1 || cli_fail "kinit daemon"

@@ -49,11 +49,7 @@ exec </dev/null
 
 client() { samba_client "$work" "$1" >/dev/null 2>&1 || cli_fail "smbclient: $1"; }
 # "name word" lines, the word as smbclient's allinfo shows it.
-shown() {
-  local words
-  words=$(samba_attributes "$work" "$@") || return 1
-  paste -d' ' <(printf '%s\n' "$@") <(printf '%s\n' "$words")
-}
+shown() { samba_named_attributes "$work" "$@"; }
 # What allinfo shows for the list's rows: the R H S A of the letters, D for
 # a folder, nothing at all as 0x80.
 listed() {

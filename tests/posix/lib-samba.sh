@@ -13,6 +13,7 @@
 #   samba_attributes DIR NAME...  the attribute word smbclient's allinfo
 #                              shows for each NAME (a path inside the
 #                              share), as 0x%x, one line each, in one session
+#   samba_named_attributes DIR NAME...  the same as "NAME 0x%x" lines
 #   samba_stop DIR             stops the server by its pid and waits for it
 #   samba_add_user DIR NAME PASSWORD  lets the existing Unix user NAME log
 #                              in with PASSWORD (the server's own passdb)
@@ -164,6 +165,13 @@ samba_attributes() {
     return 1
   fi
   echo "$words"
+}
+
+samba_named_attributes() {
+  local dir=$1 words
+  shift
+  words=$(samba_attributes "$dir" "$@") || return 1
+  paste -d' ' <(printf '%s\n' "$@") <(printf '%s\n' "$words")
 }
 
 # True while the process runs; an exited one that nobody has reaped yet (a
