@@ -7,11 +7,12 @@
 #   smb://files.kovira.test:PORT/krb log in with the ticket: the server's
 #   log shows the ticket's principal and no other login; allinfo shows what
 #   the restore set;
-# - a ticket that cannot log in (a server name the KDC has no key for) is
-#   one message naming the ticket, nothing is changed, no guest login is
-#   tried;
+# - a ticket that cannot log in (a server name the KDC has no key for, a
+#   ticket that has expired) is one message naming the ticket, nothing is
+#   changed, no guest login is tried;
 # - with the ticket destroyed (kdestroy), one message saying that no
-#   password and no ticket was there, and nothing is changed;
+#   password and no ticket was there (in Japanese in a Japanese run), and
+#   nothing is changed;
 # - with a ticket, -A still logs in with its password, and a server given
 #   by its address (no Kerberos there) as a guest.
 # The server's name resolves through a hosts file of the test's own, bound
@@ -180,6 +181,14 @@ cli_expect "a ticket that cannot log in: one message naming it, no guest login t
   "$(grep -c . "$work/err.txt") \
 $(grep -c '^kovira restore: cannot reach the base folder smb://other\.kovira\.test:[0-9]*/krb: the login with the Kerberos ticket of daemon@KOVIRA\.TEST failed (klist' "$work/err.txt") \
 $(cat "$work/logins")"
+# A ticket that has expired: the same one message, nothing else tried.
+printf '%s\n' user-secret | "$(samba_tool kinit)" -l 2s daemon >/dev/null 2>&1 || cli_fail "kinit -l 2s daemon"
+for wait in $(seq 1 50); do "$(samba_tool klist)" -s 2>/dev/null || break; sleep 0.1; done
+counted expired 2 "$kovira" record "$url" -o "$work/x.csv"
+cli_expect "an expired ticket: one message naming it, no guest login tried" "1 1 0 0" \
+  "$(grep -c . "$work/err.txt") \
+$(grep -c '^kovira record: cannot list smb://files\.kovira\.test:[0-9]*/krb: the login with the Kerberos ticket of daemon@KOVIRA\.TEST failed (klist' "$work/err.txt") \
+$(cat "$work/logins")"
 "$(samba_tool kdestroy)" >/dev/null 2>&1
 for command in "restore $work/set.csv -b $url -j 16" "record $url -o $work/x.csv"; do
   # shellcheck disable=SC2086
@@ -187,6 +196,10 @@ for command in "restore $work/set.csv -b $url -j 16" "record $url -o $work/x.csv
   cli_expect "no-ticket: ${command%% *}: one message, saying there was no password and no ticket" "1 1" \
     "$(grep -c . "$work/err.txt") $(grep -c ': Permission denied (no password was given and no Kerberos ticket' "$work/err.txt")"
 done
+if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  cli_run no-ticket-ja 2 env LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= "$kovira" record "$url" -o "$work/x.csv"
+  cli_grep no-ticket-ja-why "$work/err.txt" 'パスワードがなく Kerberos チケットも使えないため、ゲストとして接続しようとしました'
+fi
 cli_expect "the refused runs changed nothing" "$before" "$(shown "${names[@]}")"
 
 cli_end
