@@ -366,6 +366,69 @@ TEST_F(PosixFilesTest, WhatACallLearntIsUsedOnlyByTheCallsRightAfterItOnTheSameO
     }
 }
 
+// A restore's worker identifies a batch of rows, then does them: each
+// row's attribute calls take the lstat its Identify made, whatever calls
+// on other objects came between, and read the value anew. Identities are
+// those of the objects themselves: hard links share one, a link has its
+// own, a name that reaches nothing has none.
+TEST_F(PosixFilesTest, TheRowsAfterABatchOfIdentifiesTakeTheirLooksAndReadTheirValuesAnew) {
+    MakeFile(tmp / "a.txt");
+    SetXattr(tmp / "a.txt", Dos, "0x2");
+    ASSERT_EQ(link((tmp / "a.txt").c_str(), (tmp / "hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", (tmp / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    MakeFolder(tmp / "dir");
+    MakeFile(tmp / "b.txt");
+    MakeFile(tmp / "c.txt");
+    std::unique_ptr<FileSystem> worker = fs.NewWorker();
+    const struct {
+        const char* name;
+        bool identified;
+        std::uint32_t word;  // GetAttributes after every Identify
+    } objects[] = {
+        {"a.txt", true, 0x1},  // another writer stores 0x1 after the Identify
+        {"hard.txt", true, 0x1},
+        {"link", true, 0x400},
+        {"fifo", true, 0x400},
+        {"dir", true, 0x10},
+        {"missing.txt", false, fileattr::Invalid},
+        {"A.TXT", false, fileattr::Invalid},  // another spelling: another name here
+        {"a.txt", true, 0x1},                 // the same name again
+        {"./dir/../b.txt", true, 0x80},
+    };
+    std::vector<ObjectIdentity> ids;
+    for (const auto& o : objects) {
+        ObjectIdentity id;
+        EXPECT_EQ(worker->Identify(L(o.name), id), o.identified) << o.name;
+        ids.push_back(id);
+    }
+    SetXattr(tmp / "a.txt", Dos, "0x1");
+    for (const auto& o : objects) EXPECT_EQ(worker->GetAttributes(L(o.name)), o.word) << o.name;
+    EXPECT_EQ(ids[0], ids[1]) << "hard links";
+    EXPECT_EQ(ids[0], ids[7]);
+    EXPECT_FALSE(ids[0] == ids[2]) << "a link is not its target";
+    EXPECT_FALSE(ids[0] == ids[8]);
+    struct stat st;
+    ASSERT_EQ(lstat((tmp / "link").c_str(), &st), 0);
+    EXPECT_EQ(ids[2].File[0], static_cast<std::uint64_t>(st.st_ino));
+
+    // Replaced by a link after its Identify, b.txt is not written through;
+    // after a call of another kind, c.txt is looked at again.
+    EXPECT_TRUE(worker->Identify(L("b.txt"), ids[0]));
+    EXPECT_TRUE(worker->Identify(L("c.txt"), ids[0]));
+    ASSERT_EQ(unlink((tmp / "b.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", (tmp / "b.txt").c_str()), 0);
+    worker->GetAttributes(L("b.txt"));
+    EXPECT_FALSE(worker->SetAttributes(L("b.txt"), 0x4));
+    EXPECT_EQ(GetXattr(tmp / "a.txt", Dos).value_or(""), "0x1");
+    EXPECT_EQ(KindOf(tmp / "b.txt"), "link -> a.txt");
+    DirEntry entry;
+    EXPECT_TRUE(worker->FindFirst(L() + "\\*", entry));
+    ASSERT_EQ(unlink((tmp / "c.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((tmp / "c.txt").c_str(), 0644), 0);
+    EXPECT_EQ(worker->GetAttributes(L("c.txt")), 0x400u);
+}
+
 // FS_IMMUTABLE_FL as root, the mode's write bits otherwise: either way a
 // user.DOSATTRIB write is refused. False when neither holds here.
 bool MakeUnwritable(const std::string& path) {

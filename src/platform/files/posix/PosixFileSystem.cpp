@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "DosAttrib.h"
@@ -409,6 +410,14 @@ struct PosixFileSystem::Seen {
     AnsiString why;                // Undecodable: why not
 };
 
+// The lstat an Identify made, for the first attribute call on that path
+// after it.
+struct PosixFileSystem::Identified {
+    AnsiString path;
+    std::string native;
+    struct stat st {};
+};
+
 struct PosixFileSystem::Memory {
     DeviceStores stores;
     // The object the last attribute call saw; path empty: none.
@@ -416,7 +425,16 @@ struct PosixFileSystem::Memory {
     Seen seen;
     // seen.value is what the last SetAttributes wrote to user.DOSATTRIB.
     bool written = false;
+    // The paths Identify looked up and no attribute call has taken yet,
+    // oldest first: a restore's worker identifies a batch of rows, then
+    // does them in the same order.
+    std::deque<Identified> identified;
 };
+
+namespace {
+// More than a batch of rows, so that none of a batch is dropped.
+constexpr std::size_t IdentifiedKept = 256;
+}  // namespace
 
 PosixFileSystem::PosixFileSystem() : memory_(std::make_unique<Memory>()) {
     // Once: localtime_r does not read the zone again (glibc's localtime
@@ -431,13 +449,32 @@ void PosixFileSystem::Forget() {
     memory_->written = false;
 }
 
-// lstat, then the word in the object's store (user.DOSATTRIB of files and
-// folders only). False, refused as `what`, when it cannot be read.
+void PosixFileSystem::ForgetAll() {
+    Forget();
+    memory_->identified.clear();
+}
+
+bool PosixFileSystem::TakeIdentified(const AnsiString& path, Seen& seen) {
+    std::deque<Identified>& kept = memory_->identified;
+    const auto it = std::find_if(kept.begin(), kept.end(), [&](const Identified& i) { return i.path == path; });
+    if (it == kept.end()) return false;
+    seen.native.swap(it->native);
+    seen.st = it->st;
+    // Those before it belong to rows that will not come any more.
+    kept.erase(kept.begin(), it + 1);
+    return true;
+}
+
+// lstat (or the one an Identify of the path made), then the word in the
+// object's store (user.DOSATTRIB of files and folders only). False,
+// refused as `what`, when it cannot be read.
 bool PosixFileSystem::Look(const char* what, const AnsiString& path, Seen& seen) {
-    if (!Native(what, path, seen.native)) return false;
-    if (lstat(seen.native.c_str(), &seen.st) != 0) {
-        RefuseErrno(what, path, errno);
-        return false;
+    if (!TakeIdentified(path, seen)) {
+        if (!Native(what, path, seen.native)) return false;
+        if (lstat(seen.native.c_str(), &seen.st) != 0) {
+            RefuseErrno(what, path, errno);
+            return false;
+        }
     }
     DeviceStores& stores = memory_->stores;
     const Store known = stores.Of(seen.st.st_dev);
@@ -545,7 +582,7 @@ private:
 };
 
 std::unique_ptr<ReadingFile> PosixFileSystem::OpenForReading(const AnsiString& path) {
-    Forget();
+    ForgetAll();
     std::string native;
     if (!Native(ReadWhat, path, native)) throw MakeOpenError(path);
     UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC));
@@ -649,7 +686,7 @@ private:
 // As on Windows: a folder or a read-only file is not replaced. Returns the
 // existing file's mode, 0 when there is none.
 mode_t PosixFileSystem::CheckReplaceable(const AnsiString& path, const std::string& target) {
-    Forget();
+    ForgetAll();
     struct stat existing;
     if (lstat(target.c_str(), &existing) != 0) return 0;
     if (S_ISDIR(existing.st_mode)) {
@@ -657,7 +694,7 @@ mode_t PosixFileSystem::CheckReplaceable(const AnsiString& path, const std::stri
         throw MakeCreateError(path);
     }
     const std::uint32_t word = GetAttributes(path);
-    Forget();  // the file is about to be replaced
+    ForgetAll();  // the file is about to be replaced
     if (word != fileattr::Invalid && (word & fileattr::ReadOnly)) {
         Refuse(WriteWhat, path, Say("it is read-only"));
         throw MakeCreateError(path);
@@ -666,7 +703,7 @@ mode_t PosixFileSystem::CheckReplaceable(const AnsiString& path, const std::stri
 }
 
 std::unique_ptr<PendingFile> PosixFileSystem::BeginFile(const AnsiString& path) {
-    Forget();
+    ForgetAll();
     std::string target;
     if (!Native(WriteWhat, path, target)) throw MakeCreateError(path);
     const mode_t existing = CheckReplaceable(path, target);
@@ -732,7 +769,7 @@ private:
 };
 
 std::unique_ptr<GrowingFile> PosixFileSystem::CreateNewFile(const AnsiString& path) {
-    Forget();
+    ForgetAll();
     std::string native;
     if (!Native(WriteWhat, path, native)) throw MakeCreateError(path, failure_);
     UniqueFd fd(open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -754,12 +791,15 @@ bool PosixFileSystem::Identify(const AnsiString& path, ObjectIdentity& identity)
     if (!m.path.empty() && m.path == path) {
         st = m.seen.st;
     } else {
-        std::string native;
-        if (!Native(what, path, native)) return false;
-        if (lstat(native.c_str(), &st) != 0) {
+        Identified looked{path, {}, {}};
+        if (!Native(what, path, looked.native)) return false;
+        if (lstat(looked.native.c_str(), &looked.st) != 0) {
             RefuseErrno(what, path, errno);
             return false;
         }
+        st = looked.st;
+        if (m.identified.size() == IdentifiedKept) m.identified.pop_front();
+        m.identified.push_back(std::move(looked));
     }
     identity.Volume = static_cast<std::uint64_t>(st.st_dev);
     identity.File[0] = static_cast<std::uint64_t>(st.st_ino);
@@ -892,7 +932,7 @@ bool PosixFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) 
 
 bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t format) {
     static const char* const what = Msgid("cannot change the compression state");
-    Forget();
+    ForgetAll();
     std::string native;
     if (!Native(what, longPath, native)) return false;
     struct stat st;
@@ -930,20 +970,20 @@ bool PosixFileSystem::SetCompression(const AnsiString& longPath, std::uint16_t f
 }
 
 CryptOutcome PosixFileSystem::Encrypt(const AnsiString& path, std::uint32_t&) {
-    Forget();
+    ForgetAll();
     Refuse(Msgid("cannot encrypt"), path, Say("Linux cannot handle encryption"));
     return CryptOutcome::Unavailable;
 }
 
 CryptOutcome PosixFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
-    Forget();
+    ForgetAll();
     Refuse(Msgid("cannot decrypt"), path, Say("Linux cannot handle encryption"));
     return CryptOutcome::Unavailable;
 }
 
 std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
     static const char* const what = Msgid("cannot read the folder");
-    Forget();
+    ForgetAll();
     std::string native;
     if (!Native(what, pattern, native)) return nullptr;
     const std::size_t slash = native.rfind('/');

@@ -71,6 +71,13 @@
 //   A second GetAttributes, a call on another path, any other kind of call
 //   and any failure go to the disk again, so a value another writer
 //   changed between two rows is seen.
+// - The lstat of each path Identify looked up: the first attribute call on
+//   that path after it takes it instead of an lstat of its own, whatever
+//   attribute calls on other paths came between (a restore's worker
+//   identifies a batch of rows, then does them), so that the identity and
+//   the kind a row works with are one reading. The value is read anew. A
+//   search, a file opened or made, and a compression or encryption call
+//   drop them.
 //
 // OpenForReading and WriteWholeFile keep the win32 contract and exceptions;
 // Linux has no sharing modes, so "other writers are denied" does not hold:
@@ -138,7 +145,13 @@ private:
     struct Seen;
     bool Look(const char* what, const AnsiString& path, Seen& seen);
     Seen* Recall(const char* what, const AnsiString& path);
+    // Forgets the last object; ForgetAll also what Identify looked up.
     void Forget();
+    void ForgetAll();
+    struct Identified;
+    // The lstat an Identify of `path` made into `seen`, once; false when
+    // there is none.
+    bool TakeIdentified(const AnsiString& path, Seen& seen);
 
     NativeNames names_;
     // What earlier calls learnt (PosixFileSystem.cpp).
