@@ -108,7 +108,8 @@ TEST(SmbLogin, GivesTheLibraryEachServerFormItReadsAsMeantAndRefusesTheRest) {
 }
 
 TEST(SmbLogin, NamesAServerOnlyBySmbAndTwoSeparators) {
-    for (const char* url : {"smb:\\\\srv\\share", "SMB://srv/share/a", "smb:/\\srv\\x"}) EXPECT_TRUE(IsSmbPath(url)) << url;
+    for (const char* url : {"smb:\\\\srv\\share", "SMB://srv/share/a", "sMb://srv/share", "smb:/\\srv\\x"})
+        EXPECT_TRUE(IsSmbPath(url)) << url;
     for (const char* other : {"smb:\\srv", "smb:", "\\smb\\x", "\\\\srv\\share", "smbx://srv/share", "C:\\smb:\\\\x"})
         EXPECT_FALSE(IsSmbPath(other)) << other;
 }

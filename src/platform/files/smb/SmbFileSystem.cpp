@@ -328,7 +328,14 @@ bool SmbServerForLibrary(const std::string& typed, std::string& server, AnsiStri
 }
 
 bool IsSmbPath(const AnsiString& path) {
-    return path.size() >= 6 && SameText(path.substr(0, 4), "smb:") && IsSeparator(path[4]) && IsSeparator(path[5]);
+    // Asked of every path a run touches: compared in place, no upper-cased
+    // copies. "smb:" has no double-byte character, so bytes compare alone.
+    if (path.size() < 6 || !IsSeparator(path[4]) || !IsSeparator(path[5])) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const char c = path[i] >= 'A' && path[i] <= 'Z' ? static_cast<char>(path[i] - 'A' + 'a') : path[i];
+        if (c != "smb:"[i]) return false;
+    }
+    return true;
 }
 
 SmbFileSystem::SmbFileSystem(FileSystem& local) : SmbFileSystem(local, nullptr, std::make_shared<Session>()) {}
