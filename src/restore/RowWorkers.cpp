@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -20,7 +21,8 @@ struct RowWorkers::Row {
     RowResult result;
     AnsiString path;  // result.Path points here once the row is done
     std::vector<std::uint32_t> cryptErrors;
-    std::string key;
+    std::uint64_t key = 0;
+    bool keyed = false;  // the row names an object, whose key is `key`
     bool waits = false;  // an earlier batch's row had the same key when the keys were known
     UndoList::Identity identity;
 };
@@ -134,21 +136,30 @@ void RowWorkers::TakeOldest(const std::function<void(const RowResult&)>& take) {
     ++taken_;
 }
 
-std::string RowWorkers::KeyOf(Worker& worker, Row& row) {
+bool RowWorkers::KeyOf(Worker& worker, Row& row) {
     worker.restorer.Resolve(row.fields, worker.path);
-    if (worker.path.empty()) return {};
+    if (worker.path.empty()) return false;
     ObjectIdentity& id = row.identity.Id;
     row.identity.Known = worker.files->Identify(worker.path, id);
     if (row.identity.Known) {
-        std::string key(1 + sizeof id.Volume + sizeof id.File, 'I');
-        std::memcpy(&key[1], &id.Volume, sizeof id.Volume);
-        std::memcpy(&key[1 + sizeof id.Volume], id.File, sizeof id.File);
-        return key;
+        char bytes[1 + sizeof id.Volume + sizeof id.File] = {'I'};
+        std::memcpy(&bytes[1], &id.Volume, sizeof id.Volume);
+        std::memcpy(&bytes[1 + sizeof id.Volume], id.File, sizeof id.File);
+        row.key = std::hash<std::string_view>()(std::string_view(bytes, sizeof bytes));
+        return true;
     }
     // Upper-cased, so that names that may reach one object on a volume that
     // ignores case are taken as one (on one that does not, two objects only
     // wait for each other).
-    return 'P' + AnsiUpperCase(worker.files->FullPath(worker.path));
+    row.key = std::hash<std::string>()('P' + AnsiUpperCase(worker.files->FullPath(worker.path)));
+    return true;
+}
+
+bool RowWorkers::EarlierUnfinished(std::uint64_t key, std::uint64_t first) const {
+    const auto rows = unfinished_.equal_range(key);
+    for (auto it = rows.first; it != rows.second; ++it)
+        if (it->second < first) return true;
+    return false;
 }
 
 void RowWorkers::Work(Worker& worker) {
@@ -169,14 +180,14 @@ void RowWorkers::RunBatch(Worker& worker, Batch& batch, std::uint64_t number) {
     std::size_t keyed = 0;  // rows whose keys are in unfinished_
     try {
         if (kind_ == Kind::Restore)
-            for (; keyed < batch.count; ++keyed) batch.rows[keyed].key = KeyOf(worker, batch.rows[keyed]);
+            for (; keyed < batch.count; ++keyed) batch.rows[keyed].keyed = KeyOf(worker, batch.rows[keyed]);
     } catch (...) {
         batch.fault = std::current_exception();
     }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         for (std::size_t i = 0; i < keyed; ++i)
-            if (!batch.rows[i].key.empty()) unfinished_[batch.rows[i].key].insert(first + i);
+            if (batch.rows[i].keyed) unfinished_.emplace(batch.rows[i].key, first + i);
         batch.keysKnown = true;
         while (keysKnown_ < submitted_ && batches_[keysKnown_ % batches_.size()]->keysKnown) ++keysKnown_;
         if (orderWaiters_) order_.notify_all();
@@ -188,7 +199,7 @@ void RowWorkers::RunBatch(Worker& worker, Batch& batch, std::uint64_t number) {
             --orderWaiters_;
             for (std::size_t i = 0; i < keyed; ++i) {
                 Row& row = batch.rows[i];
-                row.waits = !row.key.empty() && *unfinished_.at(row.key).begin() < first;
+                row.waits = row.keyed && EarlierUnfinished(row.key, first);
             }
         }
     }
@@ -201,13 +212,13 @@ void RowWorkers::RunBatch(Worker& worker, Batch& batch, std::uint64_t number) {
                 if (row.waits) {
                     std::unique_lock<std::mutex> lock(mutex_);
                     ++orderWaiters_;
-                    order_.wait(lock, [&] { return *unfinished_.at(row.key).begin() >= first; });
+                    order_.wait(lock, [&] { return !EarlierUnfinished(row.key, first); });
                     --orderWaiters_;
                 }
                 worker.row = &row;
                 row.cryptErrors.clear();
                 if (kind_ == Kind::Restore)
-                    worker.restorer.Restore(row.fields, row.result, row.key.empty() ? nullptr : &row.identity);
+                    worker.restorer.Restore(row.fields, row.result, row.keyed ? &row.identity : nullptr);
                 else
                     worker.restorer.Verify(row.fields, row.result);
                 row.path.assign(row.result.Path);
@@ -220,11 +231,13 @@ void RowWorkers::RunBatch(Worker& worker, Batch& batch, std::uint64_t number) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t i = 0; i < keyed; ++i) {
-            const std::string& key = batch.rows[i].key;
-            if (key.empty()) continue;
-            const auto rows = unfinished_.find(key);
-            rows->second.erase(first + i);
-            if (rows->second.empty()) unfinished_.erase(rows);
+            if (!batch.rows[i].keyed) continue;
+            const auto rows = unfinished_.equal_range(batch.rows[i].key);
+            for (auto it = rows.first; it != rows.second; ++it)
+                if (it->second == first + i) {
+                    unfinished_.erase(it);
+                    break;
+                }
         }
         batch.finished = true;
         if (orderWaiters_) order_.notify_all();

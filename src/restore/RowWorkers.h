@@ -11,7 +11,9 @@
 // the services cannot tell one, its full path upper-cased), and touches an
 // object only once every earlier batch's identities are known and every
 // earlier row of the same object is done; within a batch the rows go in
-// list order anyway. A verify writes nothing, so its rows never wait.
+// list order anyway. The rows are ordered by a hash of that key: two
+// objects whose keys share one only wait for each other. A verify writes
+// nothing, so its rows never wait.
 
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -70,8 +71,11 @@ private:
     struct Worker;
     void Work(Worker& worker);
     void RunBatch(Worker& worker, Batch& batch, std::uint64_t number);
-    // The key that orders the row's object, empty for a row that names none.
-    std::string KeyOf(Worker& worker, Row& row);
+    // The hash of the key that orders the row's object into row.key; false
+    // for a row that names none.
+    bool KeyOf(Worker& worker, Row& row);
+    // A row before row `first` with `key` is handed out and not done.
+    bool EarlierUnfinished(std::uint64_t key, std::uint64_t first) const;
 
     RunEvents& events_;
     const Kind kind_;
@@ -91,6 +95,6 @@ private:
     std::uint64_t begun_ = 0;      // of them, batches a worker took
     std::uint64_t taken_ = 0;      // of them, batches given back to the caller
     std::uint64_t keysKnown_ = 0;  // every batch before this one has its keys
-    // The rows of the batches begun and not done, by key, by row number.
-    std::unordered_map<std::string, std::set<std::uint64_t>> unfinished_;
+    // The rows of the batches begun and not done: key, row number.
+    std::unordered_multimap<std::uint64_t, std::uint64_t> unfinished_;
 };
