@@ -17,9 +17,13 @@ enum class RunKind { Restore, Verify };
 
 // Rows a worker takes at once: many, so that a row costs no lock and no
 // wake-up of its own, but few enough that every worker gets batches of a
-// short list, and that a stop finds few rows done ahead of it.
-std::size_t BatchRows(std::size_t rows, unsigned jobs) {
-    return std::clamp<std::size_t>(rows / (std::size_t{jobs} * 16), 1, 16);
+// short list, and that a stop finds few rows done ahead of it. On a local
+// disk a row takes microseconds: a batch of 256 is done within a few
+// milliseconds, where one of 16 costs its locks and wake-ups again every
+// 50-100 microseconds. Where each call is a round trip, 16 rows already
+// take tens of milliseconds.
+std::size_t BatchRows(std::size_t rows, unsigned jobs, bool roundTrips) {
+    return std::clamp<std::size_t>(rows / (std::size_t{jobs} * 16), 1, roundTrips ? 16 : 256);
 }
 
 RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& listFile, RunEvents& events,
@@ -101,17 +105,18 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
         // The workers are chosen for the object of the first row, where
         // the run works.
         unsigned jobs = 1;
+        AnsiString first;
         if (more) {
-            AnsiString first;
             restorer.Resolve(rowFields, first);
-            jobs = workers::Choose(files, first.empty() ? options.BasePath : first, options.Jobs);
+            if (first.empty()) first = options.BasePath;
+            jobs = workers::Choose(files, first, options.Jobs);
         }
         std::unique_ptr<RowWorkers> pool;
         if (jobs > 1)
-            pool = std::make_unique<RowWorkers>(files, events, options, undo.get(),
-                                                kind == RunKind::Restore ? RowWorkers::Kind::Restore
-                                                                         : RowWorkers::Kind::Verify,
-                                                jobs, rowFields.size(), BatchRows(total, jobs));
+            pool = std::make_unique<RowWorkers>(
+                files, events, options, undo.get(),
+                kind == RunKind::Restore ? RowWorkers::Kind::Restore : RowWorkers::Kind::Verify, jobs,
+                rowFields.size(), BatchRows(total, jobs, files.RoundTrips(first)));
         if (!pool || !pool->Started()) {
             RowResult row;
             for (; more; more = nextRow(rowFields, filled)) {
