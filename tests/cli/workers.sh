@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Workers give the result of one: a restore and a verify with -j 1 and with
+# Workers give the result of one: a restore and a verify with -j 1, -j 2 and
 # -j 8 of the same scrambled tree print the same stdout and stderr, end with
 # the same exit status, write the same undo rows (each in its own order) and
 # leave every object with the same attributes. The tree holds folders with
@@ -93,12 +93,16 @@ run() {
 }
 
 compare() {  # what command top store
-  local what=$1 command=$2 part
+  local what=$1 command=$2 part jobs
   run "$command" 1 "$3" "$4"
-  run "$command" 8 "$3" "$4"
-  for part in stdout stderr status undo state; do
-    cli_expect "$what $command: -j 8 $part as -j 1" "$(cat "$work/run-$command-1/$part")" \
-      "$(cat "$work/run-$command-8/$part")"
+  # With 8 workers a batch is one row; with 2, several, whose objects are
+  # all identified before the first of them is done.
+  for jobs in 2 8; do
+    run "$command" "$jobs" "$3" "$4"
+    for part in stdout stderr status undo state; do
+      cli_expect "$what $command: -j $jobs $part as -j 1" "$(cat "$work/run-$command-1/$part")" \
+        "$(cat "$work/run-$command-$jobs/$part")"
+    done
   done
   # What is compared must be worth comparing: rows of every kind, and what
   # the objects that refuse said.
