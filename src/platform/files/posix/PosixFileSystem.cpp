@@ -432,8 +432,9 @@ struct PosixFileSystem::Memory {
 };
 
 namespace {
-// More than a batch of rows, so that none of a batch is dropped.
-constexpr std::size_t IdentifiedKept = 256;
+// Well above a batch of rows (256 at most), so that none of a batch is
+// dropped; only paths that no attribute call takes are ever dropped.
+constexpr std::size_t IdentifiedKept = 1024;
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() : memory_(std::make_unique<Memory>()) {
