@@ -3,6 +3,11 @@
 # the n-th message, in English (the msgid) and in the catalogue's language.
 #   cmake -DPO=po/ja.po -DRC=out.rc -DLANGUAGE_LINE="LANG_JAPANESE, SUBLANG_DEFAULT" -P PoToRc.cmake
 file(STRINGS ${PO} lines ENCODING UTF-8)
+# A list stops splitting at ";" between an unmatched "]" and what follows
+# it ("no closing ] (smb://[ADDRESS]..." took every later message with it):
+# the brackets stand aside while the lines are taken apart.
+string(REPLACE "[" "@KV_OPEN@" lines "${lines}")
+string(REPLACE "]" "@KV_CLOSE@" lines "${lines}")
 set(ids)
 set(english)
 set(translated)
@@ -35,6 +40,8 @@ flush()
 # A resource string writes a quote twice; the catalogues' other escapes are C's.
 function(rc_text out text)
   string(REPLACE "\\\"" "\"\"" text "${text}")
+  string(REPLACE "@KV_OPEN@" "[" text "${text}")
+  string(REPLACE "@KV_CLOSE@" "]" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
