@@ -13,6 +13,8 @@
 # - with the ticket destroyed (kdestroy), one message saying that no
 #   password and no ticket was there (in Japanese in a Japanese run), and
 #   nothing is changed;
+# - on a terminal, with a ticket nothing is asked; without one the password
+#   is asked once, as smbclient asks it, and the typed one logs in;
 # - with a ticket, -A still logs in with its password, and a server given
 #   by its address (no Kerberos there) as a guest.
 # The server's name resolves through a hosts file of the test's own, bound
@@ -133,6 +135,27 @@ counted() {
 }
 shown() { samba_named_attributes "$work" "$@"; }
 names=(a.txt 表.txt dir dir/in.txt)
+# Runs COMMAND on a terminal (script gives it one) as daemon, types SECRET
+# once a password is asked (none when SECRET is empty), and prints its exit
+# code, how often a password was asked, and the logins it made ("K O").
+on_terminal() {  # SECRET COMMAND
+  local secret=$1 k o code=0 running wait
+  k=$(kerberos_logins) o=$(other_logins)
+  rm -f "$work/tty.in"
+  mkfifo "$work/tty.in"
+  USER=daemon script -qec "$2" /dev/null <"$work/tty.in" >"$work/tty.txt" 2>&1 &
+  running=$!
+  exec 7>"$work/tty.in"
+  if [ -n "$secret" ]; then
+    for wait in $(seq 1 100); do grep -q 'Password for' "$work/tty.txt" && break; sleep 0.05; done
+    printf '%s\n' "$secret" >&7
+  fi
+  for wait in $(seq 1 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
+  kill "$running" 2>/dev/null
+  wait "$running" || code=$?
+  exec 7>&-
+  echo "$code $(grep -c 'Password for' "$work/tty.txt") $(($(kerberos_logins) - k)) $(($(other_logins) - o))"
+}
 
 printf '%s\n' user-secret | "$(samba_tool kinit)" daemon >/dev/null 2>&1 || cli_fail "kinit daemon"
 cli_expect "kinit: a ticket of daemon@KOVIRA.TEST" yes \
@@ -167,6 +190,9 @@ cli_expect "undo through the ticket: allinfo shows what was there before" "$befo
 read -r k o <"$work/logins"
 cli_expect "undo: logged in with the ticket alone" "yes 0" "$([ "$k" -ge 1 ] && echo yes) $o"
 
+cli_expect "on a terminal with the ticket: nothing asked, the ticket's login alone (exit, asked, logins)" "0 0 yes 0" \
+  "$(on_terminal "" "'$kovira' verify '$work/set.undo'" | awk '{ print $1, $2, ($3 >= 1 ? "yes" : $3), $4 }')"
+
 # With a ticket, -A's password is the login; an address takes no Kerberos,
 # so a run there is a guest, as without a ticket.
 counted password-with-ticket 0 "$kovira" verify "$work/set.undo" -A "$work/auth"
@@ -196,6 +222,10 @@ for command in "restore $work/set.csv -b $url -j 16" "record $url -o $work/x.csv
   cli_expect "no-ticket: ${command%% *}: one message, saying there was no password and no ticket" "1 1" \
     "$(grep -c . "$work/err.txt") $(grep -c ': Permission denied (no password was given and no Kerberos ticket' "$work/err.txt")"
 done
+# Without a ticket, on a terminal the password is asked, as smbclient asks
+# it, and the typed one logs in.
+cli_expect "on a terminal without a ticket: asked once, the password's login (exit, asked, logins)" "0 1 0 yes" \
+  "$(on_terminal "$password" "'$kovira' verify '$work/set.undo'" | awk '{ print $1, $2, $3, ($4 >= 1 ? "yes" : $4) }')"
 if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   cli_run no-ticket-ja 2 env LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= "$kovira" record "$url" -o "$work/x.csv"
   cli_grep no-ticket-ja-why "$work/err.txt" 'パスワードがなく Kerberos チケットも使えないため、ゲストとして接続しようとしました'
