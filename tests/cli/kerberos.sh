@@ -15,8 +15,9 @@
 #   nothing is changed;
 # - on a terminal, with a ticket nothing is asked; without one the password
 #   is asked once, as smbclient asks it, and the typed one logs in;
-# - with a ticket, -A still logs in with its password, and a server given
-#   by its address (no Kerberos there) as a guest.
+# - with a ticket, -A still logs in with its password, a server given by
+#   its address (no Kerberos there) and a run with KRB5CCNAME=MEMORY: as a
+#   guest.
 # The server's name resolves through a hosts file of the test's own, bound
 # over /etc/hosts in a mount namespace of its own: the machine's files stay
 # as they are. Its own krb5.conf (KRB5_CONFIG) and ticket cache
@@ -199,6 +200,12 @@ counted password-with-ticket 0 "$kovira" verify "$work/set.undo" -A "$work/auth"
 read -r k o <"$work/logins"
 cli_expect "-A with a ticket: the password's login, not the ticket" "0 yes" "$k $([ "$o" -ge 1 ] && echo yes)"
 cli_run address-with-ticket 0 "$kovira" record "smb://127.0.0.1:$port/share" -o "$work/guest.csv"
+# Run without the ticket (an empty cache of its own), a share named by name
+# takes a guest, as the README tells.
+counted guest-without-the-ticket 0 env KRB5CCNAME=MEMORY: "$kovira" record "smb://files.kovira.test:$port/share" \
+  -o "$work/guest.csv"
+read -r k o <"$work/logins"
+cli_expect "KRB5CCNAME=MEMORY: with a ticket: a guest, no Kerberos login" "0 yes" "$k $([ "$o" -ge 1 ] && echo yes)"
 
 # Refused: one message naming the reason, nothing changed, no other login.
 before=$(shown "${names[@]}")
