@@ -39,8 +39,8 @@ done
 id daemon >/dev/null 2>&1 || cli_skip "no Unix user daemon to log in as"
 # Once, into a mount namespace of its own (the same process: no new pid).
 if [ -z "${KOVIRA_PRIVATE_HOSTS:-}" ]; then
+  unshare -m --propagation private true 2>/dev/null || cli_skip "unshare cannot make a mount namespace here"
   KOVIRA_PRIVATE_HOSTS=1 exec unshare -m --propagation private bash "${BASH_SOURCE[0]}" "$@"
-  cli_skip "unshare cannot make a mount namespace here"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-krb.XXXXXX")
