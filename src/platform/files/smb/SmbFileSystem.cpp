@@ -496,6 +496,10 @@ bool SmbFileSystem::MakeContext(AnsiString& why) {
     Smbc().smbc_setFunctionAuthDataWithContext(c, &Context::Login);
     Smbc().smbc_setOptionDebugToStderr(c, 1);
     Smbc().smbc_setDebug(c, 0);
+    // Kerberos where a login can use it: a ticket (the login callback then
+    // turns the fallback off), or a password the library gets a ticket with
+    // before it falls back to NTLM, as smbclient does. UseCCache is
+    // winbindd's cache of logins, where one runs.
     Smbc().smbc_setOptionUseKerberos(c, 1);
     Smbc().smbc_setOptionFallbackAfterKerberos(c, 1);
     Smbc().smbc_setOptionUseCCache(c, 1);
