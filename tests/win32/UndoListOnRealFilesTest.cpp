@@ -147,6 +147,47 @@ TEST_F(UndoListOnRealFiles, AnObjectHasOneIdentityByEveryNameAndTwoObjectsTwo) {
     EXPECT_FALSE(files.Identify(Path("none.txt"), none));
 }
 
+// Row after row in one folder, as a list names them, the identities come
+// from one listing of the folder: each is still that object's own file ID,
+// also for a name the listing does not hold as written (another case, a file
+// made after it was read), and one services' folders read in turns.
+TEST_F(UndoListOnRealFiles, RowsOfOneFolderHaveTheirObjectsOwnIDs) {
+    MakeFolder("many");
+    MakeFolder("many\\inner");
+    for (int i = 0; i < 40; ++i) MakeFile("many\\f" + std::to_string(i) + ".txt", FILE_ATTRIBUTE_ARCHIVE);
+    auto fileIndex = [&](const AnsiString& name) {
+        HANDLE h = CreateFileW(W(Path(name)).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        BY_HANDLE_FILE_INFORMATION info{};
+        EXPECT_TRUE(h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)) << name;
+        CloseHandle(h);
+        return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    };
+    const std::unique_ptr<FileSystem> files = Win32Files().NewWorker();
+    auto expectOwn = [&](const AnsiString& name, const AnsiString& object) {
+        ObjectIdentity identity;
+        ASSERT_TRUE(files->Identify(Path(name), identity)) << name;
+        EXPECT_EQ(identity.File[0], fileIndex(object)) << name;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const AnsiString name = "many\\f" + std::to_string(i) + ".txt";
+        expectOwn(name, name);
+        if (i == 10) expectOwn("many\\inner", "many\\inner");
+        if (i == 20) {
+            MakeFile("many\\later.txt", FILE_ATTRIBUTE_ARCHIVE);
+            expectOwn("many\\later.txt", "many\\later.txt");
+            expectOwn("many\\F3.TXT", "many\\f3.txt");
+        }
+        if (i == 30) expectOwn("a.txt", "a.txt");  // another folder between rows
+    }
+    ObjectIdentity none;
+    EXPECT_FALSE(files->Identify(Path("many\\none.txt"), none));
+    ObjectIdentity one, other;
+    ASSERT_TRUE(files->Identify(Path("many\\f1.txt"), one));
+    ASSERT_TRUE(files->Identify(Path("many\\f2.txt"), other));
+    EXPECT_FALSE(one == other);
+}
+
 // A relative base and a relative undo name are made full from the current
 // folder at the start.
 TEST_F(UndoListOnRealFiles, EveryPathIsFullWhateverTheBase) {

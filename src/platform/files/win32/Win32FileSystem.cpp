@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Cp932Names.h"
@@ -444,29 +445,80 @@ bool FileIndex(HANDLE file, std::uint64_t& index) {
     return true;
 }
 
+// The IDs of a folder's entries, read in one listing (FileIdBothDirectoryInfo),
+// by exact name; false when the folder cannot be listed, or holds more than
+// `most` entries (a huge folder is left to one open a row).
+bool ListIds(HANDLE dir, std::size_t most, std::unordered_map<std::wstring, std::uint64_t>& ids) {
+    ids.clear();
+    // DWORD-aligned, as the listing's entries are.
+    std::vector<DWORD> buffer(16 * 1024);
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(DWORD));
+    while (GetFileInformationByHandleEx(dir, FileIdBothDirectoryInfo, buffer.data(), bytes)) {
+        const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            const std::uint64_t id = static_cast<std::uint64_t>(entry->FileId.QuadPart);
+            // 0 and ~0: the file system has no 64-bit ID to give here.
+            if (id != 0 && id != ~std::uint64_t{0})
+                ids.emplace(std::wstring(entry->FileName, entry->FileNameLength / sizeof(WCHAR)), id);
+            if (ids.size() > most) return false;
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
 }  // namespace
 
 bool Win32FileSystem::Identify(const AnsiString& path, ObjectIdentity& identity) {
     std::wstring wide;
     if (!WidePath(path, wide)) return false;
-    // No access asked: a file open elsewhere without sharing is still
-    // identified; the link itself, as GetAttributes reads it.
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    UniqueFile file(CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    std::uint64_t index = 0;
-    if (!file || !FileIndex(file.get(), index)) return false;
-    // The object lies on the volume its folder leads to (a folder that is a
-    // mount point leads to another one). A list names folder after folder,
-    // so the folder's serial is read once for all the rows in it.
     const std::size_t end = FolderEnd(wide);
     const std::wstring folder = end == 0 ? std::wstring(L".") : wide.substr(0, end);
+    const std::wstring name = wide.substr(end);
+    const bool listable = !name.empty() && name != L"." && name != L"..";
+    // The object lies on the volume its folder leads to (a folder that is a
+    // mount point leads to another one). A list names folder after folder,
+    // so the folder's serial is read once for all the rows in it; and from
+    // the second row of a folder on, its entries' IDs come from one listing
+    // of it, instead of an open of every object (two server requests each
+    // under Wine, half the cost of a row with two workers).
     if (folder != volumeFolder_) {
         UniqueFile dir(CreateFileW(folder.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         BY_HANDLE_FILE_INFORMATION info;
         if (!dir || !GetFileInformationByHandle(dir.get(), &info)) return false;
         volumeFolder_ = folder;
         volumeSerial_ = info.dwVolumeSerialNumber;
+        listing_ = Listing::NotRead;
+        listedIds_.clear();
+        openedName_.clear();
+    } else if (listing_ == Listing::NotRead && listable && !openedName_.empty()) {
+        // Trusted only where it agrees with the open of the row before:
+        // both sources must give one object one ID on this volume.
+        UniqueFile dir(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, share, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const bool read = dir && ListIds(dir.get(), MostListedEntries, listedIds_);
+        const auto opened = listedIds_.find(openedName_);
+        listing_ = read && opened != listedIds_.end() && opened->second == openedIndex_ ? Listing::Agrees : Listing::Unusable;
+        if (listing_ == Listing::Unusable) listedIds_.clear();
+    }
+    std::uint64_t index = 0;
+    const auto listed = listing_ == Listing::Agrees && listable ? listedIds_.find(name) : listedIds_.end();
+    if (listed != listedIds_.end()) {
+        // An exact name: the entry an open of the path reaches.
+        index = listed->second;
+    } else {
+        // No access asked: a file open elsewhere without sharing is still
+        // identified; the link itself, as GetAttributes reads it.
+        UniqueFile file(CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file || !FileIndex(file.get(), index)) return false;
+        if (listable) {
+            openedName_ = name;
+            openedIndex_ = index;
+        }
     }
     identity.Volume = volumeSerial_;
     identity.File[0] = index;

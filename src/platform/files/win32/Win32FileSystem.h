@@ -4,6 +4,7 @@
 // as on a Japanese system whatever the system's ANSI code page.
 
 #include <string>
+#include <unordered_map>
 
 #include "platform/files/FileSystem.h"
 
@@ -44,6 +45,16 @@ private:
     // The folder whose volume Identify read last, and that volume's serial.
     std::wstring volumeFolder_;
     std::uint32_t volumeSerial_ = 0;
+    // The IDs of that folder's entries by exact name, once a listing agreed
+    // with the open of the row before it (the last object opened there).
+    enum class Listing { NotRead, Agrees, Unusable };
+    Listing listing_ = Listing::NotRead;
+    std::unordered_map<std::wstring, std::uint64_t> listedIds_;
+    std::wstring openedName_;
+    std::uint64_t openedIndex_ = 0;
+    // A folder with more entries is identified by an open a row: its listing
+    // would hold a megabyte and more for each worker.
+    static constexpr std::size_t MostListedEntries = 16384;
 };
 
 // The one instance the program installs at start: SetFiles(&Win32Files()).
