@@ -7,20 +7,23 @@
 // operator new and delete of that program.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <malloc.h>
-
 namespace bench {
 
+// Counted from every thread (the runs' workers allocate too), without a
+// lock: a lock, or asking the heap a block's size, beside the heap's own
+// lock made many workers under Wine spin in its critical-section waits.
 struct HeapCount {
-    std::size_t live = 0;
-    std::size_t peak = 0;
+    std::atomic<std::size_t> live{0};
+    std::atomic<std::size_t> peak{0};
 };
 
 inline HeapCount& Heap() {
@@ -28,20 +31,25 @@ inline HeapCount& Heap() {
     return count;
 }
 
-inline std::size_t BlockBytes(void* p) {
-#ifdef _WIN32
-    return _msize(p);
-#else
-    return malloc_usable_size(p);
-#endif
+// Each block carries the bytes asked for in a header of its own, as large
+// as malloc's alignment.
+constexpr std::size_t BlockHeader = alignof(std::max_align_t);
+
+inline void CountBlock(std::size_t bytes) {
+    HeapCount& h = Heap();
+    const std::size_t live = h.live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::size_t peak = h.peak.load(std::memory_order_relaxed);
+    while (live > peak && !h.peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
 }
 
 // Bytes held now; the high-water mark starts again from here.
 inline std::size_t StartHeapPeak() {
-    Heap().peak = Heap().live;
-    return Heap().live;
+    const std::size_t live = Heap().live.load();
+    Heap().peak.store(live);
+    return live;
 }
-inline std::size_t HeapPeak() { return Heap().peak; }
+inline std::size_t HeapPeak() { return Heap().peak.load(); }
 
 // A "VmRSS:" or "VmHWM:" field of /proc/self/status in bytes; 0 where there
 // is none (not Linux).
@@ -91,12 +99,11 @@ double BestSeconds(int runs, F&& work) {
 }  // namespace bench
 
 void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
+    auto* p = static_cast<unsigned char*>(std::malloc(bench::BlockHeader + n));
     if (!p) throw std::bad_alloc();
-    bench::HeapCount& h = bench::Heap();
-    h.live += bench::BlockBytes(p);
-    if (h.live > h.peak) h.peak = h.live;
-    return p;
+    std::memcpy(p, &n, sizeof n);
+    bench::CountBlock(n);
+    return p + bench::BlockHeader;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
@@ -109,8 +116,12 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p) noexcept {
     if (!p) return;
-    bench::Heap().live -= bench::BlockBytes(p);
-    std::free(p);
+    // By address: the compiler cannot know that p lies past a header.
+    auto* block = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(p) - bench::BlockHeader);
+    std::size_t n;
+    std::memcpy(&n, block, sizeof n);
+    bench::Heap().live.fetch_sub(n, std::memory_order_relaxed);
+    std::free(block);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
