@@ -19,6 +19,7 @@
 //   bare-restore      the four calls a differing row needs: get, clear, set, get
 //   bare-get          one GetFileAttributesW per entry
 //   walk-j2           the list made by the engine with 2 workers, no window
+//   walk-cores        the same with a worker for each core
 //   restore-j2        restore as "restore", with 2 workers and no window
 //   bare-walk-2t      bare-walk in two threads, each half of the folders
 //   bare-restore-2t   bare-restore in two threads, each half of the entries
@@ -27,11 +28,17 @@
 // CASE may join cases with "+" ("restore+restore-undo"): their passes then
 // alternate in one process, for a ratio that a busy machine bends less.
 // Each line: <case> seconds=<best> entries/s=<n> mem=<heap growth / list bytes>
+// cpu_s=<the process's CPU seconds in the best pass> server_cpu_s=<the
+// wineserver's, where KOVIRA_WINESERVER_PID names it>
 // path_table=<1 when the process made the bare calls' table of paths>
 // (restore cases check their outcome and the log, and fail loudly if a row
 // was not done). Times are the best of RUNS (default 2) passes; the tree is
 // set up again, untimed, before each pass.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -152,8 +159,43 @@ void Scramble(const Tree& tree) {
     });
 }
 
+// CPU seconds, user and system, of this process and of the wineserver that
+// KOVIRA_WINESERVER_PID names (read from Wine's view of /proc; negative
+// where it cannot be read): where the time of a run goes, beside its wall.
+struct CpuSeconds {
+    double program = 0;
+    double server = -1;
+};
+
+CpuSeconds CpuNow() {
+    CpuSeconds cpu;
+    FILETIME created, exited, kernel, user;
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        cpu.program = seconds(kernel) + seconds(user);
+    const char* server = std::getenv("KOVIRA_WINESERVER_PID");
+    char path[64];
+    if (!server || std::snprintf(path, sizeof path, "Z:\\proc\\%s\\stat", server) >= static_cast<int>(sizeof path))
+        return cpu;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        char text[1024] = {};
+        text[std::fread(text, 1, sizeof text - 1, f)] = 0;
+        std::fclose(f);
+        // utime and stime, the 14th and 15th fields, in ticks of 1/100 s;
+        // counted from after the name, which may hold blanks.
+        const char* after = std::strrchr(text, ')');
+        unsigned long long ut = 0, st = 0;
+        if (after && std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) == 2)
+            cpu.server = static_cast<double>(ut + st) / 100;
+    }
+    return cpu;
+}
+
 struct Result {
     double seconds = 1e30;
+    CpuSeconds cpu;     // spent in the best pass
     double growth = 0;  // heap high-water growth of the first pass, bytes
     double shown = 0;   // walk: seconds from the end of the walk to the log on screen
 };
@@ -352,6 +394,14 @@ int main(int argc, char** argv) {
                                                                      again, TextBlocks::DefaultBlockBytes, WalkChoice(), 2);
                             if (o.Rows != rows) bench::Fail("walk-j2: a row short");
                         }};
+    cases["walk-cores"] = {nothing, [&](Result&) {
+                               RunEvents none;
+                               const FileListOutcome o =
+                                   CreateFileList(files, none, ListKind::Relative, Narrow(tree.root), again,
+                                                  TextBlocks::DefaultBlockBytes, WalkChoice(),
+                                                  std::max(1u, std::thread::hardware_concurrency()));
+                               if (o.Rows != rows) bench::Fail("walk-cores: a row short");
+                           }};
     cases["restore-j2"] = {scramble, [&](Result&) {
                                OptionSet options;
                                options.SetDefaults();
@@ -389,9 +439,16 @@ int main(int argc, char** argv) {
                 n == "restore-j2")
                 madeRight = false;
             const std::size_t before = bench::StartHeapPeak();
+            const CpuSeconds cpuBefore = CpuNow();
             const auto start = bench::Clock::now();
             c.work(c.result);
-            c.result.seconds = std::min(c.result.seconds, bench::SecondsSince(start));
+            const double took = bench::SecondsSince(start);
+            const CpuSeconds cpuAfter = CpuNow();
+            if (took < c.result.seconds) {
+                c.result.seconds = took;
+                c.result.cpu.program = cpuAfter.program - cpuBefore.program;
+                c.result.cpu.server = cpuBefore.server < 0 || cpuAfter.server < 0 ? -1 : cpuAfter.server - cpuBefore.server;
+            }
             if (c.first) c.result.growth = static_cast<double>(bench::HeapPeak() - before);
             c.first = false;
         }
@@ -404,6 +461,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(entries) / c.result.seconds,
                     c.result.growth / static_cast<double>(listBytes), listBytes);
         if (n == "walk") std::printf(" shown_s=%.3f", c.result.shown);
+        std::printf(" cpu_s=%.2f", c.result.cpu.program);
+        if (c.result.cpu.server >= 0) std::printf(" server_cpu_s=%.2f", c.result.cpu.server);
         // The process's peak then holds the bare calls' table of paths too.
         std::printf(" path_table=%d\n", paths.empty() ? 0 : 1);
     }

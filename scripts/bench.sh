@@ -143,6 +143,13 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
   bash scripts/wine-prefix.sh copy "$work/prefix" null
   wine_run() { bash scripts/wine-prefix.sh exec "$work/prefix" "$@"; }
   wine_run wineserver -p  # one server for every program below
+  # Its process, whose CPU time the tree runs report beside their own.
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$work/prefix"; then
+      export KOVIRA_WINESERVER_PID=$pid
+      break
+    fi
+  done
   # The runs on large trees: cases that are compared run in one process,
   # their passes alternating; each process's peak resident size goes with
   # its lines. Then each case against its bare calls and goals.
@@ -154,7 +161,7 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
       if [ "$entries" = 100000 ]; then
         # With 2 workers against the one-thread bare calls, and beside them
         # the bare calls in two threads: what Wine lets two threads gain.
-        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2" "bare-walk+walk-j2+bare-walk-2t 2"
+        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2" "bare-walk+walk-j2+bare-walk-2t+walk-cores 2"
               "bare-restore+restore-j2+bare-restore-2t 1")
       else
         sets=("bare-walk+walk 2" "bare-restore+restore 1" "bare-restore+restore-right+bare-get 1")
@@ -191,6 +198,7 @@ ratio("walk", "bare-walk")
 ratio("walk-j2", "bare-walk", 0.8)
 ratio("restore-j2", "bare-restore", 0.8)
 ratio("bare-walk-2t", "bare-walk", None, "bare-walk-two-threads")
+ratio("walk-cores", "bare-walk", None, "walk-a-worker-a-core")
 ratio("bare-restore-2t", "bare-restore", None, "bare-restore-two-threads")
 if "walk" in cases:
     s = float(cases["walk"]["shown_s"])
