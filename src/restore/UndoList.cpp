@@ -1,5 +1,7 @@
 #include "UndoList.h"
 
+#include <thread>
+
 #include "engine/ListFormat.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
@@ -63,6 +65,11 @@ UndoList::Pending UndoList::Add(FileSystem& files, const AnsiString& path, std::
         if (id.Known && seen_.count(id.Id)) return Pending();
     }
     const AnsiString full = files.FullPath(path);
+    // Another worker's open row ends within microseconds on a local disk
+    // (its append and its object's first change): looked at for a while
+    // before sleeping, as a sleep and a wake-up cost more than that row.
+    for (int look = 0; look < OpenLooks && openNow_.load(std::memory_order_relaxed); ++look)
+        std::this_thread::yield();
     std::unique_lock<std::mutex> lock(mutex_);
     released_.wait(lock, [this] { return !open_; });
     if (id.Known ? !seen_.insert(id.Id).second : !seenPaths_.insert(full).second) return Pending();
@@ -79,9 +86,14 @@ UndoList::Pending UndoList::Add(FileSystem& files, const AnsiString& path, std::
     openPath_ = full;
     openStart_ = file_->Size();
     open_ = true;
+    openNow_ = true;
+    // The open row is this thread's alone until it ends: no other Add
+    // appends meanwhile, so the file is written outside the lock.
+    lock.unlock();
     try {
         file_->Append(row_);
     } catch (...) {
+        lock.lock();
         WithdrawOpen();
         lock.unlock();
         released_.notify_all();
@@ -95,6 +107,7 @@ void UndoList::WithdrawOpen() {
     if (openIdentity_.Known) seen_.erase(openIdentity_.Id);
     else seenPaths_.erase(openPath_);
     open_ = false;
+    openNow_ = false;
     if (file_->Size() == openStart_) return;  // the row never got there
     try {
         file_->CutTo(openStart_);
@@ -120,6 +133,7 @@ void UndoList::Pending::Release() {
     {
         const std::lock_guard<std::mutex> lock(list_->mutex_);
         list_->open_ = false;
+        list_->openNow_ = false;
     }
     list_->released_.notify_all();
     list_ = nullptr;

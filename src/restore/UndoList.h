@@ -9,8 +9,9 @@
 // never replaced, never removed, and a run that ends in any way leaves the
 // rows of every object it changed there.
 
-#include <cstdint>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -109,6 +110,10 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool open_ = false;
+    // open_ as a waiting Add looks at it before it takes the lock.
+    std::atomic<bool> openNow_{false};
+    // How often it looks before it sleeps: some tens of microseconds.
+    static constexpr int OpenLooks = 100;
     // The objects that have their row. A path stands in for an object
     // whose identity cannot be read.
     std::unordered_set<ObjectIdentity, IdentityHash> seen_;
