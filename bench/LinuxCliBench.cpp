@@ -9,6 +9,9 @@
 //                         every entry differs from the list, against the bare
 //                         calls a row needs: lgetxattr, lsetxattr, lgetxattr
 //   restore-linux-100k-j2 the same with 2 workers (goal <= 0.7)
+//   restore-linux-100k-undo, restore-linux-100k-undo-j2  the same two with an
+//                         undo list, whose rows are written one at a time,
+//                         each before its object changes
 //   bare-restore-linux-100k-2t  the bare calls in two threads, each half of
 //                         the entries: what two threads can gain at all
 // One line per case:
@@ -139,7 +142,8 @@ int main(int argc, char** argv) {
     Report("record-linux-100k-j2", "entries", entries, record2, bareWalk, WorkersGoal);
 
     const std::vector<Entry> all = EntriesOf(tree);
-    double bareRestore = 1e30, bareRestore2 = 1e30, restore = 1e30, restore2 = 1e30;
+    double bareRestore = 1e30, bareRestore2 = 1e30, restore = 1e30, restore2 = 1e30, undo = 1e30, undo2 = 1e30;
+    const std::string undoList = root + "/undo.csv";
     // The bare calls of every `step`-th entry from `first`.
     const auto bare = [&](std::size_t first, std::size_t step) {
         char value[256];
@@ -163,22 +167,30 @@ int main(int argc, char** argv) {
         other.join();
         bareRestore2 = std::min(bareRestore2, bench::SecondsSince(start));
 
-        for (const char* jobs : {"1", "2"}) {
-            Scramble(all);
-            start = bench::Clock::now();
-            ok = Kovira({"restore", list, "-b", tree, "-j", jobs});
-            double& best = jobs[0] == '1' ? restore : restore2;
-            best = std::min(best, bench::SecondsSince(start));
-            if (!ok) {
-                std::printf("restore-linux-100k: kovira restore -j %s failed (%s)\n", jobs, KOVIRA_CLI);
-                return 1;
+        for (const bool withUndo : {false, true})
+            for (const char* jobs : {"1", "2"}) {
+                Scramble(all);
+                std::vector<std::string> args{"restore", list, "-b", tree, "-j", jobs};
+                // An undo list is never replaced: each run makes it anew.
+                unlink(undoList.c_str());
+                if (withUndo) args.push_back("--undo=" + undoList);
+                start = bench::Clock::now();
+                ok = Kovira(args);
+                double& best = withUndo ? (jobs[0] == '1' ? undo : undo2) : (jobs[0] == '1' ? restore : restore2);
+                best = std::min(best, bench::SecondsSince(start));
+                if (!ok) {
+                    std::printf("restore-linux-100k: kovira restore -j %s%s failed (%s)\n", jobs,
+                                withUndo ? " --undo" : "", KOVIRA_CLI);
+                    return 1;
+                }
             }
-        }
     }
     // The list's rows: every entry and the tree's own row.
     Report("restore-linux-100k", "rows", all.size() + 1, restore, bareRestore);
     Report("restore-linux-100k-j2", "rows", all.size() + 1, restore2, bareRestore, WorkersGoal);
     Report("bare-restore-linux-100k-2t", "rows", all.size(), bareRestore2, bareRestore);
+    Report("restore-linux-100k-undo", "rows", all.size() + 1, undo, bareRestore);
+    Report("restore-linux-100k-undo-j2", "rows", all.size() + 1, undo2, bareRestore);
 
     if (keep) {
         std::printf("tree %s %s %zu\n", tree.c_str(), list.c_str(), entries);
