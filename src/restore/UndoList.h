@@ -107,6 +107,7 @@ private:
     // Guards all below; `open_` is an Add's row whose fate is not known yet.
     // Its end wakes every Add that waits: one that then finds its object's
     // row written already takes no turn, and must not take the only wake-up.
+    // While a row is open, `file_` and `rows_` are its Add's alone.
     std::mutex mutex_;
     std::condition_variable released_;
     bool open_ = false;
