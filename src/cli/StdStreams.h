@@ -38,6 +38,7 @@ public:
     std::uint64_t VolumeOf(const AnsiString& path) override { return files_.VolumeOf(path); }
     // A worker's rows name objects, never "-": the inner services serve it.
     std::unique_ptr<FileSystem> NewWorker() override { return files_.NewWorker(); }
+    void Prepare(const AnsiString& path, const std::atomic<bool>& stop) override { files_.Prepare(path, stop); }
     bool RoundTrips(const AnsiString& path) override { return files_.RoundTrips(path); }
     bool CallsOverlap(const AnsiString& path) override { return files_.CallsOverlap(path); }
     bool ToLocalCalendar(std::uint64_t utcFileTime, CalendarTime& out) override {

@@ -124,13 +124,30 @@ bool FolderReadAhead::Take(const std::shared_ptr<Job>& job, std::deque<Batch>& i
 void FolderReadAhead::Work(FileSystem& files) {
     try {
         std::unique_lock<std::mutex> lock(mutex_);
+        // Services that log in to a server do so before their first folder
+        // (FileSystem::Prepare), and logins are made one at a time: so one
+        // waiting for its turn holds no folder, least of all the walk's next,
+        // and one more logs in only while more folders wait than workers
+        // are logging in (a walk of one folder makes one login).
+        bool prepared = false;
         for (;;) {
             ++idle_;
             queued_.wait(lock, [&] {
-                return stop_ || (!queue_.empty() && (held_ < budget_ || queue_.top() == wanted_));
+                return stop_ || (!queue_.empty() && (held_ < budget_ || queue_.top() == wanted_) &&
+                                 (prepared || queue_.size() > preparing_));
             });
             --idle_;
             if (stop_) return;
+            if (!prepared) {
+                prepared = true;
+                ++preparing_;
+                lock.unlock();
+                files.Prepare(root_->Folder, stop_);
+                lock.lock();
+                --preparing_;
+                queued_.notify_all();  // another may log in now
+                continue;
+            }
             const std::shared_ptr<Job> job = queue_.top();
             queue_.pop();
             job->Started = true;

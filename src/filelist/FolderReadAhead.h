@@ -117,6 +117,7 @@ private:
     std::priority_queue<std::shared_ptr<Job>, std::vector<std::shared_ptr<Job>>, Nearer> queue_;
     std::shared_ptr<Job> wanted_;  // what the walk waits for
     unsigned idle_ = 0;            // workers waiting for a folder to start
+    unsigned preparing_ = 0;       // workers in FileSystem::Prepare
     std::size_t held_ = 0;
     std::size_t peak_ = 0;
     std::atomic<bool> stop_{false};

@@ -417,5 +417,78 @@ TEST(FileListWorkers, WithoutABudgetTheWorkersReadFarAhead) {
     EXPECT_GT(walk.PeakReadAheadBytes(), 20 * 100 * sizeof(DirEntry));
 }
 
+// Workers that log in to a server before their first folder, one at a
+// time, as the SMB services do (FileSystem::Prepare): a worker holds no
+// folder while it logs in, and only as many log in as there are folders
+// waiting. Here a login takes as long as the case says, or, after the
+// first, "for ever": until the walk stops.
+class LoggingIn : public FakeFileSystem {
+public:
+    std::chrono::milliseconds Takes{0};
+    bool LaterNeverEnd = false;
+
+    void Prepare(const AnsiString&, const std::atomic<bool>& stop) override {
+        std::unique_lock<std::mutex> lock(turn_);
+        if (logins_++ != 0 && LaterNeverEnd) {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            std::this_thread::sleep_for(Takes);
+        }
+        const std::lock_guard<std::mutex> hold(mutex_);
+        in_.insert(std::this_thread::get_id());
+    }
+    std::unique_ptr<DirSearch> FindFirst(const AnsiString& pattern, DirEntry& first) override {
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            if (pattern.back() == '*' && !in_.count(std::this_thread::get_id())) ++searchedBefore_;
+        }
+        return FakeFileSystem::FindFirst(pattern, first);
+    }
+    unsigned Logins() const { return logins_; }
+    unsigned SearchedBeforeLogin() const { return searchedBefore_; }
+
+private:
+    std::mutex turn_;  // one login at a time
+    std::atomic<unsigned> logins_{0};
+    std::mutex mutex_;
+    std::set<std::thread::id> in_;
+    unsigned searchedBefore_ = 0;
+};
+
+TEST(FileListWorkers, WorkersLogInBeforeTheirFirstFolderAndOnlyForFoldersWaiting) {
+    const struct {
+        const char* name;
+        int folders;
+        std::chrono::milliseconds takes;
+        bool never;
+        unsigned fewest, most;  // logins
+    } cases[] = {
+        {"one folder: one login, not one a worker", 0, std::chrono::milliseconds(20), false, 1, 1},
+        {"40 folders: more workers log in as the folders wait", 40, std::chrono::milliseconds(1), false, 2, 8},
+        {"a login that never ends holds up no folder", 40, std::chrono::milliseconds(0), true, 2, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggingIn fs;
+        fs.Takes = c.takes;
+        fs.LaterNeverEnd = c.never;
+        FoldersOfFiles(fs, c.folders, 20);
+        FakeFileSystem plain;
+        FoldersOfFiles(plain, c.folders, 20);
+        TextBlocks sequential;
+        RunEvents quick;
+        filelist::FolderWalk(plain, quick, ListKind::Relative, 5, sequential).AddFolderTree("D:\\w\\");
+
+        TextBlocks list;
+        filelist::FolderWalk walk(fs, quick, ListKind::Relative, 5, list);
+        walk.Jobs = 8;
+        walk.AddFolderTree("D:\\w\\");
+        EXPECT_EQ(Show(list.Joined()), Show(sequential.Joined()));
+        EXPECT_EQ(fs.SearchedBeforeLogin(), 0u);
+        EXPECT_GE(fs.Logins(), c.fewest);
+        EXPECT_LE(fs.Logins(), c.most);
+    }
+}
+
 }  // namespace
 }  // namespace filelisttest

@@ -5,6 +5,7 @@
 // ANSI path limit applies), the posix backend converts them to UTF-8 for
 // Linux, the fake backend keeps an in-memory tree and records calls.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -210,6 +211,15 @@ public:
     // failure), so that they may work beside these. nullptr: these services
     // serve one thread only, and a run on them uses no workers.
     virtual std::unique_ptr<FileSystem> NewWorker() { return nullptr; }
+
+    // Readies these services for calls on `path` before a worker takes any
+    // work: services that log in to a server log in now, so that a worker
+    // waiting for its turn to log in holds nothing the run waits for. Gives
+    // up once `stop` is set; a failure is left for the first call to say.
+    virtual void Prepare(const AnsiString& path, const std::atomic<bool>& stop) {
+        (void)path;
+        (void)stop;
+    }
 
     // True where each call on `path` waits for another machine (a share, a
     // network file system): a run there keeps more requests in flight than

@@ -740,6 +740,7 @@ public:
     }
     std::uint64_t VolumeOf(const AnsiString& path) override { return owner_.VolumeOf(path); }
     std::unique_ptr<FileSystem> NewWorker() override { return owner_.NewWorker(); }
+    void Prepare(const AnsiString& path, const std::atomic<bool>& stop) override { owner_.Prepare(path, stop); }
 
 private:
     FakeFileSystem& owner_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,10 +101,15 @@ struct Entry {
 // flight and holds the next, while calls on contexts made run side by side.
 std::shared_mutex library;
 using Change = std::unique_lock<std::shared_mutex>;
-// Connections are made one at a time: a login (NTLMSSP) converts texts
-// through iconv descriptors that every context shares, and two at once
-// fail now and then ("convert_string_talloc: out of memory").
-std::mutex connecting;
+// Logins are made one at a time, each only until the library has the
+// connection: a login uses process-wide state with no lock. It converts
+// the NTLMSSP domain and workstation through the one glibc iconv
+// descriptor every context shares (two at once failed 47 of 1,600 logins:
+// "convert_string_talloc: out of memory"), and it makes a Kerberos context
+// in the Heimdal Samba bundles, which Debian builds without thread
+// support, changing its random number state unlocked. The calls on
+// connections made use neither and run side by side, beside a login too.
+std::timed_mutex connecting;
 // Side by side where the library took thread functions (SmbLibrary),
 // else one at a time.
 class Calls {
@@ -149,6 +155,10 @@ struct SmbFileSystem::Context {
     std::string server, share, workgroup, user;
     // Whether that login was the session's Kerberos ticket.
     bool ticket = false;
+    // `connecting`, while this context logs in.
+    std::unique_lock<std::timed_mutex> login;
+    // The library's own way to keep a new connection, which Added calls.
+    smbc_add_cached_srv_fn add = nullptr;
 
     // The library's connection to the share the login was last asked for,
     // if it holds one.
@@ -162,6 +172,16 @@ struct SmbFileSystem::Context {
         if (!ctx) return;
         Change alone(library);
         Smbc().smbc_free_context(ctx, 1);
+    }
+
+    // The library keeps a connection once its login is done, the last step
+    // of making one: the next login need not wait for the rest of the call.
+    static int Added(SMBCCTX* c, SMBCSRV* connection, const char* server, const char* share,
+                     const char* workgroup, const char* user) {
+        auto* self = static_cast<Context*>(Smbc().smbc_getOptionUserData(c));
+        const int failed = self->add(c, connection, server, share, workgroup, user);
+        if (self->login.owns_lock()) self->login.unlock();
+        return failed;
     }
 
     static void Login(SMBCCTX* c, const char* server, const char* share, char* workgroup, int workgroupRoom,
@@ -371,23 +391,59 @@ std::unique_ptr<FileSystem> SmbFileSystem::NewWorker() {
     return worker;
 }
 
-std::unique_lock<std::mutex> SmbFileSystem::Connecting() {
+SmbFileSystem::LoginTurn::LoginTurn(Context& c, const std::atomic<bool>* stop) : c_(c) {
     // The library connects within a call where it holds no live connection
     // to the call's share; the last share the login was asked for is the
     // one a run's calls go to.
-    Context& c = *context_;
     if (SMBCSRV* server = c.Connection(); server && Smbc().smbc_getFunctionCheckServer(c.ctx)(c.ctx, server) == 0)
-        return {};
-    return std::unique_lock<std::mutex>(connecting);
+        return;
+    if (!stop) {
+        c.login = std::unique_lock<std::timed_mutex>(connecting);
+    } else {
+        c.login = std::unique_lock<std::timed_mutex>(connecting, std::defer_lock);
+        while (!c.login.try_lock_for(std::chrono::milliseconds(5))) {
+            if (*stop) return;
+        }
+    }
+    logsIn_ = true;
+}
+
+SmbFileSystem::LoginTurn::~LoginTurn() {
+    // Still held when the login failed, or the call made none.
+    if (c_.login.owns_lock()) c_.login.unlock();
+}
+
+namespace {
+// The URL of the share's own folder; `key` is "host[:port]/share".
+std::string ShareRoot(const std::string& key) {
+    const std::size_t slash = key.find('/');
+    return "smb://" + key.substr(0, slash) + "/" + Encoded(key.substr(slash + 1)) + "/";
+}
+}  // namespace
+
+void SmbFileSystem::Prepare(const AnsiString& path, const std::atomic<bool>& stop) {
+    std::string decoded, url;
+    if (IsSmbPath(path) && Url(Msgid("cannot read the folder"), path, decoded, url)) {
+        // smb://HOST/SHARE/, from the URL as the library takes it.
+        const std::string root = url.substr(0, url.find('/', url.find('/', 6) + 1)) + "/";
+        Calls calls(library);
+        const LoginTurn turn(*context_, &stop);
+        if (turn.LogsIn()) {
+            // Any call logs in; what it says is the next call's to say.
+            struct stat st;
+            SMBCCTX* c = context_->ctx;
+            Smbc().smbc_getFunctionStat(c)(c, root.c_str(), &st);
+        }
+    }
+    ClearFailure();
 }
 
 bool SmbFileSystem::Connect(const std::string& key) {
-    const std::size_t slash = key.find('/');
-    const std::string root = "smb://" + key.substr(0, slash) + "/" + Encoded(key.substr(slash + 1)) + "/";
+    const std::string root = ShareRoot(key);
     Context& c = *context_;
     Calls calls(library);
-    const std::lock_guard<std::mutex> alone(connecting);
     c.server.clear();
+    const LoginTurn turn(c);
     struct stat st;
     errno = 0;
     if (Smbc().smbc_getFunctionStat(c.ctx)(c.ctx, root.c_str(), &st) == 0) return true;
@@ -493,6 +549,8 @@ bool SmbFileSystem::MakeContext(AnsiString& why) {
         return false;
     }
     Smbc().smbc_setOptionUserData(c, context_.get());
+    context_->add = Smbc().smbc_getFunctionAddCachedServer(c);
+    Smbc().smbc_setFunctionAddCachedServer(c, &Context::Added);
     Smbc().smbc_setFunctionAuthDataWithContext(c, &Context::Login);
     Smbc().smbc_setOptionDebugToStderr(c, 1);
     Smbc().smbc_setDebug(c, 0);
@@ -606,7 +664,7 @@ private:
 }  // namespace
 
 bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& error) {
-    const auto held = Connecting();
+    const LoginTurn turn(*context_);
     SMBCCTX* c = context_->ctx;
     struct stat st;
     errno = 0;
@@ -632,7 +690,7 @@ bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& e
 }
 
 bool SmbFileSystem::WriteWord(const std::string& url, std::uint32_t bits, int& error) {
-    const auto held = Connecting();
+    const LoginTurn turn(*context_);
     SMBCCTX* c = context_->ctx;
     int result;
     errno = 0;
@@ -749,7 +807,7 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
     int error = 0;
     Calls calls(library);
     const auto list = [&] {
-        const auto held = Connecting();
+        const LoginTurn turn(*context_);
         entries.clear();
         return ListFolder(context_->ctx, folderUrl, entries, error);
     };
@@ -826,7 +884,7 @@ std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& pat
     SMBCCTX* c = context_->ctx;
     errno = 0;
     SMBCFILE* file = [&] {
-        const auto held = Connecting();
+        const LoginTurn turn(*context_);
         return Smbc().smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
     }();
     if (!file) {

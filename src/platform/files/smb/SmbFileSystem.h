@@ -49,11 +49,14 @@
 // on that share fails with that answer and none connects again, so a wrong
 // password is tried once, not by every worker and row into a lockout.
 // Calls of all instances run side by side, except while one makes or frees
-// its context (that changes what every context's calls use).
+// its context (that changes what every context's calls use), and logins:
+// one at a time in the process, each turn ending as soon as its login is
+// done. A worker logs in before it takes work (Prepare).
 //
 // Lists are read through OpenForReading; none is written on a server
 // (BeginFile refuses). Encrypt and Decrypt are Unavailable.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,6 +107,9 @@ public:
     // Another instance on the same login and connections' decisions, with
     // its own context; it connects when it is first used.
     std::unique_ptr<FileSystem> NewWorker() override;
+    // Logs in to the share of `path` when this instance's context has no
+    // connection to it.
+    void Prepare(const AnsiString& path, const std::atomic<bool>& stop) override;
     bool RoundTrips(const AnsiString& path) override { return IsSmbPath(path); }
 
     std::unique_ptr<ReadingFile> OpenForReading(const AnsiString& path) override;
@@ -146,9 +152,24 @@ private:
     // the first connects it.
     bool Admit(const char* what, const AnsiString& path, const std::string& key);
     bool Connect(const std::string& key);
-    // Held over a call that will connect (the only kind that may not run
-    // beside another); empty over one that will not.
-    std::unique_lock<std::mutex> Connecting();
+    // Over a call that will connect (the only kind that may not run beside
+    // another), this context's turn to log in, which ends with the login;
+    // nothing over one that will not.
+    // While it waits for the turn, `stop` set ends the wait: then the call
+    // is not to be made.
+    class LoginTurn {
+    public:
+        explicit LoginTurn(Context& c, const std::atomic<bool>* stop = nullptr);
+        ~LoginTurn();
+        LoginTurn(const LoginTurn&) = delete;
+        LoginTurn& operator=(const LoginTurn&) = delete;
+        // Whether the call will log in (this context has the turn).
+        bool LogsIn() const { return logsIn_; }
+
+    private:
+        Context& c_;
+        bool logsIn_ = false;
+    };
     bool ReadWord(const std::string& url, std::uint32_t& word, int& error);
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
@@ -219,6 +240,7 @@ public:
     // loads no library before it meets an smb: path, so a run on local
     // paths alone reaches no server. nullptr when a side makes no workers.
     std::unique_ptr<FileSystem> NewWorker() override;
+    void Prepare(const AnsiString& path, const std::atomic<bool>& stop) override { To(path).Prepare(path, stop); }
     bool RoundTrips(const AnsiString& path) override { return To(path).RoundTrips(path); }
     bool CallsOverlap(const AnsiString& path) override { return To(path).CallsOverlap(path); }
 

@@ -14,7 +14,8 @@
     X(smbc_getFunctionChmod) X(smbc_getFunctionSetxattr) X(smbc_getFunctionOpendir)                      \
     X(smbc_getFunctionReaddirPlus2) X(smbc_getFunctionClosedir) X(smbc_getFunctionOpen)                  \
     X(smbc_getFunctionRead) X(smbc_getFunctionLseek) X(smbc_getFunctionClose)                        \
-    X(smbc_getFunctionGetCachedServer) X(smbc_getFunctionCheckServer)
+    X(smbc_getFunctionGetCachedServer) X(smbc_getFunctionCheckServer) X(smbc_getFunctionAddCachedServer)  \
+    X(smbc_setFunctionAddCachedServer)
 
 struct SmbLibrary {
 #define KOVIRA_SMBC_POINTER(name) decltype(&::name) name = nullptr;
