@@ -355,6 +355,31 @@ for jobs in 1 16; do
   got=$most; [ "$jobs" -eq 1 ] || { [ "$most" -ge 16 ] && got="16 or more"; }
   cli_expect "connections: -j $jobs behind a slow proxy keeps $want open at once (exit 0)" "$want 0" "$got $rc"
 done
+# Logins are made one after another, each as soon as the one before is
+# done: behind the slow proxy, records with 16 workers as a guest and with
+# -A each give -j 1's list and say nothing else, and no login is refused;
+# a record of one folder logs in twice (the run's own and one worker's),
+# not once a worker.
+refused=$(samba_failed_logins "$work")
+for login in guest auth; do
+  extra=()
+  [ "$login" = auth ] && extra=(-A "$work/auth")
+  same=0 quiet=0
+  for run in $(seq 1 10); do
+    "$kovira" record "smb://127.0.0.1:$slow/share/tree" -o "$work/slow.rec" -j 16 "${extra[@]}" \
+      >/dev/null 2>"$work/err.txt"
+    cmp -s "$work/slow.rec" "$work/tree-1.rec" && same=$((same + 1))
+    if grep -qv 'entries listed in' "$work/err.txt"; then cat "$work/err.txt" >>"$work/slow-said.txt"
+    else quiet=$((quiet + 1)); fi
+  done
+  cli_expect "logins-$login: 10 records with 16 workers behind a slow proxy: -j 1's list, nothing more said" \
+    "10 10" "$same $quiet"
+done
+[ ! -s "$work/slow-said.txt" ] || sed 's/^/    /' "$work/slow-said.txt"
+cli_expect "logins: none refused" 0 $(($(samba_failed_logins "$work") - refused))
+taken=$(samba_logins "$work")
+cli_run logins-one-folder 0 "$kovira" record "smb://127.0.0.1:$slow/share/empty" -o "$work/empty.rec" -j 16
+cli_expect "logins: a record of one folder with 16 workers logs in twice" 2 $(($(samba_logins "$work") - taken))
 kill "$proxy" 2>/dev/null
 wait "$proxy" 2>/dev/null
 

@@ -23,6 +23,7 @@
 #                              the server's helpers): every client's connection
 #                              breaks, new ones are served; prints how many
 #   samba_failed_logins DIR    prints how many logins the server has refused
+#   samba_logins DIR           prints how many logins the server has taken
 # Beside //127.0.0.1/share, //127.0.0.1/ro serves the same folder read-only.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib-owner.sh"
@@ -152,6 +153,10 @@ samba_drop_clients() {
 
 samba_failed_logins() {
   grep -a 'Auth: ' "$1/run/log/smbd.log" 2>/dev/null | grep -vc 'status \[NT_STATUS_OK\]' || true
+}
+
+samba_logins() {
+  grep -a 'Auth: ' "$1/run/log/smbd.log" 2>/dev/null | grep -c 'status \[NT_STATUS_OK\]' || true
 }
 
 samba_attributes() {
