@@ -53,6 +53,10 @@ mkdir -p "$share/dir" "$work/kdc"
 for f in a.txt 表.txt dir/in.txt; do printf '%s' "$f" >"$share/$f"; done
 { cat /etc/hosts; echo '127.0.0.1 files.kovira.test other.kovira.test'; } >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts || cli_skip "cannot bind a hosts file of the test's own over /etc/hosts"
+# Names resolve through that file alone: a name that is not there is
+# unknown at once, whatever DNS this machine reaches.
+sed 's/^hosts:.*/hosts: files/' /etc/nsswitch.conf >"$work/nsswitch.conf"
+mount --bind "$work/nsswitch.conf" /etc/nsswitch.conf || cli_skip "cannot bind an nsswitch.conf of the test's own"
 
 # The KDC, on a free port of 127.0.0.1.
 for attempt in 1 2 3 4 5; do
@@ -214,6 +218,15 @@ cli_expect "a ticket that cannot log in: one message naming it, no guest login t
   "$(grep -c . "$work/err.txt") \
 $(grep -c '^kovira restore: cannot reach the base folder smb://other\.kovira\.test:[0-9]*/krb: the login with the Kerberos ticket of daemon@KOVIRA\.TEST failed (klist' "$work/err.txt") \
 $(cat "$work/logins")"
+# A server name that resolves nowhere is said so, with a ticket or without.
+for cache in "" MEMORY:; do
+  counted "unknown-name${cache:+-no-ticket}" 2 env ${cache:+KRB5CCNAME=$cache} "$kovira" record \
+    "smb://nowhere.kovira.test:$port/krb" -o "$work/x.csv"
+  cli_expect "an unknown server name${cache:+ without a ticket}: one message saying so, no login" "1 1 0 0" \
+    "$(grep -c . "$work/err.txt") \
+$(grep -c '^kovira record: cannot list smb://nowhere\.kovira\.test:[0-9]*/krb: no server named nowhere\.kovira\.test was found' "$work/err.txt") \
+$(cat "$work/logins")"
+done
 # A ticket that has expired: the same one message, nothing else tried.
 printf '%s\n' user-secret | "$(samba_tool kinit)" -l 2s daemon >/dev/null 2>&1 || cli_fail "kinit -l 2s daemon"
 for wait in $(seq 1 50); do "$(samba_tool klist)" -s 2>/dev/null || break; sleep 0.1; done

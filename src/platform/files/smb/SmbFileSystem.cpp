@@ -1,6 +1,7 @@
 #include "SmbFileSystem.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -485,7 +486,7 @@ bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::s
     share = &session.shares[key];
     share->reach = reached ? Session::Reach::Reached : Session::Reach::Refused;
     share->error = connectError_;
-    share->why = reached ? AnsiString() : LoginRefusal(connectError_);
+    share->why = reached ? AnsiString() : LoginRefusal(connectError_, key);
     hold.unlock();
     session.decided.notify_all();
     if (!reached) {
@@ -522,7 +523,24 @@ void SmbFileSystem::RefuseErrno(const char* what, const AnsiString& path, int er
     failureCode_ = error;
 }
 
-AnsiString SmbFileSystem::LoginRefusal(int error) const {
+namespace {
+
+// True where `host` is a name that the system's resolver knows nothing of.
+// The library then says only EINVAL, which reads as a fault of the URL.
+bool NoSuchHost(const std::string& host) {
+    if (!KerberosReaches(host)) return false;  // an address: nothing to resolve
+    addrinfo* found = nullptr;
+    const int result = getaddrinfo(host.c_str(), nullptr, nullptr, &found);
+    if (found) freeaddrinfo(found);
+    return result == EAI_NONAME || result == EAI_NODATA;
+}
+
+}  // namespace
+
+AnsiString SmbFileSystem::LoginRefusal(int error, const std::string& key) const {
+    const std::string host = key.substr(0, key.find_first_of(":/"));
+    if (error == EINVAL && NoSuchHost(host))
+        return Say("no server named %1 was found (check the name, or give the server's address)", {Utf8ToCp932(host)});
     // Said with what the login offered. The library answers EINVAL where
     // the server offers no Kerberos at all or the ticket has expired.
     const bool refused = error == EACCES || error == EPERM || (context_->ticket && error == EINVAL);

@@ -174,8 +174,8 @@ private:
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);
-    // Why the server refused this instance's login to a share.
-    AnsiString LoginRefusal(int error) const;
+    // Why the server refused this instance's login to the share of `key`.
+    AnsiString LoginRefusal(int error, const std::string& key) const;
 
     // A worker's own local services (their time conversion keeps state).
     std::unique_ptr<FileSystem> ownLocal_;
