@@ -13,6 +13,13 @@ constexpr unsigned MaxJobs = 256;
 // Where each call is a round trip: enough requests in flight to hide the
 // wait, few enough that a server is not swamped by one client.
 constexpr unsigned RoundTripJobs = 16;
+// A restore with an undo list on a local disk, when the user did not say:
+// the list takes one row at a time, each before its object's first change
+// and none other until that change is known, and beyond two workers they
+// only wait for each other there (a scrambled restore of 100,000 rows took
+// 0.63-0.69 s with 2 or 3, 1.1 s with 4, 1.4-1.5 s with 8 or 15 and
+// 0.87-0.92 s with one).
+constexpr unsigned LocalUndoJobs = 2;
 
 // The workers of a run on `path`: `asked` when not 0 (at most MaxJobs),
 // else RoundTripJobs where each call on `path` is a round trip, else one

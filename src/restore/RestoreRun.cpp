@@ -105,18 +105,21 @@ RestoreOutcome RunList(FileSystem& files, OptionSet& options, const AnsiString& 
         // The workers are chosen for the object of the first row, where
         // the run works.
         unsigned jobs = 1;
-        AnsiString first;
+        bool roundTrips = false;
         if (more) {
+            AnsiString first;
             restorer.Resolve(rowFields, first);
             if (first.empty()) first = options.BasePath;
             jobs = workers::Choose(files, first, options.Jobs);
+            roundTrips = jobs > 1 && files.RoundTrips(first);
+            if (undo && options.Jobs == 0 && !roundTrips) jobs = std::min(jobs, workers::LocalUndoJobs);
         }
         std::unique_ptr<RowWorkers> pool;
         if (jobs > 1)
             pool = std::make_unique<RowWorkers>(
                 files, events, options, undo.get(),
                 kind == RunKind::Restore ? RowWorkers::Kind::Restore : RowWorkers::Kind::Verify, jobs,
-                rowFields.size(), BatchRows(total, jobs, files.RoundTrips(first)));
+                rowFields.size(), BatchRows(total, jobs, roundTrips));
         if (!pool || !pool->Started()) {
             RowResult row;
             for (; more; more = nextRow(rowFields, filled)) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -308,6 +309,46 @@ TEST(RestoreWorkersTest, OneWorkerMakesTheOneThreadsCallsAndMoreOneIdentifyARow)
         std::sort(one.begin(), one.end());
         std::sort(eight.begin(), eight.end());
         EXPECT_EQ(eight, one) << kind;
+    }
+}
+
+// How many workers a restore takes when the user does not say: one per
+// core, 16 where each call is a round trip, but at most 2 with an undo list
+// on a local disk, which takes one row at a time; what the user asks holds.
+TEST(RestoreWorkersTest, AnUndoListOnALocalDiskTakesTwoWorkersUnlessTheUserSaysHowMany) {
+    class Counting : public FakeFileSystem {
+    public:
+        bool Remote = false;
+        unsigned Made = 0;
+        std::unique_ptr<FileSystem> NewWorker() override {
+            ++Made;
+            return FakeFileSystem::NewWorker();
+        }
+        bool RoundTrips(const AnsiString&) override { return Remote; }
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 256u);
+    // A pool is made only of two workers or more.
+    const auto pool = [](unsigned jobs) { return jobs > 1 ? jobs : 0u; };
+    const struct {
+        const char* name;
+        unsigned asked;
+        bool undo, remote;
+        unsigned made;
+    } cases[] = {
+        {"undo list, local, not said", 0, true, false, pool(std::min(cores, 2u))},
+        {"no undo list, local, not said", 0, false, false, pool(cores)},
+        {"undo list, local, -j 8", 8, true, false, 8},
+        {"undo list, round trips, not said", 0, true, true, 16},
+    };
+    for (const auto& c : cases) {
+        Counting fs;
+        OptionSet options;
+        Scrambled(fs, options, 7);
+        fs.Remote = c.remote;
+        options.Jobs = c.asked;
+        RecordingEvents events;
+        RunRestore(fs, options, ListFile, events, c.undo ? UndoFile : "");
+        EXPECT_EQ(fs.Made, c.made) << c.name;
     }
 }
 
