@@ -16,14 +16,19 @@
 #include <cstring>
 #include <new>
 
+#include <malloc.h>
+
 namespace bench {
 
 // Counted from every thread (the runs' workers allocate too), without a
-// lock: a lock, or asking the heap a block's size, beside the heap's own
-// lock made many workers under Wine spin in its critical-section waits.
+// lock and without asking the heap a block's size on every new and delete
+// (_msize, under the heap's own lock: under Wine, whose critical-section
+// waits spin, 15 workers then spent seconds spinning). A block counts the
+// bytes asked for; a delete is told them (sized deallocation), and only
+// one that is not asks the heap.
 struct HeapCount {
-    std::atomic<std::size_t> live{0};
-    std::atomic<std::size_t> peak{0};
+    std::atomic<std::ptrdiff_t> live{0};
+    std::atomic<std::ptrdiff_t> peak{0};
 };
 
 inline HeapCount& Heap() {
@@ -31,25 +36,29 @@ inline HeapCount& Heap() {
     return count;
 }
 
-// Each block carries the bytes asked for in a header of its own, as large
-// as malloc's alignment.
-constexpr std::size_t BlockHeader = alignof(std::max_align_t);
-
-inline void CountBlock(std::size_t bytes) {
+inline void CountBlock(std::ptrdiff_t bytes) {
     HeapCount& h = Heap();
-    const std::size_t live = h.live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    std::size_t peak = h.peak.load(std::memory_order_relaxed);
+    const std::ptrdiff_t live = h.live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::ptrdiff_t peak = h.peak.load(std::memory_order_relaxed);
     while (live > peak && !h.peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
     }
 }
 
+inline std::size_t BlockBytes(void* p) {
+#ifdef _WIN32
+    return _msize(p);
+#else
+    return malloc_usable_size(p);
+#endif
+}
+
 // Bytes held now; the high-water mark starts again from here.
 inline std::size_t StartHeapPeak() {
-    const std::size_t live = Heap().live.load();
+    const std::ptrdiff_t live = std::max<std::ptrdiff_t>(0, Heap().live.load());
     Heap().peak.store(live);
-    return live;
+    return static_cast<std::size_t>(live);
 }
-inline std::size_t HeapPeak() { return Heap().peak.load(); }
+inline std::size_t HeapPeak() { return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, Heap().peak.load())); }
 
 // A "VmRSS:" or "VmHWM:" field of /proc/self/status in bytes; 0 where there
 // is none (not Linux).
@@ -99,11 +108,10 @@ double BestSeconds(int runs, F&& work) {
 }  // namespace bench
 
 void* operator new(std::size_t n) {
-    auto* p = static_cast<unsigned char*>(std::malloc(bench::BlockHeader + n));
+    void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
-    std::memcpy(p, &n, sizeof n);
-    bench::CountBlock(n);
-    return p + bench::BlockHeader;
+    bench::CountBlock(static_cast<std::ptrdiff_t>(n));
+    return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
@@ -114,15 +122,15 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     }
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept {
+void operator delete(void* p, std::size_t n) noexcept {
     if (!p) return;
-    // By address: the compiler cannot know that p lies past a header.
-    auto* block = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(p) - bench::BlockHeader);
-    std::size_t n;
-    std::memcpy(&n, block, sizeof n);
-    bench::Heap().live.fetch_sub(n, std::memory_order_relaxed);
-    std::free(block);
+    bench::Heap().live.fetch_sub(static_cast<std::ptrdiff_t>(n), std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t n) noexcept { operator delete(p, n); }
+// Rare (an array of trivial elements, a buffer of the library's own): the
+// heap's size of the block, at most its alignment more than was asked.
+void operator delete(void* p) noexcept {
+    if (p) operator delete(p, bench::BlockBytes(p));
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
