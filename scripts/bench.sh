@@ -161,8 +161,11 @@ if [ ${#wine_benches[@]} -gt 0 ]; then
       if [ "$entries" = 100000 ]; then
         # With 2 workers against the one-thread bare calls, and beside them
         # the bare calls in two threads: what Wine lets two threads gain.
-        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2" "bare-walk+walk-j2+bare-walk-2t+walk-cores 2"
-              "bare-restore+restore-j2+bare-restore-2t 1")
+        # A worker for each core in a process of its own, before the set
+        # whose bare walk the ratios take: its read-ahead is not in the
+        # peak of walk-j2's process.
+        sets=("bare-get+verify-null+verify 3" "restore+restore-undo 2" "bare-walk+walk-cores 2"
+              "bare-walk+walk-j2+bare-walk-2t 2" "bare-restore+restore-j2+bare-restore-2t 1")
       else
         sets=("bare-walk+walk 2" "bare-restore+restore 1" "bare-restore+restore-right+bare-get 1")
       fi
