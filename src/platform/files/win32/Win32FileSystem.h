@@ -28,10 +28,11 @@ public:
     std::unique_ptr<FileSystem> NewWorker() override { return std::make_unique<Win32FileSystem>(); }
     // A share (RootOf), or a drive the system says is remote.
     bool RoundTrips(const AnsiString& path) override;
-    // Not under Wine, where the file calls of two threads take about as long
-    // as one thread's (the bare calls 0.7-1.2 of one thread's time): there
-    // two workers made an already-right restore of 20,000 rows take 1.2 s
-    // instead of 0.14 s.
+    // Not under Wine, where ntdll takes a file's descriptor and closes a
+    // handle under one lock of the process, request and reply, and reads a
+    // folder under another: the bare calls of two threads take 0.7-0.8 of
+    // one thread's time, and two workers made an already-right restore of
+    // 20,000 rows take 0.52-0.57 s instead of 0.17-0.20 s.
     bool CallsOverlap(const AnsiString& path) override;
     // Kept for objects whose attributes cannot be read or set and files that
     // cannot be opened or begun.
