@@ -65,8 +65,9 @@ public:
     // walk calls the file services itself, in its own order. The rows and
     // the events are the same either way.
     unsigned Jobs = 1;
-    // About how many bytes the entries read ahead and not yet taken may hold.
-    std::size_t ReadAheadBytes = 8u << 20;
+    // About how many bytes the entries read ahead and not yet taken may hold:
+    // some 40,000 entries, enough to keep the workers ahead of the walk.
+    std::size_t ReadAheadBytes = 4u << 20;
 
     // The root folder's own row ("."), then everything below it.
     void AddFolderTree(const AnsiString& rootPath);
