@@ -51,7 +51,7 @@ trap 'samba_stop "$work"; kdc_stop; rm -rf "$work"' EXIT
 share=$work/share
 mkdir -p "$share/dir" "$work/kdc"
 for f in a.txt 表.txt dir/in.txt; do printf '%s' "$f" >"$share/$f"; done
-{ cat /etc/hosts; echo '127.0.0.1 files.kovira.test other.kovira.test'; } >"$work/hosts"
+{ cat /etc/hosts; echo '127.0.0.1 files.kovira.test other.kovira.test'; echo '::1 files6.kovira.test'; } >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts || cli_skip "cannot bind a hosts file of the test's own over /etc/hosts"
 # Names resolve through that file alone: a name that is not there is
 # unknown at once, whatever DNS this machine reaches.
@@ -98,8 +98,10 @@ admin() { "$(samba_tool kadmin.local)" -q "$1" >>"$work/kdc/admin.log" 2>&1 || c
   { echo "FAIL kdb5_util create"; cat "$work/kdc/admin.log"; exit 1; }
 admin "addprinc -pw user-secret daemon"
 # A standalone smbd takes no PAC, which MIT's KDC adds unless told not to.
-admin "addprinc -randkey +no_auth_data_required cifs/files.kovira.test"
-admin "ktadd -k $work/smb.keytab cifs/files.kovira.test"
+for name in files files6; do
+  admin "addprinc -randkey +no_auth_data_required cifs/$name.kovira.test"
+  admin "ktadd -k $work/smb.keytab cifs/$name.kovira.test"
+done
 "$(samba_tool krb5kdc)" -P "$work/kdc/pid" </dev/null >/dev/null 2>&1 || { echo "FAIL krb5kdc did not start"; exit 1; }
 owner_gone_then "$(printf 'grep -qaF -- %q /proc/%q/environ 2>/dev/null && kill %q' \
   "$work/kdc.conf" "$(cat "$work/kdc/pid")" "$(cat "$work/kdc/pid")")"
@@ -174,6 +176,17 @@ cli_expect "record: every login was the ticket's" "yes 0" "$([ "$k" -ge 1 ] && e
 "$kovira" record "$share" -o "$work/local.csv" >/dev/null 2>&1
 cli_expect "record through the ticket is byte for byte the local record" "$(od -An -tx1 "$work/local.csv")" \
   "$(od -An -tx1 "$work/krb.csv")"
+
+# A name that resolves to an IPv6 address alone: the same ticket's login.
+counted record-ticket-ipv6 0 "$kovira" record "smb://files6.kovira.test:$port/krb" -o "$work/krb6.csv"
+read -r k o <"$work/logins"
+cli_expect "record by an IPv6-only name: every login was the ticket's" "yes 0" "$([ "$k" -ge 1 ] && echo yes) $o"
+cli_expect "record by an IPv6-only name is byte for byte the local record" "$(od -An -tx1 "$work/local.csv")" \
+  "$(od -An -tx1 "$work/krb6.csv")"
+# (The server's log names no address for a Kerberos login: the name's own
+# addresses show where the run could connect.)
+cli_expect "files6.kovira.test has the IPv6 address alone" "::1" \
+  "$(getent ahosts files6.kovira.test | awk '{ print $1 }' | sort -u)"
 
 cli_write_list "$work/set.csv" <<'LIST'
 ファイル名,ファイル名（相対パス）,更新日時,属性
