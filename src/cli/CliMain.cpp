@@ -16,14 +16,17 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include "platform/files/posix/PosixFileSystem.h"
 #ifdef KOVIRA_SMB
 #include "platform/files/smb/SmbFileSystem.h"
+#include "platform/files/smb/SmbWorkerProcesses.h"
 #include "platform/text/Errors.h"
 #endif
 #endif
@@ -197,6 +200,15 @@ private:
 
 int main(int argc, char** argv) {
     StartCatalogue();
+#if !defined(_WIN32) && defined(KOVIRA_SMB)
+    // The helper of a run's SMB workers, which the run starts itself with
+    // its socket in place; nothing a user types starts one.
+    struct stat control;
+    if (argc == 2 && std::strcmp(argv[1], WorkerMotherArgument) == 0 && fstat(WorkerMotherSocket, &control) == 0 &&
+        S_ISSOCK(control.st_mode))
+        return ServeSmbWorkers(WorkerMotherSocket);
+    AllowSmbWorkerProcesses();
+#endif
     std::vector<AnsiString> args;
     std::string unconvertible;
     Terminal& terminal = ProcessTerminal();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "FolderWalk.h"
 
@@ -50,7 +51,7 @@ bool FolderReadAhead::Enters(const DirEntry& entry, const AnsiString& folder, co
 FolderReadAhead::FolderReadAhead(FileSystem& files, unsigned workers, const AnsiString& rootPath,
                                  const WalkChoice& choice, std::size_t rootPathLength, std::uint64_t rootVolume,
                                  std::size_t budgetBytes)
-    : choice_(choice), rootPathLength_(rootPathLength), rootVolume_(rootVolume), budget_(budgetBytes) {
+    : choice_(choice), rootPathLength_(rootPathLength), rootVolume_(rootVolume), budget_(budgetBytes), files_(files) {
     // Made here, on the walk's thread: the services are not asked from two
     // threads at once.
     for (unsigned i = 0; i < workers; ++i) {
@@ -60,7 +61,9 @@ FolderReadAhead::FolderReadAhead(FileSystem& files, unsigned workers, const Ansi
     }
     root_ = std::make_shared<Job>();
     root_->Folder = rootPath;
-    queue_.push(root_);
+    ownRoot_ = files.RoundTrips(rootPath);
+    if (ownRoot_) root_->Started = true;
+    else queue_.push(root_);
     for (auto& services : services_) {
         try {
             threads_.emplace_back([this, &services] { Work(*services); });
@@ -90,6 +93,7 @@ std::size_t FolderReadAhead::PeakHeldBytes() const {
 }
 
 bool FolderReadAhead::Take(const std::shared_ptr<Job>& job, std::deque<Batch>& into, RunEvents& events) {
+    if (ownRoot_ && job == root_) return TakeRoot(into);
     std::unique_lock<std::mutex> lock(mutex_);
     const auto here = [&] { return !job->Batches.empty() || job->Complete || broken_; };
     if (!here()) {
@@ -167,6 +171,78 @@ void FolderReadAhead::Work(FileSystem& files) {
     }
 }
 
+bool FolderReadAhead::TakeRoot(std::deque<Batch>& into) {
+    if (!root_->Complete && !rootSearch_) {
+        files_.ClearFailure();
+        rootSearch_ = files_.FindFirst(root_->Folder + '*', rootEntry_);
+        if (!rootSearch_) {
+            root_->Complete = true;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            root_->FailureCode = files_.LastFailureCode();
+        }
+    }
+    if (root_->Failure) std::rethrow_exception(std::exchange(root_->Failure, nullptr));
+    if (root_->Complete) return false;
+    Batch batch;
+    bool more = true;
+    try {
+        while (more && batch.Items.size() < BatchEntries) {
+            Item& item = batch.Items.emplace_back();
+            Fill(files_, *root_, rootEntry_, rootIndex_++, item);
+            batch.Bytes += item.Bytes;
+            // The walk throws at a failed volume: nothing after it is read.
+            more = !item.VolumeFailure && rootSearch_->Next(rootEntry_);
+        }
+    } catch (...) {
+        // Thrown once the entries before it are met, as a worker's would be.
+        root_->Failure = std::current_exception();
+        more = false;
+    }
+    if (!more) {
+        rootSearch_.reset();
+        root_->Complete = true;
+    }
+    bool queued = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const Item& item : batch.Items) {
+            if (item.Listing) {
+                queue_.push(item.Listing);
+                queued = true;
+            }
+        }
+    }
+    if (queued) queued_.notify_all();
+    if (batch.Items.empty()) {
+        if (root_->Failure) std::rethrow_exception(std::exchange(root_->Failure, nullptr));
+        return false;
+    }
+    into.push_back(std::move(batch));
+    return true;
+}
+
+void FolderReadAhead::Fill(FileSystem& files, const Job& job, const DirEntry& entry, std::uint32_t index, Item& item) {
+    item.Entry = entry;
+    item.Bytes = Weight(entry);
+    if (!Enters(entry, job.Folder, choice_, rootPathLength_)) return;
+    item.Enters = true;
+    const AnsiString folder = job.Folder + entry.Name;
+    if (rootVolume_ != 0) {
+        try {
+            item.Volume = files.VolumeOf(folder);
+        } catch (...) {
+            item.VolumeFailure = std::current_exception();
+        }
+    }
+    if (!item.VolumeFailure && (rootVolume_ == 0 || item.Volume == rootVolume_)) {
+        item.Listing = std::make_shared<Job>();
+        item.Listing->Place = job.Place;
+        item.Listing->Place.push_back(index);
+        item.Listing->Folder = folder + '\\';
+        item.Bytes += sizeof(Job) + folder.size() + item.Listing->Place.size() * sizeof(std::uint32_t);
+    }
+}
+
 void FolderReadAhead::Read(FileSystem& files, const std::shared_ptr<Job>& job) {
     Batch batch;
     batch.Items.reserve(BatchEntries);
@@ -184,26 +260,7 @@ void FolderReadAhead::Read(FileSystem& files, const std::shared_ptr<Job>& job) {
         if (search) do {
             if (stop_) return;  // the walk has ended: nobody takes it
             Item& item = batch.Items.emplace_back();
-            item.Entry = entry;
-            item.Bytes = Weight(entry);
-            if (Enters(entry, job->Folder, choice_, rootPathLength_)) {
-                item.Enters = true;
-                const AnsiString folder = job->Folder + entry.Name;
-                if (rootVolume_ != 0) {
-                    try {
-                        item.Volume = files.VolumeOf(folder);
-                    } catch (...) {
-                        item.VolumeFailure = std::current_exception();
-                    }
-                }
-                if (!item.VolumeFailure && (rootVolume_ == 0 || item.Volume == rootVolume_)) {
-                    item.Listing = std::make_shared<Job>();
-                    item.Listing->Place = job->Place;
-                    item.Listing->Place.push_back(index);
-                    item.Listing->Folder = folder + '\\';
-                    item.Bytes += sizeof(Job) + folder.size() + item.Listing->Place.size() * sizeof(std::uint32_t);
-                }
-            }
+            Fill(files, *job, entry, index, item);
             ++index;
             batch.Bytes += item.Bytes;
             if (item.VolumeFailure) break;  // the walk throws there: nothing after it is read

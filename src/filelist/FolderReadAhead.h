@@ -10,6 +10,12 @@
 // entries, compared in turn), and workers take the nearest first, so the
 // folder the walk needs next is always the first of the queue.
 //
+// Where each call waits for a server (FileSystem::RoundTrips), the walk's
+// own thread reads the root folder itself, through its services that have
+// logged in already, while the workers log in for the folders it finds:
+// a worker's login would otherwise stand between the walk and its first
+// folder.
+//
 // Memory: entries read and not yet taken by the walk hold about BudgetBytes.
 // Past it a worker starts no folder and reads no further in its folder,
 // except for the folder the walk is waiting for; and when the walk waits for
@@ -58,7 +64,8 @@ public:
     };
 
     // Starts up to `workers` workers on `files`' NewWorker services (none
-    // when the services serve one thread), the first reading `rootPath`.
+    // when the services serve one thread), the first reading `rootPath`
+    // unless the walk's thread reads it through `files`.
     // `rootVolume` is the walk's volume with -x, 0 without.
     FolderReadAhead(FileSystem& files, unsigned workers, const AnsiString& rootPath, const WalkChoice& choice,
                     std::size_t rootPathLength, std::uint64_t rootVolume, std::size_t budgetBytes);
@@ -105,6 +112,10 @@ private:
     // Hands `batch` over (the end of the listing when `last`); then, past
     // the budget, waits until the walk wants more. False when stopped.
     bool Publish(const std::shared_ptr<Job>& job, Batch& batch, bool last, std::exception_ptr failure);
+    // The item of `entry`, the `index`th of `job`'s folder, read through `files`.
+    void Fill(FileSystem& files, const Job& job, const DirEntry& entry, std::uint32_t index, Item& item);
+    // Take for the root, read on the walk's thread.
+    bool TakeRoot(std::deque<Batch>& into);
 
     const WalkChoice& choice_;
     const std::size_t rootPathLength_;
@@ -124,6 +135,12 @@ private:
     std::exception_ptr broken_;  // what escaped a worker outside any listing
 
     std::shared_ptr<Job> root_;
+    // The root's search on the walk's thread, when that thread reads it.
+    FileSystem& files_;
+    bool ownRoot_ = false;
+    std::unique_ptr<DirSearch> rootSearch_;
+    DirEntry rootEntry_;
+    std::uint32_t rootIndex_ = 0;
     std::vector<std::unique_ptr<FileSystem>> services_;
     std::vector<std::thread> threads_;
 };

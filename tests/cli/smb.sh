@@ -355,11 +355,11 @@ for jobs in 1 16; do
   got=$most; [ "$jobs" -eq 1 ] || { [ "$most" -ge 16 ] && got="16 or more"; }
   cli_expect "connections: -j $jobs behind a slow proxy keeps $want open at once (exit 0)" "$want 0" "$got $rc"
 done
-# Logins are made one after another, each as soon as the one before is
-# done: behind the slow proxy, records with 16 workers as a guest and with
-# -A each give -j 1's list and say nothing else, and no login is refused;
-# a record of one folder logs in twice (the run's own and one worker's),
-# not once a worker.
+# Logins side by side, each worker's in a process of its own: behind the
+# slow proxy, records with 16 workers as a guest and with -A each give
+# -j 1's list and say nothing else, and no login is refused; a record of
+# one folder logs in once (the walk reads its top folder itself), not once
+# a worker.
 refused=$(samba_failed_logins "$work")
 for login in guest auth; do
   extra=()
@@ -379,7 +379,7 @@ done
 cli_expect "logins: none refused" 0 $(($(samba_failed_logins "$work") - refused))
 taken=$(samba_logins "$work")
 cli_run logins-one-folder 0 "$kovira" record "smb://127.0.0.1:$slow/share/empty" -o "$work/empty.rec" -j 16
-cli_expect "logins: a record of one folder with 16 workers logs in twice" 2 $(($(samba_logins "$work") - taken))
+cli_expect "logins: a record of one folder with 16 workers logs in once" 1 $(($(samba_logins "$work") - taken))
 kill "$proxy" 2>/dev/null
 wait "$proxy" 2>/dev/null
 

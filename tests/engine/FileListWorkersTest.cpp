@@ -421,11 +421,17 @@ TEST(FileListWorkers, WithoutABudgetTheWorkersReadFarAhead) {
 // time, as the SMB services do (FileSystem::Prepare): a worker holds no
 // folder while it logs in, and only as many log in as there are folders
 // waiting. Here a login takes as long as the case says, or, after the
-// first, "for ever": until the walk stops.
+// first, "for ever": until the walk stops. Where each call is a round trip,
+// the walk's own thread, whose services have logged in already, reads the
+// root folder.
 class LoggingIn : public FakeFileSystem {
 public:
     std::chrono::milliseconds Takes{0};
     bool LaterNeverEnd = false;
+    bool Trips = false;
+
+    LoggingIn() { in_.insert(std::this_thread::get_id()); }
+    bool RoundTrips(const AnsiString&) override { return Trips; }
 
     void Prepare(const AnsiString&, const std::atomic<bool>& stop) override {
         std::unique_lock<std::mutex> lock(turn_);
@@ -462,16 +468,24 @@ TEST(FileListWorkers, WorkersLogInBeforeTheirFirstFolderAndOnlyForFoldersWaiting
         std::chrono::milliseconds takes;
         bool never;
         unsigned fewest, most;  // logins
+        bool trips;
     } cases[] = {
-        {"one folder: one login, not one a worker", 0, std::chrono::milliseconds(20), false, 1, 1},
-        {"40 folders: more workers log in as the folders wait", 40, std::chrono::milliseconds(1), false, 2, 8},
-        {"a login that never ends holds up no folder", 40, std::chrono::milliseconds(0), true, 2, 8},
+        {"one folder: one login, not one a worker", 0, std::chrono::milliseconds(20), false, 1, 1, false},
+        {"40 folders: more workers log in as the folders wait", 40, std::chrono::milliseconds(1), false, 2, 8, false},
+        {"a login that never ends holds up no folder", 40, std::chrono::milliseconds(0), true, 2, 8, false},
+        {"round trips, one folder: the walk reads it, no worker logs in", 0, std::chrono::milliseconds(20), false, 0, 0,
+         true},
+        {"round trips, 40 folders: workers log in for the folders found", 40, std::chrono::milliseconds(1), false, 1, 8,
+         true},
+        {"round trips, a login that never ends holds up no folder", 40, std::chrono::milliseconds(0), true, 1, 8,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoggingIn fs;
         fs.Takes = c.takes;
         fs.LaterNeverEnd = c.never;
+        fs.Trips = c.trips;
         FoldersOfFiles(fs, c.folders, 20);
         FakeFileSystem plain;
         FoldersOfFiles(plain, c.folders, 20);

@@ -23,6 +23,7 @@
 #include "platform/text/Cp932.h"
 #include "platform/text/Errors.h"
 #include "SmbLibrary.h"
+#include "SmbWorkerProcesses.h"
 
 namespace {
 
@@ -144,6 +145,16 @@ struct SmbFileSystem::Session {
         AnsiString why;
     };
     std::map<std::string, Share> shares;
+    // Counts the logins given: a worker process is told each new one.
+    unsigned loginVersion = 1;
+    // Made when a worker first needs a process; ends after them.
+    SmbWorkerMother processes;
+
+    bool Reached(const std::string& key) {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = shares.find(key);
+        return found != shares.end() && found->second.reach == Reach::Reached;
+    }
 
     ~Session() { ForgetPassword(login); }
 };
@@ -211,6 +222,7 @@ struct SmbFileSystem::Context {
             if (login.Ask("Password for " + who + " on //" + server + "/" + share + ": ", typed)) {
                 login.Password = std::move(typed);
                 login.PasswordGiven = true;
+                ++session.loginVersion;
             }
             ForgetPassword(typed);
         }
@@ -383,12 +395,18 @@ std::unique_ptr<FileSystem> SmbFileSystem::NewWorker() {
     std::unique_ptr<FileSystem> local = local_.NewWorker();
     if (!local) return nullptr;
     std::unique_ptr<SmbFileSystem> worker(new SmbFileSystem(local_, std::move(local), session_));
-    // A run that has reached a server makes the worker's context now, while
-    // its threads have not started: making one waits for every call in
-    // flight. A run that has not waits until the worker meets a path there
-    // (a failure is said by that call).
-    AnsiString unused;
-    if (context_->ctx) worker->MakeContext(unused);
+    worker->worker_ = true;
+    // A run that has reached a server starts the worker's process now, to
+    // be ready when its thread starts, or else makes its context, while its
+    // threads have not started: making one waits for every call in flight.
+    // A run that has not waits until the worker meets a path there (a
+    // failure is said by that call).
+    if (context_->ctx) {
+        worker->remoteAsked_ = true;
+        worker->remote_ = session_->processes.NewWorker();
+        AnsiString unused;
+        if (!worker->remote_) worker->MakeContext(unused);
+    }
     return worker;
 }
 
@@ -423,10 +441,17 @@ std::string ShareRoot(const std::string& key) {
 }  // namespace
 
 void SmbFileSystem::Prepare(const AnsiString& path, const std::atomic<bool>& stop) {
+    listed_.reset();
     std::string decoded, url;
     if (IsSmbPath(path) && Url(Msgid("cannot read the folder"), path, decoded, url)) {
         // smb://HOST/SHARE/, from the URL as the library takes it.
         const std::string root = url.substr(0, url.find('/', url.find('/', 6) + 1)) + "/";
+        if (SmbWorkerProcess* remote = Remote()) {
+            SmbFailure unused;
+            remote->Prepare(path, unused);
+            ClearFailure();
+            return;
+        }
         Calls calls(library);
         const LoginTurn turn(*context_, &stop);
         if (turn.LogsIn()) {
@@ -437,6 +462,34 @@ void SmbFileSystem::Prepare(const AnsiString& path, const std::atomic<bool>& sto
         }
     }
     ClearFailure();
+}
+
+SmbWorkerProcess* SmbFileSystem::Remote() {
+    if (!remote_) return nullptr;
+    SmbLogin login;
+    {
+        const std::lock_guard<std::mutex> hold(session_->lock);
+        if (session_->loginVersion == remoteLogin_) return remote_.get();
+        remoteLogin_ = session_->loginVersion;
+        login = session_->login;
+    }
+    remote_->SendLogin(login);
+    ForgetPassword(login);
+    return remote_.get();
+}
+
+bool SmbFileSystem::Took(bool reached, const char* what, const AnsiString& path, const SmbFailure& failure) {
+    if (!reached) {
+        Refuse(what, path, Say("the worker process that makes these calls has ended"));
+        failureCode_ = EIO;
+        return false;
+    }
+    if (!failure.Failure.empty()) {
+        failure_ = failure.Failure;
+        reason_ = failure.Reason;
+        failureCode_ = failure.Code;
+    }
+    return true;
 }
 
 bool SmbFileSystem::Connect(const std::string& key) {
@@ -617,13 +670,20 @@ bool SmbFileSystem::Url(const char* what, const AnsiString& path, std::string& d
         Refuse(what, path, Say("there is no share name (smb://SERVER/SHARE/...)"));
         return false;
     }
+    if (worker_ && !remoteAsked_) {
+        remoteAsked_ = true;
+        remote_ = session_->processes.NewWorker();
+    }
+    const std::size_t shareEnd = decoded.find('/', slash + 1);
+    const std::string key = host + decoded.substr(slash, shareEnd - slash);
+    // A worker whose calls go to its process needs a context here only to
+    // make the run's first connection to a share, if it is the one to.
     AnsiString failed;
-    if (!context_->ctx && !MakeContext(failed)) {
+    if (!context_->ctx && !(remote_ && session_->Reached(key)) && !MakeContext(failed)) {
         Refuse(what, path, failed);
         return false;
     }
-    const std::size_t shareEnd = decoded.find('/', slash + 1);
-    if (!Admit(what, path, host + decoded.substr(slash, shareEnd - slash))) return false;
+    if (!Admit(what, path, key)) return false;
     url = "smb://" + host + Encoded(decoded.substr(slash));
     return true;
 }
@@ -681,7 +741,40 @@ private:
 
 }  // namespace
 
-bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& error) {
+struct SmbFileSystem::Listing {
+    std::string url;
+    std::vector<Entry> entries;
+    std::chrono::steady_clock::time_point at;
+
+    // What a call may take from the listing the call before it read.
+    static const Listing* Of(const std::unique_ptr<Listing>& previous, const std::string& url) {
+        if (!previous || previous->url != url) return nullptr;
+        return std::chrono::steady_clock::now() - previous->at < std::chrono::seconds(1) ? previous.get() : nullptr;
+    }
+    // Kept for the next call, where it is small enough: copying a longer
+    // one would cost more than the requests it saves.
+    static void Keep(std::unique_ptr<Listing>& into, const std::string& url, const std::vector<Entry>& entries) {
+        if (entries.size() <= 16384) into.reset(new Listing{url, entries, std::chrono::steady_clock::now()});
+    }
+};
+
+bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& error,
+                             std::unique_ptr<Listing>& previous) {
+    const auto own = [&](const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            if (e.name == ".") {
+                word = e.attributes | fileattr::Directory;
+                return true;
+            }
+        }
+        error = EIO;
+        return false;
+    };
+    if (const Listing* listed = Listing::Of(previous, url)) {
+        if (!own(listed->entries)) return false;
+        listed_ = std::move(previous);
+        return true;
+    }
     const LoginTurn turn(*context_);
     SMBCCTX* c = context_->ctx;
     struct stat st;
@@ -696,15 +789,9 @@ bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& e
     }
     // A folder's mode has every x bit: its word is its own entry's.
     std::vector<Entry> entries;
-    if (!ListFolder(c, url, entries, error)) return false;
-    for (const Entry& e : entries) {
-        if (e.name == ".") {
-            word = e.attributes | fileattr::Directory;
-            return true;
-        }
-    }
-    error = EIO;
-    return false;
+    if (!ListFolder(c, url, entries, error) || !own(entries)) return false;
+    Listing::Keep(listed_, url, entries);
+    return true;
 }
 
 bool SmbFileSystem::WriteWord(const std::string& url, std::uint32_t bits, int& error) {
@@ -731,13 +818,19 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
     static const char* const what = Msgid("cannot read the attributes");
     std::string decoded, url;
     readUrl_.clear();
+    std::unique_ptr<Listing> previous = std::move(listed_);
     if (!Url(what, path, decoded, url)) return fileattr::Invalid;
+    if (SmbWorkerProcess* remote = Remote()) {
+        SmbFailure failure;
+        std::uint32_t word = fileattr::Invalid;
+        return Took(remote->GetAttributes(path, word, failure), what, path, failure) ? word : fileattr::Invalid;
+    }
     Calls calls(library);
     std::uint32_t word = 0;
     int error = 0;
-    if (!ReadWord(url, word, error)) {
+    if (!ReadWord(url, word, error, previous)) {
         // Once more on a new connection: a read changes nothing.
-        if (!ConnectionBroke(error) || !ReadWord(url, word, error)) {
+        if (!ConnectionBroke(error) || !ReadWord(url, word, error, previous)) {
             RefuseErrno(what, path, error);
             return fileattr::Invalid;
         }
@@ -749,8 +842,14 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
 
 bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     static const char* const what = Msgid("cannot change the attributes");
+    listed_.reset();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) return false;
+    if (SmbWorkerProcess* remote = Remote()) {
+        SmbFailure failure;
+        bool done = false;
+        return Took(remote->SetAttributes(path, word, done, failure), what, path, failure) && done;
+    }
     Calls calls(library);
     const std::uint32_t bits = word & SettableBits;
     const std::uint32_t before = readUrl_ == url ? readWord_ : fileattr::Invalid;
@@ -771,7 +870,8 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     // The write may have landed before the connection broke: what the
     // object has now decides.
     std::uint32_t now = 0;
-    if (!ReadWord(url, now, error)) {
+    std::unique_ptr<Listing> none;
+    if (!ReadWord(url, now, error, none)) {
         RefuseErrno(what, path, error);
         return false;
     }
@@ -805,6 +905,7 @@ CryptOutcome SmbFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
 std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
     static const char* const what = Msgid("cannot read the folder");
     readUrl_.clear();
+    std::unique_ptr<Listing> previous = std::move(listed_);
     std::string decoded, url;
     if (!Url(what, pattern, decoded, url)) return nullptr;
     const std::size_t slash = decoded.rfind('/');
@@ -820,6 +921,12 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
         return nullptr;
     }
     // A name has no "/": the URL's last one ends the folder.
+    if (SmbWorkerProcess* remote = Remote()) {
+        SmbFailure failure;
+        std::unique_ptr<DirSearch> search;
+        Took(remote->Search(pattern, first, search, failure), what, pattern, failure);
+        return search;
+    }
     const std::string folderUrl = url.substr(0, url.rfind('/'));
     std::vector<Entry> entries;
     int error = 0;
@@ -829,9 +936,14 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
         entries.clear();
         return ListFolder(context_->ctx, folderUrl, entries, error);
     };
-    if (!list() && (!ConnectionBroke(error) || !list())) {
+    if (const Listing* listed = Listing::Of(previous, folderUrl)) {
+        entries = listed->entries;
+        listed_ = std::move(previous);
+    } else if (!list() && (!ConnectionBroke(error) || !list())) {
         RefuseErrno(what, pattern, error);
         return nullptr;
+    } else {
+        Listing::Keep(listed_, folderUrl, entries);
     }
     const auto own = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.name == "."; });
     const auto ownEntry = [&]() -> std::unique_ptr<DirSearch> {
@@ -896,6 +1008,7 @@ private:
 std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& path) {
     static const char* const what = Msgid("cannot open the file");
     readUrl_.clear();
+    listed_.reset();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) throw MakeOpenError(path);
     Calls calls(library);

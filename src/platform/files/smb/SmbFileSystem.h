@@ -51,7 +51,10 @@
 // Calls of all instances run side by side, except while one makes or frees
 // its context (that changes what every context's calls use), and logins:
 // one at a time in the process, each turn ending as soon as its login is
-// done. A worker logs in before it takes work (Prepare).
+// done. A worker logs in before it takes work (Prepare). So that logins
+// need not wait for each other, a worker makes its calls in a process of
+// its own where one can be started (SmbWorkerProcesses.h), once the run's
+// first connection to the share has decided; it makes them here otherwise.
 //
 // Lists are read through OpenForReading; none is written on a server
 // (BeginFile refuses). Encrypt and Decrypt are Unavailable.
@@ -65,6 +68,9 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/posix/NativeNames.h"
+
+class SmbWorkerProcess;
+struct SmbFailure;
 
 // Who connects, in UTF-8. Empty User and Password: as a guest.
 struct SmbLogin {
@@ -148,6 +154,12 @@ private:
     SmbFileSystem(FileSystem& local, std::unique_ptr<FileSystem> ownLocal, std::shared_ptr<Session> session);
     bool MakeContext(AnsiString& why);
     bool Url(const char* what, const AnsiString& path, std::string& decoded, std::string& url);
+    // The worker process this worker's calls go to, told the run's login;
+    // nullptr where they are made here.
+    SmbWorkerProcess* Remote();
+    // What a call in the worker process left; false when the process could
+    // not be reached (then the call is refused for that reason).
+    bool Took(bool reached, const char* what, const AnsiString& path, const SmbFailure& failure);
     // Whether calls on the share `key` ("host[:port]/share") may go ahead;
     // the first connects it.
     bool Admit(const char* what, const AnsiString& path, const std::string& key);
@@ -170,7 +182,9 @@ private:
         Context& c_;
         bool logsIn_ = false;
     };
-    bool ReadWord(const std::string& url, std::uint32_t& word, int& error);
+    // A folder's listing that one call read and the next may use again.
+    struct Listing;
+    bool ReadWord(const std::string& url, std::uint32_t& word, int& error, std::unique_ptr<Listing>& previous);
     bool WriteWord(const std::string& url, std::uint32_t bits, int& error);
     void Refuse(const char* what, const AnsiString& path, const AnsiString& why);
     void RefuseErrno(const char* what, const AnsiString& path, int error);
@@ -193,6 +207,18 @@ private:
     // whose connection broke is checked against.
     std::string readUrl_;
     std::uint32_t readWord_ = fileattr::Invalid;
+    // The folder listing this instance's last call read: the next call on
+    // the same folder within a second takes its entries from it instead of
+    // asking again (a record asks for the root three times at its start:
+    // its word, its own entry and its entries). Every other call drops it,
+    // a write above all.
+    std::unique_ptr<Listing> listed_;
+    // A worker's process (SmbWorkerProcesses.h), made once it is needed, and
+    // the version of the login it was told. After session_: it ends first.
+    bool worker_ = false;
+    bool remoteAsked_ = false;
+    std::unique_ptr<SmbWorkerProcess> remote_;
+    unsigned remoteLogin_ = 0;
 };
 
 // Sends paths that name an object on a server to `smb` and all others to
