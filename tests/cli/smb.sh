@@ -17,7 +17,10 @@
 #   and -A), with 16 connections open at once behind a slow proxy; a
 #   password asked on the terminal is asked once and a wrong one tried
 #   once; a dropped connection, a read-only share, a mixed list and a
-#   stopped server end as with one worker.
+#   stopped server end as with one worker;
+# - the workers' helper processes: there while a run goes and gone after
+#   it; one killed halfway costs no row; SIGTERM to the process group and
+#   Ctrl+C on a terminal stop the run after its rows while they live on.
 # Needs root, samba and smbclient; exits 77 (skipped) without them.
 #   smb.sh KOVIRA
 set -uo pipefail
@@ -304,6 +307,7 @@ letters=(RHA S "" HS A RS H RHSA SA R)
 rows=$(($(wc -l <"$work/tree.csv") - 1))
 want=$({ cli_rows "$work/tree.csv" | grep -avF 'd03\f07.txt|'; echo 'd03\f07.txt|RH'; } | sed 's/^/tree\\/' | listed |
   LC_ALL=C sort)
+printf '%s\n' "$want" >"$work/tree-listed.state"
 for login in guest auth; do
   extra=()
   [ "$login" = auth ] && extra=(-A "$work/auth")
@@ -380,6 +384,117 @@ cli_expect "logins: none refused" 0 $(($(samba_failed_logins "$work") - refused)
 taken=$(samba_logins "$work")
 cli_run logins-one-folder 0 "$kovira" record "smb://127.0.0.1:$slow/share/empty" -o "$work/empty.rec" -j 16
 cli_expect "logins: a record of one folder with 16 workers logs in once" 1 $(($(samba_logins "$work") - taken))
+# The workers' helper processes (kovira --serve-smb-workers: one that
+# forks a process for each worker), told apart by a mark in their
+# environment, behind the slow proxy with the tree's list (from H S on
+# every object, so that each run changes every one):
+# - there while a run with 16 workers goes (the forking one and 16), gone
+#   the moment it ends;
+# - a worker process killed halfway: its calls go on in the run's own
+#   process, and every row ends as listed;
+# - SIGTERM to the whole process group (a service manager's stop) and
+#   Ctrl+C typed on a terminal (tmux) stop the run after its rows, as
+#   without helpers: 128 + the signal, no NG row, the undo list takes it
+#   back; the helpers do not die before the run.
+helpers() {
+  local pid
+  for pid in $(pgrep -f -- --serve-smb-workers); do
+    grep -qaF "KOVIRA_SMB_TEST_RUN=$1" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+}
+# The tree as the runs below start from (H S added to the list's letters);
+# what allinfo shows of it is kept in before.state.
+scramble() {
+  "$kovira" restore "$work/tree.csv" -b "$url/tree" --set=HS -q >/dev/null 2>&1
+  shown "${tree[@]}" | LC_ALL=C sort >"$work/before.state"
+}
+# Until the run of MARK has all its helpers and a little longer, so that
+# rows are under way (stdout is not a terminal: its lines come in blocks).
+under_way() {
+  for wait in $(seq 1 300); do
+    [ "$(helpers "$1" | wc -l)" -ge 17 ] && break
+    sleep 0.02
+  done
+  sleep 0.2
+}
+slow_restore() {  # MARK ARGS...: the tree restored behind the slow proxy
+  local mark=$1
+  shift
+  scramble
+  KOVIRA_SMB_TEST_RUN=$mark "$kovira" restore "$work/tree.csv" -b "smb://127.0.0.1:$slow/share/tree" -j 16 "$@"
+}
+slow_restore helpers >"$work/out.txt" 2>"$work/err.txt" &
+running=$!
+most=0
+while kill -0 "$running" 2>/dev/null; do
+  now=$(helpers helpers | wc -l)
+  [ "$now" -le "$most" ] || most=$now
+  sleep 0.05
+done
+rc=0; wait "$running" || rc=$?
+cli_expect "helpers: a forking one and 16 workers while the run goes, none after it (exit 0)" "17 0 0" \
+  "$most $(helpers helpers | wc -l) $rc"
+
+slow_restore killed >"$work/out.txt" 2>"$work/err.txt" &
+running=$!
+under_way killed
+killed=no
+running_helpers=$(helpers killed)
+for pid in $running_helpers; do
+  # A worker: the child of the forking one.
+  if grep -qx "$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null)" <<<"$running_helpers"; then
+    kill -KILL "$pid" && killed=yes
+    break
+  fi
+done
+rc=0; wait "$running" || rc=$?
+cli_expect "killed: a worker process killed halfway, the run goes to its end (exit 0, a line a row, no NG)" \
+  "yes 0 $rows 0" "$killed $rc $(grep -c '^OK' "$work/out.txt") $(grep -c '^NG' "$work/out.txt")"
+cli_expect "killed: allinfo shows every object as listed" "$(cat "$work/tree-listed.state")" \
+  "$(shown "${tree[@]}" | LC_ALL=C sort)"
+
+# stopped MARK SIGNAL-NAME STATUS: the helpers alive after the signal, as
+# the run finishes its rows through them (ALIVE); the summary, no NG row,
+# the undo list.
+stopped() {
+  cli_expect "$1: the helpers outlive the signal; exit $3, the summary says stopped by $2, no NG row, no helper left" \
+    "17 $3 1 0 0" "$alive $4 $(grep -c "^kovira restore: stopped by $2 after [0-9]* of $rows rows" "$work/err.txt") \
+$(grep -c '^NG' "$work/out.txt") $(helpers "$1" | wc -l)"
+  "$kovira" restore "$work/undo-$1.csv" -q >/dev/null 2>&1
+  cli_expect "$1: the undo list takes every object back" "$(cat "$work/before.state")" \
+    "$(shown "${tree[@]}" | LC_ALL=C sort)"
+}
+scramble
+# Its own process group, as a service manager starts it.
+KOVIRA_SMB_TEST_RUN=group setsid "$kovira" restore "$work/tree.csv" -b "smb://127.0.0.1:$slow/share/tree" -j 16 \
+  -u "$work/undo-group.csv" >"$work/out.txt" 2>"$work/err.txt" &
+running=$!
+under_way group
+kill -TERM -- "-$running"
+sleep 0.1
+alive=$(helpers group | wc -l)
+rc=0; wait "$running" || rc=$?
+stopped group SIGTERM 143 "$rc"
+if command -v tmux >/dev/null; then
+  session=kovira-smb-$$
+  rm -f "$work/rc.txt"
+  scramble
+  # bash as the pane's own process, its trap keeping it alive to tell the
+  # run's status. The password from -A: nothing is asked.
+  tmux new-session -d -s "$session" -x 200 -y 50 bash -c 'trap true INT; KOVIRA_SMB_TEST_RUN=tty "$0" restore "$1" \
+-b "$2" -j 16 -A "$3/auth" -u "$3/undo-tty.csv" >"$3/out.txt" 2>"$3/err.txt"; echo $? >"$3/rc.txt"; sleep 5' \
+    "$kovira" "$work/tree.csv" "smb://127.0.0.1:$slow/share/tree" "$work"
+  under_way tty
+  tmux send-keys -t "$session" C-c
+  sleep 0.1
+  alive=$(helpers tty | wc -l)
+  for wait in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
+  tmux kill-session -t "$session" 2>/dev/null
+  stopped tty SIGINT 130 "$(cat "$work/rc.txt" 2>/dev/null)"
+else
+  echo "(no terminal case: it needs tmux)"
+fi
+
 kill "$proxy" 2>/dev/null
 wait "$proxy" 2>/dev/null
 

@@ -446,19 +446,17 @@ void SmbFileSystem::Prepare(const AnsiString& path, const std::atomic<bool>& sto
     if (IsSmbPath(path) && Url(Msgid("cannot read the folder"), path, decoded, url)) {
         // smb://HOST/SHARE/, from the URL as the library takes it.
         const std::string root = url.substr(0, url.find('/', url.find('/', 6) + 1)) + "/";
-        if (SmbWorkerProcess* remote = Remote()) {
-            SmbFailure unused;
-            remote->Prepare(path, unused);
-            ClearFailure();
-            return;
-        }
-        Calls calls(library);
-        const LoginTurn turn(*context_, &stop);
-        if (turn.LogsIn()) {
-            // Any call logs in; what it says is the next call's to say.
-            struct stat st;
-            SMBCCTX* c = context_->ctx;
-            Smbc().smbc_getFunctionStat(c)(c, root.c_str(), &st);
+        SmbWorkerProcess* remote = Remote();
+        SmbFailure unused;
+        if (!(remote && remote->Prepare(path, unused)) && (!remote || Here(Msgid("cannot read the folder"), path))) {
+            Calls calls(library);
+            const LoginTurn turn(*context_, &stop);
+            if (turn.LogsIn()) {
+                // Any call logs in; what it says is the next call's to say.
+                struct stat st;
+                SMBCCTX* c = context_->ctx;
+                Smbc().smbc_getFunctionStat(c)(c, root.c_str(), &st);
+            }
         }
     }
     ClearFailure();
@@ -478,18 +476,19 @@ SmbWorkerProcess* SmbFileSystem::Remote() {
     return remote_.get();
 }
 
-bool SmbFileSystem::Took(bool reached, const char* what, const AnsiString& path, const SmbFailure& failure) {
-    if (!reached) {
-        Refuse(what, path, Say("the worker process that makes these calls has ended"));
-        failureCode_ = EIO;
-        return false;
-    }
-    if (!failure.Failure.empty()) {
-        failure_ = failure.Failure;
-        reason_ = failure.Reason;
-        failureCode_ = failure.Code;
-    }
-    return true;
+void SmbFileSystem::Take(const SmbFailure& failure) {
+    if (failure.Failure.empty()) return;
+    failure_ = failure.Failure;
+    reason_ = failure.Reason;
+    failureCode_ = failure.Code;
+}
+
+bool SmbFileSystem::Here(const char* what, const AnsiString& path) {
+    remote_.reset();
+    AnsiString why;
+    if (context_->ctx || MakeContext(why)) return true;
+    Refuse(what, path, why);
+    return false;
 }
 
 bool SmbFileSystem::Connect(const std::string& key) {
@@ -823,7 +822,15 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
     if (SmbWorkerProcess* remote = Remote()) {
         SmbFailure failure;
         std::uint32_t word = fileattr::Invalid;
-        return Took(remote->GetAttributes(path, word, failure), what, path, failure) ? word : fileattr::Invalid;
+        if (remote->GetAttributes(path, word, failure)) {
+            Take(failure);
+            if (word != fileattr::Invalid) {
+                readUrl_ = url;
+                readWord_ = word;
+            }
+            return word;
+        }
+        if (!Here(what, path)) return fileattr::Invalid;
     }
     Calls calls(library);
     std::uint32_t word = 0;
@@ -845,12 +852,6 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     listed_.reset();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) return false;
-    if (SmbWorkerProcess* remote = Remote()) {
-        SmbFailure failure;
-        bool done = false;
-        return Took(remote->SetAttributes(path, word, done, failure), what, path, failure) && done;
-    }
-    Calls calls(library);
     const std::uint32_t bits = word & SettableBits;
     const std::uint32_t before = readUrl_ == url ? readWord_ : fileattr::Invalid;
     readUrl_.clear();
@@ -862,13 +863,27 @@ bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
         readWord_ = (before == fileattr::Invalid ? 0 : before & ~SettableBits) | bits;
         return true;
     };
-    if (WriteWord(url, bits, error)) return written();
-    if (!ConnectionBroke(error)) {
-        RefuseErrno(what, path, error);
-        return false;
+    bool broke = false;
+    if (SmbWorkerProcess* remote = Remote()) {
+        SmbFailure failure;
+        bool done = false;
+        if (remote->SetAttributes(path, word, done, failure)) {
+            Take(failure);
+            return done && written();
+        }
+        if (!Here(what, path)) return false;
+        broke = true;
     }
-    // The write may have landed before the connection broke: what the
-    // object has now decides.
+    Calls calls(library);
+    if (!broke) {
+        if (WriteWord(url, bits, error)) return written();
+        if (!ConnectionBroke(error)) {
+            RefuseErrno(what, path, error);
+            return false;
+        }
+    }
+    // The write may have landed before the connection broke (or the worker
+    // process ended): what the object has now decides.
     std::uint32_t now = 0;
     std::unique_ptr<Listing> none;
     if (!ReadWord(url, now, error, none)) {
@@ -924,8 +939,11 @@ std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, D
     if (SmbWorkerProcess* remote = Remote()) {
         SmbFailure failure;
         std::unique_ptr<DirSearch> search;
-        Took(remote->Search(pattern, first, search, failure), what, pattern, failure);
-        return search;
+        if (remote->Search(pattern, first, search, failure)) {
+            Take(failure);
+            return search;
+        }
+        if (!Here(what, pattern)) return nullptr;
     }
     const std::string folderUrl = url.substr(0, url.rfind('/'));
     std::vector<Entry> entries;

@@ -157,9 +157,13 @@ private:
     // The worker process this worker's calls go to, told the run's login;
     // nullptr where they are made here.
     SmbWorkerProcess* Remote();
-    // What a call in the worker process left; false when the process could
-    // not be reached (then the call is refused for that reason).
-    bool Took(bool reached, const char* what, const AnsiString& path, const SmbFailure& failure);
+    // The failure a call in the worker process left, as this instance's.
+    void Take(const SmbFailure& failure);
+    // After the worker process ended (a crash): the calls are made here
+    // from now on, the one under way included (a write as after a broken
+    // connection: read back first). False, the call refused, without a
+    // context here.
+    bool Here(const char* what, const AnsiString& path);
     // Whether calls on the share `key` ("host[:port]/share") may go ahead;
     // the first connects it.
     bool Admit(const char* what, const AnsiString& path, const std::string& key);
