@@ -12,9 +12,12 @@
 # Goal: 16 workers at least 8 times as fast as one. One worker's verify and
 # restore are timed on the first KOVIRA_BENCH_SMB_ROWS rows (default 2,000:
 # a restore makes about 15 round trips a row, 20,000 rows would take ten
-# minutes) and compared per row. Peak resident size of the runs with 16
-# workers against 2 x the list + 30 MB. As root; says why and does nothing
-# otherwise.
+# minutes) and compared per row. Peak memory of the runs with 16 workers
+# against 2 x the list + 30 MB: of the kovira process alone (its peak
+# resident size) and of it with its helper processes (one for each worker,
+# bench/tree_memory.py: the peak of the sum of their proportional set sizes,
+# so that what they share is counted once). As root; says why and does
+# nothing otherwise.
 #   scripts/bench-smb.sh KOVIRA
 set -uo pipefail
 kovira=$1
@@ -63,12 +66,17 @@ compare() {
     printf "%s rows=%d j1_rows/s=%.0f j16_rows/s=%.0f j16_s=%.3f speedup=%.1f %s (goal >= 8)\n",
       name, n16, r1, r16, s16, x, (x >= 8 ? "holds" : "NOT MET") }'
 }
-# name kb list: peak resident size against 2 x the list + 30 MB
+# name what kb list: a peak (what: peak_rss_mb, tree_pss_mb) against
+# 2 x the list + 30 MB
 memory() {
-  awk -v name="$1" -v kb="$2" -v bytes="$(stat -c %s "$3")" 'BEGIN {
+  awk -v name="$1" -v what="$2" -v kb="$3" -v bytes="$(stat -c %s "$4")" 'BEGIN {
     goal = 2 * bytes + 30 * 1048576
-    printf "%s peak_rss_mb=%.1f list_mb=%.1f goal_mb=%.1f %s\n", name, kb / 1024, bytes / 1048576, goal / 1048576,
+    printf "%s %s=%.1f list_mb=%.1f goal_mb=%.1f %s\n", name, what, kb / 1024, bytes / 1048576, goal / 1048576,
       (kb * 1024 <= goal ? "holds" : "NOT MET") }'
+}
+# command...: "seconds peak_pss_kb processes" of the command and its helpers
+tree_memory() {
+  python3 "$repo/bench/tree_memory.py" "$@" 2>/dev/null | tail -n1
 }
 
 read -r record1 _ < <(run "$kovira" record "$url" -o "$work/all.csv" -j 1)
@@ -80,7 +88,9 @@ compare smb-record-20k-1ms "$rows" "$record1" "$rows" "$record16"
 echo "smbclient-recursive-ls-20k-1ms seconds=$listing entries/s=$(rate "$rows" "$listing")"
 echo "smb-record-j16-vs-smbclient-ls time_ratio=$(awk -v a="$record16" -v b="$listing" 'BEGIN { printf "%.2f %s", a / b, (a < b ? "holds" : "NOT MET") }') (goal: below 1)"
 echo "smb-record-j1-vs-smbclient-ls time_ratio=$(awk -v a="$record1" -v b="$listing" 'BEGIN { printf "%.2f", a / b }')"
-memory rss-smb-record-20k-j16 "$record16kb" "$work/all.csv"
+memory rss-smb-record-20k-j16 peak_rss_mb "$record16kb" "$work/all.csv"
+read -r _ record16pss record16n < <(tree_memory "$kovira" record "$url" -o "$work/all16m.csv" -j 16)
+memory "pss-smb-record-20k-j16 processes=$record16n" tree_pss_mb "$record16pss" "$work/all.csv"
 
 # The first rows of the list, for the runs of one worker.
 head -n $((part + 1)) "$work/all.csv" >"$work/part.csv"
@@ -92,6 +102,9 @@ read -r restore1 _ < <(run "$kovira" restore "$work/part.csv" -b "$url" -q -j 1)
 run "$kovira" restore "$work/all.csv" -b "$url" --set=HS -q -j 16 >/dev/null
 read -r restore16 restore16kb < <(run "$kovira" restore "$work/all.csv" -b "$url" -q -j 16)
 compare smb-restore-20k-1ms "$part" "$restore1" "$rows" "$restore16"
-memory rss-smb-restore-20k-j16 "$restore16kb" "$work/all.csv"
+memory rss-smb-restore-20k-j16 peak_rss_mb "$restore16kb" "$work/all.csv"
+run "$kovira" restore "$work/all.csv" -b "$url" --set=HS -q -j 16 >/dev/null
+read -r _ restore16pss restore16n < <(tree_memory "$kovira" restore "$work/all.csv" -b "$url" -q -j 16)
+memory "pss-smb-restore-20k-j16 processes=$restore16n" tree_pss_mb "$restore16pss" "$work/all.csv"
 "$kovira" verify "$work/all.csv" -b "$url" -q -j 16 >/dev/null 2>&1 ||
   echo "smb-restore-20k-1ms: a verify after it finds rows that differ: WRONG"
