@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -398,8 +399,17 @@ bool SmbWorkerMother::Start() {
     char argument[64];
     std::snprintf(argument, sizeof argument, "%s", WorkerMotherArgument);
     char* argv[] = {name, argument, nullptr};
-    // The program that runs, whatever has become of its file's name since.
-    const int failed = posix_spawn(&pid_, "/proc/self/exe", &files, &attributes, argv, environ);
+    // The program that runs: its file by name (so that a tool that runs it,
+    // valgrind, runs the helper too), or where that file has been replaced
+    // since it started, the running one itself.
+    std::string program(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
+    program.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::string deleted = " (deleted)";
+    if (program.empty() || program.size() == PATH_MAX ||
+        (program.size() >= deleted.size() && program.compare(program.size() - deleted.size(), deleted.size(), deleted) == 0))
+        program = "/proc/self/exe";
+    const int failed = posix_spawn(&pid_, program.c_str(), &files, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     close(pair[1]);
