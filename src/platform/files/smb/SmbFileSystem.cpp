@@ -147,6 +147,9 @@ struct SmbFileSystem::Session {
     std::map<std::string, Share> shares;
     // Counts the logins given: a worker process is told each new one.
     unsigned loginVersion = 1;
+    // In a worker process: the run's first connection to each share has
+    // decided already, so the first call connects as part of itself.
+    bool decidedElsewhere = false;
     // Made when a worker first needs a process; ends after them.
     SmbWorkerMother processes;
 
@@ -383,6 +386,11 @@ SmbFileSystem::SmbFileSystem(FileSystem& local, std::unique_ptr<FileSystem> ownL
 
 SmbFileSystem::~SmbFileSystem() = default;
 
+void SmbFileSystem::SetLoginOfRun(SmbLogin login) {
+    SetLogin(std::move(login));
+    session_->decidedElsewhere = true;
+}
+
 void SmbFileSystem::SetLogin(SmbLogin login) {
     session_ = std::make_shared<Session>();
     session_->login = std::move(login);
@@ -446,9 +454,9 @@ void SmbFileSystem::Prepare(const AnsiString& path, const std::atomic<bool>& sto
     if (IsSmbPath(path) && Url(Msgid("cannot read the folder"), path, decoded, url)) {
         // smb://HOST/SHARE/, from the URL as the library takes it.
         const std::string root = url.substr(0, url.find('/', url.find('/', 6) + 1)) + "/";
-        SmbWorkerProcess* remote = Remote();
-        SmbFailure unused;
-        if (!(remote && remote->Prepare(path, unused)) && (!remote || Here(Msgid("cannot read the folder"), path))) {
+        // A worker process waits for no other's login: its first call logs
+        // in as part of it.
+        if (!remote_) {
             Calls calls(library);
             const LoginTurn turn(*context_, &stop);
             if (turn.LogsIn()) {
@@ -510,6 +518,10 @@ bool SmbFileSystem::Admit(const char* what, const AnsiString& path, const std::s
     if (reached_.count(key)) return true;
     Session& session = *session_;
     std::unique_lock<std::mutex> hold(session.lock);
+    if (session.decidedElsewhere) {
+        reached_.insert(key);
+        return true;
+    }
     Session::Share* share = &session.shares[key];
     while (share->reach == Session::Reach::Trying) {
         session.decided.wait(hold);

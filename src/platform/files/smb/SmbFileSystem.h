@@ -54,7 +54,8 @@
 // done. A worker logs in before it takes work (Prepare). So that logins
 // need not wait for each other, a worker makes its calls in a process of
 // its own where one can be started (SmbWorkerProcesses.h), once the run's
-// first connection to the share has decided; it makes them here otherwise.
+// first connection to the share has decided, and logs in there with its
+// first call; it makes them here otherwise.
 //
 // Lists are read through OpenForReading; none is written on a server
 // (BeginFile refuses). Encrypt and Decrypt are Unavailable.
@@ -109,6 +110,10 @@ public:
     ~SmbFileSystem() override;
 
     void SetLogin(SmbLogin login);
+    // The same in a worker process of a run (SmbWorkerProcesses.h), whose
+    // first connection to each share has decided already: here a share's
+    // first call connects as part of itself.
+    void SetLoginOfRun(SmbLogin login);
 
     // Another instance on the same login and connections' decisions, with
     // its own context; it connects when it is first used.

@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-enum class Op : std::uint8_t { Login = 1, GetAttributes, SetAttributes, Search, Prepare };
+enum class Op : std::uint8_t { Login = 1, GetAttributes, SetAttributes, Search };
 
 // The signals a terminal or a stopping user sends the whole process group:
 // the run takes them and finishes its rows through its workers, so these
@@ -185,7 +185,6 @@ void ReadFailure(Reader& in, SmbFailure& failure) {
 // One worker: the calls that arrive on `fd`, until it closes.
 void ServeWorker(int fd) {
     SmbFileSystem smb(PosixFiles());
-    const std::atomic<bool> never{false};
     std::string request, reply;
     while (ReceiveMessage(fd, request)) {
         Reader in(request, LengthBytes);
@@ -198,7 +197,7 @@ void ServeWorker(int fd) {
             login.PasswordGiven = in.Byte() != 0;
             ForgetPassword(request);
             if (!in.Ok()) break;
-            smb.SetLogin(std::move(login));
+            smb.SetLoginOfRun(std::move(login));
             continue;
         }
         const AnsiString path = in.Text();
@@ -212,7 +211,6 @@ void ServeWorker(int fd) {
         case Op::GetAttributes: result = smb.GetAttributes(path); break;
         case Op::SetAttributes: result = smb.SetAttributes(path, word) ? 1 : 0; break;
         case Op::Search: search = smb.FindFirst(path, entry); break;
-        case Op::Prepare: smb.Prepare(path, never); break;
         default: return;
         }
         Writer out(reply);
@@ -350,11 +348,6 @@ bool SmbWorkerProcess::Search(const AnsiString& pattern, DirEntry& first, std::u
     if (!listed->Next(first)) return !(broken_ = true);
     search = std::move(listed);
     return true;
-}
-
-bool SmbWorkerProcess::Prepare(const AnsiString& path, SmbFailure& failure) {
-    std::uint32_t unused = 0;
-    return Call(static_cast<std::uint8_t>(Op::Prepare), path, 0, unused, failure);
 }
 
 SmbWorkerMother::~SmbWorkerMother() {

@@ -71,7 +71,6 @@ public:
     bool GetAttributes(const AnsiString& path, std::uint32_t& word, SmbFailure& failure);
     bool SetAttributes(const AnsiString& path, std::uint32_t word, bool& done, SmbFailure& failure);
     bool Search(const AnsiString& pattern, DirEntry& first, std::unique_ptr<DirSearch>& search, SmbFailure& failure);
-    bool Prepare(const AnsiString& path, SmbFailure& failure);
 
 private:
     bool Send(std::string& message);
