@@ -187,6 +187,7 @@ public:
         smb_.SetLogin(login_);
         return true;
     }
+    void WorkersAsked(unsigned jobs) override { smb_.StartHelpersEarly(jobs != 1); }
 
 private:
     SmbFileSystem& smb_;

@@ -362,6 +362,7 @@ int Record(std::vector<AnsiString> args, FileSystem& files, PathStyle& paths, Te
     if (rest[0].empty()) throw Unusable{climsg::EmptyValue("record", "FOLDER")};
     if (output.empty()) throw Unusable{climsg::RecordNeedsOutput()};
 
+    if (login) login->WorkersAsked(jobs);
     const AnsiString folder = paths.FromUser(rest[0]);
     files.ClearFailure();
     const std::uint32_t attributes = files.GetAttributes(folder);
@@ -486,6 +487,7 @@ int RunList(ListRun kind, std::vector<AnsiString> args, FileSystem& files, PathS
         }
     }
     std::vector<AnsiString> rest(argv.Data() + optind, argv.Data() + argv.Count());
+    if (login) login->WorkersAsked(options.Jobs);
     if (rest.empty()) throw Unusable{climsg::GiveList(command)};
     if (rest[0].empty()) throw Unusable{climsg::EmptyValue(command, "LIST")};
     // After the list, the switches of the Windows program, as a batch line has them.

@@ -40,6 +40,10 @@ public:
     virtual ~ServerLogin() = default;
     // False with the reason when the file cannot be read or used.
     virtual bool UseAuthenticationFile(const AnsiString& path, AnsiString& why) = 0;
+    // The workers the run was given (-j), 0 where it chooses, told before
+    // it reaches a server: services that start helpers for workers may
+    // start them while the run logs in.
+    virtual void WorkersAsked(unsigned jobs) { (void)jobs; }
 };
 
 // `args` without the program path, in code page 932. `login` is null where

@@ -389,7 +389,7 @@ cli_expect "logins: a record of one folder with 16 workers logs in once" 1 $(($(
 # environment, behind the slow proxy with the tree's list (from H S on
 # every object, so that each run changes every one):
 # - there while a run with 16 workers goes (the forking one and 16), gone
-#   the moment it ends;
+#   the moment it ends; none for a run with -j 1;
 # - a worker process killed halfway: its calls go on in the run's own
 #   process, and every row ends as listed;
 # - SIGTERM to the whole process group (a service manager's stop) and
@@ -434,6 +434,18 @@ done
 rc=0; wait "$running" || rc=$?
 cli_expect "helpers: a forking one and 16 workers while the run goes, none after it (exit 0)" "17 0 0" \
   "$most $(helpers helpers | wc -l) $rc"
+# With -j 1 the run starts none.
+KOVIRA_SMB_TEST_RUN=one "$kovira" record "smb://127.0.0.1:$slow/share/tree" -o "$work/one.rec" -j 1 \
+  >/dev/null 2>&1 &
+running=$!
+most=0
+while kill -0 "$running" 2>/dev/null; do
+  now=$(helpers one | wc -l)
+  [ "$now" -le "$most" ] || most=$now
+  sleep 0.02
+done
+rc=0; wait "$running" || rc=$?
+cli_expect "helpers: a record with -j 1 starts none (exit 0)" "0 0" "$most $rc"
 
 slow_restore killed >"$work/out.txt" 2>"$work/err.txt" &
 running=$!

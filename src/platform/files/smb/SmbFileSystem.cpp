@@ -450,6 +450,7 @@ std::string ShareRoot(const std::string& key) {
 
 void SmbFileSystem::Prepare(const AnsiString& path, const std::atomic<bool>& stop) {
     listed_.reset();
+    connectedRoot_.clear();
     std::string decoded, url;
     if (IsSmbPath(path) && Url(Msgid("cannot read the folder"), path, decoded, url)) {
         // smb://HOST/SHARE/, from the URL as the library takes it.
@@ -507,7 +508,11 @@ bool SmbFileSystem::Connect(const std::string& key) {
     const LoginTurn turn(c);
     struct stat st;
     errno = 0;
-    if (Smbc().smbc_getFunctionStat(c.ctx)(c.ctx, root.c_str(), &st) == 0) return true;
+    if (Smbc().smbc_getFunctionStat(c.ctx)(c.ctx, root.c_str(), &st) == 0) {
+        connectedRoot_ = root;
+        connectedMode_ = st.st_mode;
+        return true;
+    }
     connectError_ = errno ? errno : EIO;
     // A share whose own folder may not be looked at is reached all the
     // same: the library holds the connection.
@@ -652,6 +657,7 @@ bool SmbFileSystem::MakeContext(AnsiString& why) {
         return false;
     }
     context_->ctx = c;
+    if (helpersEarly_ && !worker_) session_->processes.StartEarly();
     return true;
 }
 
@@ -790,7 +796,10 @@ bool SmbFileSystem::ReadWord(const std::string& url, std::uint32_t& word, int& e
     SMBCCTX* c = context_->ctx;
     struct stat st;
     errno = 0;
-    if (Smbc().smbc_getFunctionStat(c)(c, url.c_str(), &st) != 0) {
+    if (url + "/" == connectedRoot_) {
+        // The share's root, which this call's connection has just read.
+        st.st_mode = connectedMode_;
+    } else if (Smbc().smbc_getFunctionStat(c)(c, url.c_str(), &st) != 0) {
         error = errno ? errno : EIO;
         return false;
     }
@@ -829,6 +838,7 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
     static const char* const what = Msgid("cannot read the attributes");
     std::string decoded, url;
     readUrl_.clear();
+    connectedRoot_.clear();
     std::unique_ptr<Listing> previous = std::move(listed_);
     if (!Url(what, path, decoded, url)) return fileattr::Invalid;
     if (SmbWorkerProcess* remote = Remote()) {
@@ -862,6 +872,7 @@ std::uint32_t SmbFileSystem::GetAttributes(const AnsiString& path) {
 bool SmbFileSystem::SetAttributes(const AnsiString& path, std::uint32_t word) {
     static const char* const what = Msgid("cannot change the attributes");
     listed_.reset();
+    connectedRoot_.clear();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) return false;
     const std::uint32_t bits = word & SettableBits;
@@ -932,6 +943,7 @@ CryptOutcome SmbFileSystem::Decrypt(const AnsiString& path, std::uint32_t&) {
 std::unique_ptr<DirSearch> SmbFileSystem::FindFirst(const AnsiString& pattern, DirEntry& first) {
     static const char* const what = Msgid("cannot read the folder");
     readUrl_.clear();
+    connectedRoot_.clear();
     std::unique_ptr<Listing> previous = std::move(listed_);
     std::string decoded, url;
     if (!Url(what, pattern, decoded, url)) return nullptr;
@@ -1039,6 +1051,7 @@ std::unique_ptr<ReadingFile> SmbFileSystem::OpenForReading(const AnsiString& pat
     static const char* const what = Msgid("cannot open the file");
     readUrl_.clear();
     listed_.reset();
+    connectedRoot_.clear();
     std::string decoded, url;
     if (!Url(what, path, decoded, url)) throw MakeOpenError(path);
     Calls calls(library);

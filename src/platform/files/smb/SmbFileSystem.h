@@ -60,6 +60,8 @@
 // Lists are read through OpenForReading; none is written on a server
 // (BeginFile refuses). Encrypt and Decrypt are Unavailable.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -114,6 +116,10 @@ public:
     // first connection to each share has decided already: here a share's
     // first call connects as part of itself.
     void SetLoginOfRun(SmbLogin login);
+    // Whether the run will have workers: then the helper that starts their
+    // processes (SmbWorkerProcesses.h) starts with the first connection,
+    // loading while the run logs in, not once the first worker is asked for.
+    void StartHelpersEarly(bool early) { helpersEarly_ = early; }
 
     // Another instance on the same login and connections' decisions, with
     // its own context; it connects when it is first used.
@@ -222,9 +228,14 @@ private:
     // its word, its own entry and its entries). Every other call drops it,
     // a write above all.
     std::unique_ptr<Listing> listed_;
+    // The mode of the share's root as the first connection read it, for the
+    // call that made that connection when it is on the root itself.
+    std::string connectedRoot_;
+    mode_t connectedMode_ = 0;
     // A worker's process (SmbWorkerProcesses.h), made once it is needed, and
     // the version of the login it was told. After session_: it ends first.
     bool worker_ = false;
+    bool helpersEarly_ = false;
     bool remoteAsked_ = false;
     std::unique_ptr<SmbWorkerProcess> remote_;
     unsigned remoteLogin_ = 0;

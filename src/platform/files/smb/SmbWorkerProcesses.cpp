@@ -414,6 +414,14 @@ bool SmbWorkerMother::Start() {
     return true;
 }
 
+void SmbWorkerMother::StartEarly() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!tried_) {
+        tried_ = true;
+        Start();
+    }
+}
+
 std::unique_ptr<SmbWorkerProcess> SmbWorkerMother::NewWorker() {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!tried_) {

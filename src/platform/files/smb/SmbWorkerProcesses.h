@@ -89,6 +89,9 @@ public:
     // A new worker process; nullptr when none can be made (then the run's
     // workers make their calls in its own process, one login at a time).
     std::unique_ptr<SmbWorkerProcess> NewWorker();
+    // Starts the helper now, for workers to come (NewWorker starts it
+    // otherwise).
+    void StartEarly();
 
 private:
     bool Start();
