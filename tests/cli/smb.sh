@@ -32,7 +32,8 @@ source "$here/../posix/lib-samba.sh"
 why=$(samba_unavailable) && cli_skip "no Samba server here: $why"
 id daemon >/dev/null 2>&1 || cli_skip "no Unix user daemon to log in as"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovira-smb.XXXXXX")
-trap 'samba_stop "$work"; rm -rf "$work"' EXIT
+session=kovira-smb-$$
+trap 'tmux kill-session -t "$session" 2>/dev/null; samba_stop "$work"; rm -rf "$work"' EXIT
 share=$work/share
 mkdir -p "$share/dir" "$share/empty" "$work/local"
 for f in a.txt 表.txt "100% b.txt" dir/in.txt; do printf '%s' "$f" >"$share/$f"; done
@@ -488,7 +489,6 @@ alive=$(helpers group | wc -l)
 rc=0; wait "$running" || rc=$?
 stopped group SIGTERM 143 "$rc"
 if command -v tmux >/dev/null; then
-  session=kovira-smb-$$
   rm -f "$work/rc.txt"
   scramble
   # bash as the pane's own process, its trap keeping it alive to tell the
